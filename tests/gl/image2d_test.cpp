@@ -1,0 +1,458 @@
+// The 2D image layer, read back pixel by pixel.
+#include "gl_fixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+using namespace gltest;
+using testseam::CaptureFrame;
+
+constexpr std::uint32_t kRed = Rgb(255, 0, 0), kGreen = Rgb(0, 255, 0), kBlue = Rgb(0, 0, 255),
+                        kWhite = Rgb(255, 255, 255), kBlack = Rgb(0, 0, 0),
+                        kYellow = Rgb(255, 255, 0);
+
+class Image2DTest : public GLTest {};
+
+// One expected outcome per blend mode, for an opaque and a transparent source pixel over a
+// known background, drawn at alpha 0.5.
+struct BlendCase {
+    int mode;
+    std::uint32_t opaque;      // where the source pixel has alpha 255
+    std::uint32_t transparent; // where it has alpha 0
+};
+
+TEST_F(Image2DTest, EachBlendModeCombinesSourceAndBackgroundAsItSays) {
+    // Background (200, 100, 40); source (100, 200, 255).
+    const BlendCase cases[] = {
+        {MASKBLEND, Rgb(100, 200, 255), Rgb(200, 100, 40)},   // alpha test only
+        {SOLIDBLEND, Rgb(100, 200, 255), Rgb(100, 200, 255)}, // alpha ignored
+        {ALPHABLEND, Rgb(150, 150, 148), Rgb(200, 100, 40)},  // s*0.5 + d*0.5
+        {LIGHTBLEND, Rgb(250, 200, 168), Rgb(200, 100, 40)},  // d + s*0.5
+        {SHADEBLEND, Rgb(78, 78, 40), Rgb(78, 78, 40)},       // s*d, alpha ignored
+    };
+    ImageRef img = LoadImage(PixmapOf({{0xff64c8ffu, 0x0064c8ffu}}), 0);
+    ASSERT_TRUE(img);
+    for (const BlendCase& c : cases) {
+        ResetDrawing(200, 100, 40);
+        SetBlend(c.mode);
+        SetAlpha(c.mode == MASKBLEND ? 1.0f : 0.5f);
+        DrawImage(img, 10, 10, 0);
+        const auto f = CaptureFrame();
+        EXPECT_TRUE(Near(At(f, 10, 10), c.opaque, 1))
+            << "mode " << c.mode << ": " << Hex(At(f, 10, 10)) << " vs " << Hex(c.opaque);
+        EXPECT_TRUE(Near(At(f, 11, 10), c.transparent, 1))
+            << "mode " << c.mode << ": " << Hex(At(f, 11, 10)) << " vs " << Hex(c.transparent);
+        EXPECT_EQ(At(f, 12, 10), Rgb(200, 100, 40)) << "mode " << c.mode;
+    }
+}
+
+TEST_F(Image2DTest, ColourAndAlphaTintImagesAndRectangles) {
+    ImageRef img = LoadImage(SolidPixmap(2, 2, kWhite), 0);
+    ResetDrawing(0, 0, 200);
+    SetColor(255, 128, 0);
+    DrawImage(img, 5, 5, 0);
+    SetBlend(ALPHABLEND);
+    SetAlpha(0.25f);
+    SetColor(255, 255, 255);
+    DrawRect(20, 20, 3, 2);
+    SetAlpha(7.0f); // clamped to 1
+    SetColor(300, -4, 64);
+    DrawRect(30, 30, 1, 1);
+    const auto f = CaptureFrame();
+    EXPECT_TRUE(RectIs(f, 5, 5, 2, 2, Rgb(255, 128, 0)));
+    EXPECT_TRUE(RectIs(f, 20, 20, 3, 2, Rgb(64, 64, 214), 1));
+    EXPECT_EQ(At(f, 23, 20), Rgb(0, 0, 200));
+    EXPECT_EQ(At(f, 20, 22), Rgb(0, 0, 200));
+    EXPECT_EQ(At(f, 30, 30), Rgb(255, 0, 64));
+}
+
+TEST_F(Image2DTest, MaskFlagMakesMaskColouredPixelsTransparent) {
+    const PixmapRef pix = PixmapOf({{kBlack, kRed, Rgb(1, 0, 0)}});
+    ImageRef masked = LoadImage(pix, MASKEDIMAGE);
+    ImageRef plain = LoadImage(pix, 0);
+    SetMaskColor(255, 0, 0);
+    ImageRef maskedRed = LoadImage(pix, MASKEDIMAGE);
+    ResetDrawing(0, 0, 255);
+    SetBlend(MASKBLEND);
+    DrawImage(masked, 10, 10, 0);
+    DrawImage(plain, 10, 20, 0);
+    DrawImage(maskedRed, 10, 30, 0);
+    const auto f = CaptureFrame();
+    EXPECT_EQ(At(f, 10, 10), kBlue); // black masked away
+    EXPECT_EQ(At(f, 11, 10), kRed);
+    EXPECT_EQ(At(f, 12, 10), Rgb(1, 0, 0)); // only the exact colour
+    EXPECT_EQ(At(f, 10, 20), kBlack);
+    EXPECT_EQ(At(f, 10, 30), kBlack);
+    EXPECT_EQ(At(f, 11, 30), kBlue); // red masked away
+}
+
+// A 4x2 image: red at its top-left pixel, green at its top-right, the rest white.
+PixmapRef cornerPixmap() {
+    return PixmapOf({{kRed, kWhite, kWhite, kGreen}, {kWhite, kWhite, kWhite, kWhite}});
+}
+
+TEST_F(Image2DTest, HandleLandsOnTheDrawPosition) {
+    ImageRef img = LoadImage(cornerPixmap(), 0);
+    SetImageHandle(img, 3, 1);
+    DrawImage(img, 100.0f, 50.0f, 0);
+    MidHandleImage(img);
+    EXPECT_EQ(img->handle_x, 2.0f);
+    EXPECT_EQ(img->handle_y, 1.0f);
+    DrawImage(img, 200.0f, 50.0f, 0);
+    const auto f = CaptureFrame();
+    EXPECT_EQ(At(f, 97, 49), kRed);
+    EXPECT_EQ(At(f, 100, 49), kGreen);
+    EXPECT_TRUE(RectIs(f, 97, 50, 4, 1, kWhite));
+    EXPECT_EQ(At(f, 96, 49), kBlack);
+    EXPECT_EQ(At(f, 101, 49), kBlack);
+    EXPECT_EQ(At(f, 198, 49), kRed);
+    EXPECT_EQ(At(f, 201, 49), kGreen);
+}
+
+TEST_F(Image2DTest, RotationTurnsClockwiseAboutTheHandle) {
+    ImageRef img = LoadImage(cornerPixmap(), 0);
+    SetRotation(90);
+    DrawImage(img, 100, 100, 0);
+    SetImageHandle(img, 4, 2);
+    SetRotation(180);
+    DrawImage(img, 300, 100, 0);
+    const auto f = CaptureFrame();
+    // 90 degrees: the image's x axis points down the screen, its y axis to the left.
+    EXPECT_EQ(At(f, 99, 100), kRed);
+    EXPECT_EQ(At(f, 99, 103), kGreen);
+    EXPECT_TRUE(RectIs(f, 98, 100, 1, 4, kWhite));
+    EXPECT_EQ(At(f, 100, 100), kBlack);
+    EXPECT_EQ(At(f, 99, 104), kBlack);
+    // 180 degrees about the bottom-right corner: the image lies right and below (300, 100).
+    EXPECT_EQ(At(f, 303, 101), kRed);
+    EXPECT_EQ(At(f, 300, 101), kGreen);
+    EXPECT_TRUE(RectIs(f, 300, 100, 4, 1, kWhite));
+}
+
+TEST_F(Image2DTest, ScaleEnlargesWithSharpTexelsAndMirrorsWhenNegative) {
+    ImageRef img = LoadImage(PixmapOf({{kRed, kGreen}, {kBlue, kYellow}}), 0);
+    SetScale(2, 2);
+    DrawImage(img, 10, 10, 0);
+    SetScale(3, -1); // mirrored top to bottom: extends upward from y
+    DrawImage(img, 50, 20, 0);
+    const auto f = CaptureFrame();
+    EXPECT_TRUE(RectIs(f, 10, 10, 2, 2, kRed));
+    EXPECT_TRUE(RectIs(f, 12, 10, 2, 2, kGreen));
+    EXPECT_TRUE(RectIs(f, 10, 12, 2, 2, kBlue));
+    EXPECT_TRUE(RectIs(f, 12, 12, 2, 2, kYellow));
+    EXPECT_EQ(At(f, 14, 10), kBlack);
+    EXPECT_EQ(At(f, 10, 14), kBlack);
+    EXPECT_TRUE(RectIs(f, 50, 19, 3, 1, kRed));
+    EXPECT_TRUE(RectIs(f, 53, 19, 3, 1, kGreen));
+    EXPECT_TRUE(RectIs(f, 50, 18, 3, 1, kBlue));
+    EXPECT_EQ(At(f, 50, 20), kBlack);
+}
+
+TEST_F(Image2DTest, FilteredImagesBlendNeighbouringTexels) {
+    ImageRef img = LoadImage(PixmapOf({{kBlack, kWhite}}), FILTEREDIMAGE);
+    SetScale(8, 1);
+    DrawImage(img, 10, 10, 0);
+    const auto f = CaptureFrame();
+    EXPECT_EQ(At(f, 10, 10), kBlack);
+    EXPECT_EQ(At(f, 25, 10), kWhite);
+    const int mid = int(At(f, 18, 10) & 255);
+    EXPECT_GT(mid, 40);
+    EXPECT_LT(mid, 215);
+}
+
+TEST_F(Image2DTest, DrawImageRectStretchesTheFrameOverTheRectangle) {
+    ImageRef img = LoadImage(PixmapOf({{kRed, kGreen}, {kBlue, kYellow}}), 0);
+    DrawImageRect(img, 20, 30, 8, 4, 0);
+    SetImageHandle(img, 1, 1); // the handle is stretched along: the centre lands on (x, y)
+    DrawImageRect(img, 100, 100, 6, 6, 0);
+    const auto f = CaptureFrame();
+    EXPECT_TRUE(RectIs(f, 20, 30, 4, 2, kRed));
+    EXPECT_TRUE(RectIs(f, 24, 30, 4, 2, kGreen));
+    EXPECT_TRUE(RectIs(f, 20, 32, 4, 2, kBlue));
+    EXPECT_TRUE(RectIs(f, 24, 32, 4, 2, kYellow));
+    EXPECT_EQ(At(f, 28, 30), kBlack);
+    EXPECT_EQ(At(f, 20, 34), kBlack);
+    EXPECT_TRUE(RectIs(f, 97, 97, 3, 3, kRed));
+    EXPECT_TRUE(RectIs(f, 100, 100, 3, 3, kYellow));
+}
+
+TEST_F(Image2DTest, DrawRectIsScaledAndRotatedAboutItsTopLeftCorner) {
+    SetColor(10, 20, 30);
+    SetScale(4, 4);
+    DrawRect(40, 40, 1, 1);
+    SetScale(1, 1);
+    SetRotation(90);
+    DrawRect(100, 40, 5, 2); // turns into a 2 x 5 rectangle left of x = 100
+    const auto f = CaptureFrame();
+    EXPECT_TRUE(RectIs(f, 40, 40, 4, 4, Rgb(10, 20, 30)));
+    EXPECT_EQ(At(f, 44, 40), kBlack);
+    EXPECT_EQ(At(f, 40, 44), kBlack);
+    EXPECT_TRUE(RectIs(f, 98, 40, 2, 5, Rgb(10, 20, 30)));
+    EXPECT_EQ(At(f, 100, 40), kBlack);
+    EXPECT_EQ(At(f, 98, 45), kBlack);
+}
+
+TEST_F(Image2DTest, AnimImageCutsCellsRowByRowFromTheFirstCell) {
+    // A grid of 3 x 2 cells of 2 x 2 pixels, cell i coloured (i * 40, 255 - i * 40, 7).
+    PixmapRef sheet = CreatePixmap(6, 4, PF_RGBA8888);
+    for (int cell = 0; cell < 6; ++cell)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                sheet->WritePixel(cell % 3 * 2 + x, cell / 3 * 2 + y,
+                                  Rgb(cell * 40, 255 - cell * 40, 7));
+    ImageRef anim = LoadAnimImage(sheet, 2, 2, 1, 4, 0);
+    ASSERT_TRUE(anim);
+    EXPECT_EQ(ImageFrames(anim), 4);
+    EXPECT_EQ(ImageWidth(anim), 2);
+    EXPECT_EQ(ImageHeight(anim), 2);
+    SetScale(3, 3);
+    for (int frame = 0; frame < 4; ++frame) DrawImage(anim, 10 + frame * 10, 10, frame);
+    DrawImage(anim, 60, 10, 4);  // out of range: nothing
+    DrawImage(anim, 60, 10, -1); // nothing
+    const auto f = CaptureFrame();
+    for (int frame = 0; frame < 4; ++frame) {
+        const int cell = frame + 1;
+        EXPECT_TRUE(RectIs(f, 10 + frame * 10, 10, 6, 6, Rgb(cell * 40, 255 - cell * 40, 7)))
+            << "frame " << frame;
+    }
+    EXPECT_TRUE(RectIs(f, 60, 10, 6, 6, kBlack));
+
+    EXPECT_FALSE(LoadAnimImage(sheet, 2, 2, 3, 4, 0)); // only 6 cells
+    EXPECT_FALSE(LoadAnimImage(sheet, 0, 2, 0, 1, 0));
+    EXPECT_FALSE(LoadAnimImage(sheet, 2, 2, -1, 1, 0));
+    EXPECT_FALSE(LoadAnimImage(sheet, 2, 2, 0, 0, 0));
+    EXPECT_FALSE(LoadAnimImage(sheet, 7, 2, 0, 1, 0)); // wider than the image
+    EXPECT_FALSE(LoadAnimImage(PixmapRef(), 2, 2, 0, 1, 0));
+}
+
+// The credits scroller's case: thousands of one-pixel-wide cells, drawn widened.
+TEST_F(Image2DTest, OnePixelWideStripFramesDrawExactlyTheirColumn) {
+    constexpr int kCells = 3600;
+    PixmapRef strip = CreatePixmap(kCells, 36, PF_RGBA8888);
+    auto colourOf = [](int cell, int y) { return Rgb(cell & 255, cell >> 4 & 255, y * 7); };
+    for (int x = 0; x < kCells; ++x)
+        for (int y = 0; y < 36; ++y) strip->WritePixel(x, y, colourOf(x, y));
+    ImageRef anim = LoadAnimImage(strip, 1, 36, 0, kCells, MASKEDIMAGE);
+    ASSERT_TRUE(anim);
+    EXPECT_EQ(ImageFrames(anim), kCells);
+    EXPECT_LE(anim->textures.size(), 2u); // packed into shared textures, not one per frame
+    SetImageHandle(anim, 0, 23);
+    SetScale(4, 8);
+    const int frames[] = {1, 2, 255, 1234, 2599, 3599};
+    for (int i = 0; i < 6; ++i) DrawImage(anim, 100 + i * 10, 300, frames[i]);
+    const auto f = CaptureFrame();
+    for (int i = 0; i < 6; ++i)
+        for (int y = 0; y < 36; ++y)
+            EXPECT_TRUE(RectIs(f, 100 + i * 10, 300 - 184 + y * 8, 4, 8, colourOf(frames[i], y)))
+                << "frame " << frames[i] << " row " << y;
+    EXPECT_EQ(At(f, 104, 200), kBlack);
+    EXPECT_EQ(At(f, 99, 200), kBlack);
+}
+
+TEST_F(Image2DTest, FramesSpreadOverSeveralTexturesKeepTheirOrder) {
+    // Cells too large for two to share a texture; each a colour of its own.
+    constexpr int kCell = 2049;
+    const std::uint32_t colours[] = {kRed, kGreen, kBlue};
+    PixmapRef sheet = CreatePixmap(kCell, kCell * 3, PF_RGBA8888);
+    for (int y = 0; y < sheet->height; ++y) {
+        const std::uint32_t c = colours[y / kCell];
+        const std::uint8_t rgba[4] = {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c),
+                                      255};
+        for (int x = 0; x < kCell; ++x) std::memcpy(sheet->PixelPtr(x, y), rgba, 4);
+    }
+    ImageRef anim = LoadAnimImage(sheet, kCell, kCell, 0, 3, 0);
+    ASSERT_TRUE(anim);
+    EXPECT_EQ(anim->textures.size(), 3u);
+    SetScale(4.0f / kCell, 4.0f / kCell);
+    for (int frame = 0; frame < 3; ++frame) DrawImage(anim, 10 + frame * 10, 10, frame);
+    // Mipmapped frames each get a texture of their own, so smaller mip levels stay clean.
+    PixmapRef small = PixmapOf({{kRed, kGreen, kBlue}});
+    ImageRef mipmapped = LoadAnimImage(small, 1, 1, 0, 3, MIPMAPPEDIMAGE);
+    ASSERT_TRUE(mipmapped);
+    EXPECT_EQ(mipmapped->textures.size(), 3u);
+    SetScale(4, 4);
+    for (int frame = 0; frame < 3; ++frame) DrawImage(mipmapped, 50 + frame * 10, 10, frame);
+    const auto f = CaptureFrame();
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_TRUE(RectIs(f, 10 + frame * 10, 10, 4, 4, colours[frame])) << frame;
+        EXPECT_TRUE(RectIs(f, 50 + frame * 10, 10, 4, 4, colours[frame])) << frame;
+    }
+}
+
+TEST_F(Image2DTest, MipmappedImagesAverageWhenDrawnSmaller) {
+    PixmapRef checker = CreatePixmap(64, 64, PF_RGBA8888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) checker->WritePixel(x, y, (x + y) % 2 ? kWhite : kBlack);
+    ImageRef img = LoadImage(checker, FILTEREDIMAGE | MIPMAPPEDIMAGE);
+    ASSERT_TRUE(img);
+    SetScale(0.125f, 0.125f);
+    DrawImage(img, 10, 10, 0);
+    const auto f = CaptureFrame();
+    for (int y = 10; y < 18; ++y)
+        for (int x = 10; x < 18; ++x) EXPECT_TRUE(Near(At(f, x, y), Rgb(128, 128, 128), 8));
+}
+
+TEST_F(Image2DTest, FilteredAnimFramesDoNotBleedIntoTheirNeighbours) {
+    // Two 2x2 cells side by side, red and green, drawn magnified with linear filtering.
+    PixmapRef sheet = PixmapOf({{kRed, kRed, kGreen, kGreen}, {kRed, kRed, kGreen, kGreen}});
+    ImageRef anim = LoadAnimImage(sheet, 2, 2, 0, 2, FILTEREDIMAGE);
+    ASSERT_TRUE(anim);
+    SetScale(10, 10);
+    DrawImage(anim, 10, 10, 0);
+    DrawImage(anim, 40, 10, 1);
+    const auto f = CaptureFrame();
+    EXPECT_TRUE(RectIs(f, 10, 10, 20, 20, kRed));
+    EXPECT_TRUE(RectIs(f, 40, 10, 20, 20, kGreen));
+}
+
+TEST_F(Image2DTest, ImagesFromFilesAndBadInput) {
+    const auto dir = std::filesystem::temp_directory_path() / "image2d_test";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "two.png").string();
+    ASSERT_TRUE(SavePixmapPNG(PixmapOf({{kRed, kGreen, kBlue, kYellow}}), path));
+    ImageRef img = LoadImage(path, 0);
+    ImageRef anim = LoadAnimImage(path, 1, 1, 2, 2, 0);
+    ASSERT_TRUE(img);
+    ASSERT_TRUE(anim);
+    EXPECT_EQ(ImageWidth(img), 4);
+    DrawImage(img, 10, 10, 0);
+    DrawImage(anim, 10, 20, 1);
+    const auto f = CaptureFrame();
+    EXPECT_EQ(At(f, 12, 10), kBlue);
+    EXPECT_EQ(At(f, 10, 20), kYellow);
+
+    EXPECT_FALSE(LoadImage((dir / "missing.png").string(), 0));
+    EXPECT_FALSE(LoadAnimImage((dir / "missing.png").string(), 1, 1, 0, 1, 0));
+    EXPECT_FALSE(LoadImage(PixmapRef(), 0));
+    ImageRef none;
+    DrawImage(none, 1, 1, 0);
+    DrawImageRect(none, 1, 1, 4, 4, 0);
+    SetImageHandle(none, 1, 1);
+    MidHandleImage(none);
+    EXPECT_EQ(ImageWidth(none), 0);
+    EXPECT_EQ(ImageFrames(none), 0);
+    std::filesystem::remove_all(dir);
+}
+
+// What a 3D renderer may leave behind between two 2D draws.
+void leaveThreeDState() {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_NEVER);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT_AND_BACK);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_NEVER, 0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ONE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    static GLuint other = 0;
+    if (!other) glGenTextures(1, &other);
+    const std::uint8_t black[4] = {0, 0, 0, 0};
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, other);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+    glMatrixMode(GL_TEXTURE);
+    glScalef(5, 5, 1);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(Image2DTest, DrawsAreRightWhateverStateA3DRendererLeftOn) {
+    ImageRef img = LoadImage(PixmapOf({{kRed, kGreen}, {kBlue, kYellow}}), 0);
+    leaveThreeDState();
+    SetColor(255, 255, 255);
+    DrawImage(img, 10, 10, 0);
+    leaveThreeDState();
+    SetColor(0, 128, 255);
+    DrawRect(20, 10, 2, 2);
+    const auto f = CaptureFrame();
+    EXPECT_EQ(At(f, 10, 10), kRed);
+    EXPECT_EQ(At(f, 11, 10), kGreen);
+    EXPECT_EQ(At(f, 10, 11), kBlue);
+    EXPECT_EQ(At(f, 11, 11), kYellow);
+    EXPECT_TRUE(RectIs(f, 20, 10, 2, 2, Rgb(0, 128, 255)));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+// The engine's hand-over: the 2D state is pushed whole, the 3D renderer sets its own projection,
+// model-view and viewport, and the pop gives the 2D layer its state back.
+TEST_F(Image2DTest, DrawsAreRightAfterTheAttributeAndMatrixStacksRestoreThe2DState) {
+    ImageRef img = LoadImage(SolidPixmap(3, 3, kGreen), 0);
+    const GLenum modes[] = {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE};
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    for (GLenum m : modes) {
+        glMatrixMode(m);
+        glPushMatrix();
+    }
+    glViewport(100, 100, 64, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60, 1.33, 0.1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0, 0, -5);
+    leaveThreeDState();
+    glPopClientAttrib();
+    glPopAttrib();
+    for (GLenum m : modes) {
+        glMatrixMode(m);
+        glPopMatrix();
+    }
+    DrawImage(img, 700, 500, 0);
+    const auto f = CaptureFrame();
+    EXPECT_TRUE(RectIs(f, 700, 500, 3, 3, kGreen));
+    EXPECT_EQ(At(f, 703, 500), kBlack);
+}
+
+TEST_F(Image2DTest, ClsClearsTheWholeWindowToTheClsColour) {
+    SetColor(255, 255, 255);
+    DrawRect(0, 0, 800, 600);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 10, 10);
+    SetClsColor(12, 34, 56);
+    Cls();
+    glDisable(GL_SCISSOR_TEST);
+    const auto f = CaptureFrame();
+    EXPECT_EQ(At(f, 0, 0), Rgb(12, 34, 56));
+    EXPECT_EQ(At(f, 799, 599), Rgb(12, 34, 56));
+    EXPECT_EQ(At(f, 400, 300), Rgb(12, 34, 56));
+}
+
+TEST_F(Image2DTest, StateSettersClampAndIgnoreBadValues) {
+    SetBlend(ALPHABLEND);
+    SetBlend(0);
+    SetBlend(6);
+    EXPECT_EQ(GetBlend(), ALPHABLEND);
+    SetAlpha(-1);
+    EXPECT_EQ(GetAlpha(), 0.0f);
+    SetAlpha(std::nanf(""));
+    EXPECT_EQ(GetAlpha(), 0.0f);
+    SetAlpha(2);
+    EXPECT_EQ(GetAlpha(), 1.0f);
+    int r = 0, g = 0, b = 0;
+    SetColor(-1, 128, 999);
+    GetColor(r, g, b);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(g, 128);
+    EXPECT_EQ(b, 255);
+}
+} // namespace
