@@ -1,0 +1,64 @@
+#include "demo/music.h"
+
+#include "platform/error.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+float ticks = 0;
+
+// Every intermediate value is held as a float, as the clock has always computed it:
+// products and quotients are formed in double and rounded when stored. The rounding
+// matters: 1 tick is 1469.99994 frames at 44,100 Hz in double but 1470 as a float.
+SongSpan GetSongSpan(const TAudioSample& song, float start, float end) {
+    float s = float(double(start) * kMsPerTick);
+    float e = float(double(end) * kMsPerTick);
+    s = float(double(s) / 1000.0 * song.hertz);
+    e = float(double(e) / 1000.0 * song.hertz);
+    if (e == 0 || std::isnan(e) || double(e) > song.length) e = float(song.length);
+
+    SongSpan span;
+    span.startframe = s;
+    // Start on a whole frame; a negative (or non-numeric) start plays from the beginning.
+    const int first = s > 0 ? int(std::min<double>(s, song.length)) : 0;
+    int bytes = BytesPerSample(song.format);
+    if (bytes == 0) bytes = 1;
+    span.offset = std::int64_t(first) * bytes;
+    const double frames = std::trunc(double(e) - double(s));
+    // Never past the end of the song, whatever the float rounding of e and s did.
+    span.frames = frames > 0 ? int(std::min<double>(frames, song.length - first)) : 0;
+    return span;
+}
+
+tmusicRef tmusic::load(const std::string& path) {
+    auto music = std::make_shared<tmusic>();
+    music->sample = LoadAudioSample(path);
+    if (!music->sample) RuntimeError("Cannot load music: " + path);
+    return music;
+}
+
+void tmusic::stop() {
+    StopChannel(channel);
+}
+
+void tmusic::Play(float start, float end) {
+    startpos = start;
+    if (!sample) return;
+    const SongSpan span = GetSongSpan(*sample, start, end);
+    if (span.startframe > sample->length) End();
+    AudioSampleRef part = CreateStaticAudioSample(sample->samples + span.offset, span.frames,
+                                                  sample->hertz, sample->format);
+    channel = PlaySound(LoadSound(part, 0), nullptr);
+}
+
+float tmusic::position() const {
+    const double p = ChannelPlaying(channel);
+    return float(p / kFramesPerMs / kMsPerTick + startpos);
+}
+
+int tmusic::GetLength() const {
+    if (!sample || sample->hertz <= 0) return 0;
+    const double ms = double(sample->length) / sample->hertz * 1000.0;
+    return ms < INT_MAX ? int(ms) : INT_MAX;
+}
