@@ -1,0 +1,632 @@
+// The render pipeline and mesh drawing, read back as pixels: small scenes whose colours follow
+// from the projection, lighting, fog, blending and texture rules.
+//
+// Unless a test says otherwise the camera sits at the origin looking along +z with zoom 1 on
+// the whole 800x600 display, so a point (x, y) at distance z lands on pixel
+// (400 + 400 x / z, 300 - 400 y / z), counted from the top left.
+#include "engine/commands.h"
+#include "engine/mesh.h"
+#include "engine/sprite.h"
+#include "engine_fixture.h"
+
+#include "../unit/temp_dir.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+using namespace gltest;
+
+class RenderTest : public EngineSceneTest {
+  protected:
+    void TearDown() override {
+        TGlobal::AmbientLight(127.5f, 127.5f, 127.5f);
+        TGlobal::AntiAlias(0);
+        EngineSceneTest::TearDown();
+    }
+
+    // A camera at the origin on the whole display, cleared to the colour.
+    static CameraRef camera(int r = 0, int g = 0, int b = 0) {
+        CameraRef cam = CreateCamera(nullptr);
+        CameraClsColor(cam, float(r), float(g), float(b));
+        return cam;
+    }
+
+    // Adds the rectangle (x0, y0)-(x1, y1) at depth z facing the camera (normal toward -z),
+    // texture coordinates 0..1 from the top left; with front false its triangles face away.
+    static void addQuad(const SurfaceRef& s, float x0, float y0, float x1, float y1, float z,
+                        bool front = true) {
+        const int v = CountVertices(s);
+        AddVertex(s, x0, y0, z, 0, 1, 0);
+        AddVertex(s, x0, y1, z, 0, 0, 0);
+        AddVertex(s, x1, y1, z, 1, 0, 0);
+        AddVertex(s, x1, y0, z, 1, 1, 0);
+        for (int i = v; i < v + 4; ++i) VertexNormal(s, i, 0, 0, -1);
+        if (front) {
+            AddTriangle(s, v, v + 1, v + 2);
+            AddTriangle(s, v, v + 2, v + 3);
+        } else {
+            AddTriangle(s, v, v + 2, v + 1);
+            AddTriangle(s, v, v + 3, v + 2);
+        }
+    }
+
+    // A mesh of one such rectangle, full-bright white unless painted otherwise.
+    static MeshRef quad(float x0, float y0, float x1, float y1, float z, int fx = 1) {
+        MeshRef m = CreateMesh(nullptr);
+        addQuad(CreateSurface(m, nullptr), x0, y0, x1, y1, z);
+        EntityFX(m, fx);
+        return m;
+    }
+
+    // A square of half-size h around its entity's position, placed on the view axis at
+    // distance z (translucent meshes are sorted by their entity's distance).
+    static MeshRef centred(float h, float z, int fx = 1) {
+        MeshRef m = quad(-h, -h, h, h, 0, fx);
+        PositionEntity(m, 0, 0, z, 0);
+        return m;
+    }
+
+    static testseam::FrameCapture render() {
+        RenderWorld();
+        return testseam::CaptureFrame();
+    }
+
+    // A texture loaded from a PNG of the pixmap (the default filter makes it mipmapped).
+    TextureRef texture(const PixmapRef& p, int flags) {
+        const std::string path = tmp_.path("t" + std::to_string(serial_++) + ".png");
+        EXPECT_TRUE(SavePixmapPNG(p, path));
+        TextureRef t = LoadTexture(path, flags);
+        EXPECT_TRUE(t);
+        return t;
+    }
+
+    TempDir tmp_;
+
+  private:
+    int serial_ = 0;
+};
+
+constexpr std::uint32_t kWhite = Rgb(255, 255, 255);
+constexpr std::uint32_t kBlack = Rgb(0, 0, 0);
+
+// The channels of 0xAARRGGBB as a mix: a x fraction + b x (1 - fraction).
+std::uint32_t Mix(std::uint32_t a, std::uint32_t b, double fraction) {
+    int c[3];
+    for (int i = 0; i < 3; ++i) {
+        const int shift = 16 - 8 * i;
+        c[i] = int(double(a >> shift & 255) * fraction + double(b >> shift & 255) * (1 - fraction) +
+                   0.5);
+    }
+    return Rgb(c[0], c[1], c[2]);
+}
+
+TEST_F(RenderTest, UnlitQuadCoversExactlyItsProjectedRectangle) {
+    camera();
+    quad(-1, -1, 1, 0.5f, 4); // pixels x 300..499, y 250..399
+    const auto f = render();
+    EXPECT_TRUE(RectIs(f, 300, 250, 200, 150, kWhite));
+    EXPECT_TRUE(RectIs(f, 299, 249, 202, 1, kBlack)) << "row above";
+    EXPECT_TRUE(RectIs(f, 299, 400, 202, 1, kBlack)) << "row below";
+    EXPECT_TRUE(RectIs(f, 299, 250, 1, 150, kBlack)) << "column left";
+    EXPECT_TRUE(RectIs(f, 500, 250, 1, 150, kBlack)) << "column right";
+
+    // A quad turned away is culled; with fx 16 it is drawn.
+    TEntity::entity_list = CreateList<EntityRef>();
+    MeshRef back = CreateMesh(nullptr);
+    addQuad(CreateSurface(back, nullptr), -1, -1, 1, 1, 4, false);
+    EntityFX(back, 1);
+    EXPECT_TRUE(RectIs(render(), 300, 200, 200, 200, kBlack));
+    EntityFX(back, 1 | 16);
+    EXPECT_TRUE(RectIs(render(), 300, 200, 200, 200, kWhite));
+}
+
+TEST_F(RenderTest, SpriteIsTurnedToEachCamera) {
+    // Seen from (4, 0, 0) the sprite at (0, 0, 4) lies 45 degrees off the z axis; turned to the
+    // camera it shows as a square of side 2 at distance sqrt(32): 141 pixels, not the 100-pixel
+    // wide sliver an unturned quad would give.
+    CameraRef cam = camera();
+    SpriteRef s = CreateSprite(nullptr);
+    PositionEntity(s, 0, 0, 4, 0);
+    PositionEntity(cam, 4, 0, 0, 0);
+    PointEntity(cam, s, 0);
+    const auto f = render();
+    EXPECT_TRUE(RectIs(f, 400 - 66, 300 - 66, 132, 132, kWhite));
+    EXPECT_TRUE(RectIs(f, 400 - 76, 300, 1, 1, kBlack));
+    EXPECT_TRUE(RectIs(f, 400 + 75, 300, 1, 1, kBlack));
+    EXPECT_TRUE(RectIs(f, 400, 300 - 76, 1, 1, kBlack));
+}
+
+// The GL state the last surface of a draw leaves behind: material, light-model ambient, effect
+// bits and a layer's texture matrix and coordinate generation.
+TEST_F(RenderTest, SurfaceStateFollowsTheCombinedBrushes) {
+    CameraRef cam = camera();
+    MeshRef m = centred(1, 4, 0);
+    SurfaceRef s = GetSurface(m, 1);
+    BrushRef sb = CreateBrush(127.5f, 255, 255);
+    PaintSurface(s, sb);
+    auto material = [](GLenum pname) {
+        std::array<float, 4> v{};
+        glGetMaterialfv(GL_FRONT, pname, v.data());
+        return v;
+    };
+    auto draw = [&] {
+        cam->Update();
+        m->Update();
+    };
+
+    // Colours and alphas multiply; the fade comes off the alpha.
+    EntityColor(m, 255, 127.5f, 255);
+    BrushAlpha(sb, 0.5f);
+    draw();
+    EXPECT_EQ(material(GL_DIFFUSE), (std::array<float, 4>{0.5f, 0.5f, 1, 0.5f}));
+    EXPECT_EQ(material(GL_AMBIENT), (std::array<float, 4>{0.5f, 0.5f, 1, 0.5f}));
+    m->fade_alpha = 0.25f;
+    draw();
+    EXPECT_FLOAT_EQ(material(GL_DIFFUSE)[3], 0.25f);
+    m->fade_alpha = 0;
+
+    // Shininess: the surface's when the entity has none, the product when both have one.
+    struct Shine {
+        float entity, surface, want;
+    } shines[] = {{0, 0.5f, 0.5f}, {0.5f, 0.5f, 0.25f}, {0.5f, 0, 0.5f}};
+    for (const Shine& c : shines) {
+        EntityShininess(m, c.entity);
+        BrushShininess(sb, c.surface);
+        draw();
+        EXPECT_EQ(material(GL_SPECULAR), (std::array<float, 4>{c.want, c.want, c.want, c.want}));
+        float exponent = 0;
+        glGetMaterialfv(GL_FRONT, GL_SHININESS, &exponent);
+        EXPECT_EQ(exponent, 100.0f);
+    }
+
+    // Effect bits: the entity's OR the surface's.
+    AmbientLight(51, 102, 153);
+    EntityFX(m, 0);
+    BrushFX(sb, 0);
+    draw();
+    std::array<float, 4> ambient{};
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient.data());
+    EXPECT_NEAR(ambient[0], 0.2f, 1e-6f);
+    EXPECT_NEAR(ambient[2], 0.6f, 1e-6f);
+    GLint shade = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shade);
+    EXPECT_EQ(shade, GL_SMOOTH);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+    EntityFX(m, 1 | 4);
+    BrushFX(sb, 2 | 16);
+    draw();
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient.data());
+    EXPECT_EQ(ambient[1], 1.0f);
+    glGetIntegerv(GL_SHADE_MODEL, &shade);
+    EXPECT_EQ(shade, GL_FLAT);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_TRUE(glIsEnabled(GL_COLOR_MATERIAL));
+
+    // A texture's offset, rotation and scale in its layer's texture matrix, on the unit of its
+    // layer (GL applies them in the order translate, rotate, scale).
+    TextureRef t = texture(SolidPixmap(4, 4, kWhite), 1);
+    PositionTexture(t, 0.25f, 0.5f);
+    RotateTexture(t, 90);
+    ScaleTexture(t, 2, 4);
+    BrushTexture(sb, t, 0);
+    sb->BrushTexture(t, 0, 1);
+    sb->tex[0] = nullptr; // only layer 1 is drawn
+    draw();
+    glActiveTexture(GL_TEXTURE1);
+    std::array<float, 16> tm{};
+    glGetFloatv(GL_TEXTURE_MATRIX, tm.data());
+    // T(-0.25, -0.5) x Rz(90) x S(0.5, 0.25): u' = -0.25 v - 0.25, v' = 0.5 u - 0.5.
+    const std::array<float, 16> want = {0, 0.5f, 0, 0, -0.25f, 0,     0, 0,
+                                        0, 0,    1, 0, -0.25f, -0.5f, 0, 1};
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(tm[std::size_t(i)], want[std::size_t(i)], 1e-6f) << i;
+    glActiveTexture(GL_TEXTURE0);
+
+    // A cube map: reflection coordinates turned back from eye space by the transposed view.
+    TextureRef cube = CreateTexture(16, 16, 1 | 128, 1);
+    ASSERT_TRUE(cube);
+    sb->tex[1] = nullptr;
+    sb->no_texs = 1;
+    sb->tex[0] = cube;
+    RotateEntity(cam, 0, 90, 0, 0);
+    draw();
+    GLint gen = 0;
+    glGetTexGeniv(GL_R, GL_TEXTURE_GEN_MODE, &gen);
+    EXPECT_EQ(gen, GL_REFLECTION_MAP);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP)) << "switched off after the draw";
+    glGetFloatv(GL_TEXTURE_MATRIX, tm.data());
+    // Scale(1, -1, -1) x the transposed view, that is the camera's own turn Ry(90), whose
+    // columns are (0, 0, -1), (0, 1, 0), (1, 0, 0): x' = z, y' = -y, z' = x.
+    const std::array<float, 16> cube_want = {0, 0, 1, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(tm[std::size_t(i)], cube_want[std::size_t(i)], 1e-6f) << i;
+    SetCubeMode(cube, 2);
+    draw();
+    glGetTexGeniv(GL_S, GL_TEXTURE_GEN_MODE, &gen);
+    EXPECT_EQ(gen, GL_NORMAL_MAP);
+}
+
+TEST_F(RenderTest, LitFaceUnderOneDirectionalLightAndAmbient) {
+    // Colour = ambient x brush + light x brush x cos(angle); no specular at shininess 0.
+    camera();
+    MeshRef m = centred(1, 4, 0);
+    LightRef light = CreateLight(1, nullptr);
+    LightColor(light, 128, 128, 128);
+    AmbientLight(64, 64, 64);
+    struct Case {
+        float pitch, yaw;
+        float r, g, b; // brush colour
+        std::uint32_t want;
+    } cases[] = {
+        {0, 0, 255, 255, 255, Rgb(192, 192, 192)},  // facing the light
+        {60, 0, 255, 255, 255, Rgb(128, 128, 128)}, // at 60 degrees
+        {0, 60, 255, 255, 255, Rgb(128, 128, 128)}, {0, 0, 255, 128, 0, Rgb(192, 96, 0)},
+        {0, 180, 255, 255, 255, Rgb(64, 64, 64)}, // from behind: ambient only
+    };
+    for (const Case& c : cases) {
+        RotateEntity(light, c.pitch, c.yaw, 0, 0);
+        EntityColor(m, c.r, c.g, c.b);
+        EXPECT_TRUE(RectIs(render(), 380, 280, 40, 40, c.want, 2))
+            << "pitch " << c.pitch << " yaw " << c.yaw;
+    }
+    // Full-bright ignores the ambient setting.
+    EntityColor(m, 255, 255, 255);
+    EntityFX(m, 1);
+    HideEntity(light);
+    EXPECT_TRUE(RectIs(render(), 380, 280, 40, 40, kWhite));
+}
+
+TEST_F(RenderTest, LinearFogBetweenItsRanges) {
+    CameraRef cam = camera();
+    CameraFogMode(cam, 1);
+    CameraFogColor(cam, 255, 0, 0);
+    CameraFogRange(cam, 10, 30);
+    struct Case {
+        float z;
+        int fx;
+        std::uint32_t want;
+    } cases[] = {
+        {5, 1, kWhite},              // before the fog starts
+        {10, 1, kWhite},             // at its start
+        {20, 1, Rgb(255, 128, 128)}, // half way
+        {30, 1, Rgb(255, 0, 0)},     // at its end
+        {60, 1, Rgb(255, 0, 0)},     // beyond
+        {60, 1 | 8, kWhite},         // fx 8: no fog
+    };
+    for (const Case& c : cases) {
+        MeshRef m = centred(c.z / 4, c.z, c.fx);
+        EXPECT_TRUE(RectIs(render(), 390, 290, 20, 20, c.want, 2)) << "z " << c.z;
+        FreeEntity(m);
+    }
+    // A surface without fog (a surface brush with fx 8) leaves fog on for the next surface.
+    MeshRef m = quad(-4, -1, 0, 1, 20);
+    BrushRef no_fog = CreateBrush(255, 255, 255);
+    BrushFX(no_fog, 8);
+    PaintSurface(GetSurface(m, 1), no_fog);
+    addQuad(CreateSurface(m, nullptr), 0, -1, 4, 1, 20);
+    const auto f = render();
+    EXPECT_TRUE(RectIs(f, 330, 290, 20, 20, kWhite, 2));
+    EXPECT_TRUE(RectIs(f, 430, 290, 20, 20, Rgb(255, 128, 128), 2));
+    EXPECT_TRUE(glIsEnabled(GL_FOG));
+}
+
+TEST_F(RenderTest, BrushBlendModesOverAKnownBackground) {
+    const std::uint32_t bg = Rgb(64, 128, 192);
+    const std::uint32_t src = Rgb(200, 100, 50);
+    camera(64, 128, 192);
+    MeshRef m = centred(1, 4);
+    EntityColor(m, 200, 100, 50);
+    SurfaceRef s = GetSurface(m, 1);
+    struct Case {
+        int entity_blend, surface_blend; // surface_blend -1: no surface brush
+        float alpha;
+        std::uint32_t want;
+    } cases[] = {
+        {1, -1, 0.5f, Mix(src, bg, 0.5)},   // alpha
+        {0, -1, 0.25f, Mix(src, bg, 0.25)}, // 0 draws as alpha
+        {1, -1, 1.0f, src},                 // opaque
+        {2, -1, 1.0f, Rgb(50, 50, 38)},     // multiply: src x bg
+        {3, -1, 0.5f, Rgb(164, 178, 217)},  // add: src x alpha + bg
+        {3, -1, 1.0f, Rgb(255, 228, 242)},  // add, clamped
+        {0, 3, 0.5f, Rgb(164, 178, 217)},   // the surface brush's mode
+        {2, 3, 1.0f, Rgb(50, 50, 38)},      // the entity's mode wins
+    };
+    for (const Case& c : cases) {
+        EntityAlpha(m, c.alpha);
+        if (c.surface_blend < 0) {
+            PaintSurface(s, nullptr);
+        } else {
+            BrushRef b = CreateBrush(255, 255, 255);
+            BrushBlend(b, c.surface_blend);
+            PaintSurface(s, b);
+        }
+        m->brush->blend = c.entity_blend; // EntityBlend would pass it on to the surface brush
+        EXPECT_TRUE(RectIs(render(), 390, 290, 20, 20, c.want, 2))
+            << "blend " << c.entity_blend << "/" << c.surface_blend << " alpha " << c.alpha;
+    }
+}
+
+TEST_F(RenderTest, TextureBlendModesCombineTextureAndSurfaceColour) {
+    camera();
+    MeshRef m = centred(1, 4);
+    struct Case {
+        int blend;
+        std::uint32_t surface, texel, want;
+    } cases[] = {
+        {1, Rgb(255, 128, 64), Rgb(128, 255, 128), Rgb(128, 255, 128)}, // replace
+        {2, Rgb(255, 128, 64), Rgb(128, 255, 128), Rgb(128, 128, 32)},  // modulate
+        {3, Rgb(255, 128, 64), Rgb(128, 255, 128), Rgb(255, 255, 192)}, // add
+        {5, Rgb(255, 128, 64), Rgb(128, 255, 128), Rgb(255, 255, 64)},  // modulate x 2
+        {4, Rgb(255, 128, 128), Rgb(255, 128, 128), kWhite},            // dot product
+        {9, Rgb(255, 128, 64), Rgb(128, 255, 128), Rgb(128, 128, 32)},  // others modulate
+    };
+    for (const Case& c : cases) {
+        TextureRef t = texture(SolidPixmap(4, 4, c.texel), 1);
+        TextureBlend(t, c.blend);
+        EntityTexture(m, t, 0, 0);
+        EntityColor(m, float(c.surface >> 16 & 255), float(c.surface >> 8 & 255),
+                    float(c.surface & 255));
+        EXPECT_TRUE(RectIs(render(), 390, 290, 20, 20, c.want, 2)) << "blend " << c.blend;
+    }
+    // Entity brush with one texture, surface brush with two: layer 0 draws the entity's,
+    // layer 1 the surface's.
+    TextureRef base = texture(SolidPixmap(4, 4, Rgb(255, 255, 255)), 1);
+    TextureRef hidden = texture(SolidPixmap(4, 4, Rgb(0, 0, 0)), 1);
+    TextureRef second = texture(SolidPixmap(4, 4, Rgb(0, 128, 255)), 1);
+    EntityColor(m, 255, 255, 255);
+    TextureBlend(base, 2);
+    EntityTexture(m, base, 0, 0);
+    BrushRef b = CreateBrush(255, 255, 255);
+    b->BrushTexture(hidden, 0, 0);
+    b->BrushTexture(second, 0, 1);
+    PaintSurface(GetSurface(m, 1), b);
+    EXPECT_TRUE(RectIs(render(), 390, 290, 20, 20, Rgb(0, 128, 255), 2));
+
+    // The frame: the entity brush's, unless the surface has a brush, whose frame then counts.
+    PixmapRef strip = CreatePixmap(8, 4, PF_RGBA8888);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            strip->WritePixel(x, y, x < 4 ? Rgb(255, 0, 0) : Rgb(0, 0, 255));
+    const std::string strip_path = tmp_.path("strip.png");
+    ASSERT_TRUE(SavePixmapPNG(strip, strip_path));
+    TextureRef frames = LoadAnimTexture(strip_path, 1, 4, 4, 0, 2);
+    ASSERT_TRUE(frames);
+    PaintSurface(GetSurface(m, 1), nullptr);
+    EntityTexture(m, frames, 1, 0);
+    EXPECT_TRUE(RectIs(render(), 390, 290, 20, 20, Rgb(0, 0, 255), 2)) << "entity frame 1";
+    PaintSurface(GetSurface(m, 1), CreateBrush(255, 255, 255)); // frame 0, no texture
+    EXPECT_TRUE(RectIs(render(), 390, 290, 20, 20, Rgb(255, 0, 0), 2)) << "surface frame 0";
+    // Nothing stays switched on after the draw.
+    for (int unit = 0; unit < 2; ++unit) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << unit;
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+TEST_F(RenderTest, MaskedTextureCutsOutItsClearTexels) {
+    // Left half opaque white, right half clear blue; the quad is 200 pixels wide.
+    camera(0, 80, 0);
+    PixmapRef p = CreatePixmap(4, 4, PF_RGBA8888);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) p->WritePixel(x, y, x < 2 ? 0xffffffffu : 0x000000ffu);
+    MeshRef m = centred(1, 4);
+    EntityTexture(m, texture(p, 1 | 4), 0, 0);
+    // Columns 330..369 sample the white texels only, 430..469 the clear ones only.
+    auto f = render();
+    EXPECT_TRUE(RectIs(f, 330, 220, 40, 160, kWhite));
+    EXPECT_TRUE(RectIs(f, 430, 220, 40, 160, Rgb(0, 80, 0))) << "cut out";
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST)) << "only on while the masked surface draws";
+
+    // Unmasked, the clear texels draw (no blending: the texture is not an alpha texture).
+    EntityTexture(m, texture(p, 1), 0, 0);
+    f = render();
+    EXPECT_TRUE(RectIs(f, 330, 220, 40, 160, kWhite));
+    EXPECT_TRUE(RectIs(f, 430, 220, 40, 160, Rgb(0, 0, 255)));
+
+    // A faint translucent surface drawn after a masked one is not cut by the alpha test.
+    EntityTexture(m, texture(p, 1 | 4), 0, 0);
+    MeshRef faint = centred(2, 8);
+    EntityAlpha(faint, 0.25f);
+    f = render();
+    EXPECT_TRUE(RectIs(f, 430, 220, 40, 160, Mix(kWhite, Rgb(0, 80, 0), 0.25), 2));
+}
+
+TEST_F(RenderTest, DrawOrderTranslucentFarFirstAndOrderedMeshes) {
+    // Half-transparent red near and blue far over black: far first gives (128, 0, 64).
+    camera();
+    for (bool near_first : {true, false}) {
+        TEntity::entity_list = CreateList<EntityRef>();
+        MeshRef a = centred(1, near_first ? 4 : 8);
+        MeshRef b = centred(2, near_first ? 8 : 4);
+        MeshRef near_q = near_first ? a : b, far_q = near_first ? b : a;
+        EntityColor(near_q, 255, 0, 0);
+        EntityColor(far_q, 0, 0, 255);
+        EntityAlpha(near_q, 0.5f);
+        EntityAlpha(far_q, 0.5f);
+        EXPECT_TRUE(RectIs(render(), 390, 290, 20, 20, Rgb(128, 0, 64), 2))
+            << (near_first ? "near made first" : "far made first");
+    }
+
+    // Depth: an opaque far quad made after an opaque near one is hidden behind it; a negative
+    // order draws last without depth test; a positive order draws first and is covered.
+    TEntity::entity_list = CreateList<EntityRef>();
+    MeshRef near_q = quad(-1, -1, 1, 1, 4);
+    EntityColor(near_q, 0, 255, 0);
+    MeshRef far_q = quad(-2, -2, 2, 2, 8);
+    EntityColor(far_q, 0, 0, 255);
+    auto f = render();
+    EXPECT_TRUE(RectIs(f, 390, 290, 20, 20, Rgb(0, 255, 0)));
+    EntityOrder(far_q, -1);
+    EXPECT_TRUE(RectIs(render(), 390, 290, 20, 20, Rgb(0, 0, 255)));
+    EntityOrder(far_q, 0);
+    EntityOrder(near_q, 1);
+    f = render();
+    EXPECT_TRUE(RectIs(f, 390, 290, 20, 20, Rgb(0, 0, 255))) << "drawn first, covered";
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << "the last mesh drawn is of order 0";
+}
+
+TEST_F(RenderTest, CullingAndAutoFade) {
+    // A quad reaching from x -1 to 201 at distance 4 shows on the right of the view; with its
+    // bounding sphere fixed at radius 1 around the box centre (x 100) it lies outside the
+    // frustum and is not drawn at all.
+    camera(0, 0, 100);
+    MeshRef wide = quad(-1, -1, 201, 1, 4);
+    EXPECT_TRUE(RectIs(render(), 350, 290, 400, 20, kWhite));
+    MeshCullRadius(wide, 1);
+    EXPECT_TRUE(RectIs(render(), 300, 200, 500, 200, Rgb(0, 0, 100)));
+    wide->alpha_order = 12345;
+    render();
+    EXPECT_EQ(wide->alpha_order, 12345) << "a culled mesh keeps the values of its last pass";
+    FreeEntity(wide);
+
+    // Fading between 10 and 20: opaque up to 10, gone from 20, linear between.
+    MeshRef m = centred(1, 0);
+    EntityAutoFade(m, 10, 20);
+    struct Case {
+        float distance;
+        std::uint32_t want;
+    } cases[] = {
+        {5, kWhite},          {10, kWhite},         {15, Mix(kWhite, Rgb(0, 0, 100), 0.5)},
+        {20, Rgb(0, 0, 100)}, {30, Rgb(0, 0, 100)},
+    };
+    for (const Case& c : cases) {
+        PositionEntity(m, 0, 0, c.distance, 0);
+        ScaleEntity(m, c.distance / 4, c.distance / 4, 1, 0);
+        EXPECT_TRUE(RectIs(render(), 390, 290, 20, 20, c.want, 2)) << "distance " << c.distance;
+    }
+}
+
+TEST_F(RenderTest, CamerasRenderInListOrderIntoTheirViewports) {
+    // Left and right halves, each with its own clear colour and the quad centred in its own
+    // viewport (aspect 2:3: 50 pixels per unit at distance 4 on both axes).
+    CameraRef left = camera(255, 0, 0);
+    CameraViewport(left, 0, 0, 400, 600);
+    CameraRef right = camera(0, 255, 0);
+    CameraViewport(right, 400, 0, 400, 600);
+    CameraRef hidden = camera(0, 0, 255); // full screen, last in the list
+    HideEntity(hidden);
+    centred(1, 4);
+    const auto f = render();
+    EXPECT_TRUE(RectIs(f, 150, 250, 100, 100, kWhite));
+    EXPECT_TRUE(RectIs(f, 550, 250, 100, 100, kWhite));
+    EXPECT_TRUE(RectIs(f, 0, 0, 400, 240, Rgb(255, 0, 0)));
+    EXPECT_TRUE(RectIs(f, 400, 0, 400, 240, Rgb(0, 255, 0)));
+    EXPECT_TRUE(RectIs(f, 140, 250, 10, 100, Rgb(255, 0, 0)));
+    EXPECT_TRUE(RectIs(f, 650, 250, 10, 100, Rgb(0, 255, 0)));
+
+    // A camera under a hidden parent renders nothing either; order puts a camera first.
+    ShowEntity(hidden);
+    PivotRef parent = CreatePivot(nullptr);
+    EntityParent(hidden, parent, 1);
+    HideEntity(parent);
+    EXPECT_TRUE(RectIs(render(), 0, 0, 400, 240, Rgb(255, 0, 0)));
+    // Shown again it renders last, over the whole display (aspect 4:3: 100 pixels per unit).
+    ShowEntity(parent);
+    auto g = render();
+    EXPECT_TRUE(RectIs(g, 0, 0, 800, 200, Rgb(0, 0, 255)));
+    EXPECT_TRUE(RectIs(g, 300, 200, 200, 200, kWhite));
+    // With a higher order it renders first, and the halves draw over it.
+    EntityOrder(hidden, 1);
+    g = render();
+    EXPECT_TRUE(RectIs(g, 0, 0, 400, 240, Rgb(255, 0, 0)));
+    EXPECT_TRUE(RectIs(g, 400, 0, 400, 240, Rgb(0, 255, 0)));
+}
+
+// Channels of a pixel strictly between dark and bright on every channel of c.
+bool Between(std::uint32_t c, int lo, int hi) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int v = int(c >> shift & 255);
+        if (v <= lo || v >= hi) return false;
+    }
+    return true;
+}
+
+TEST_F(RenderTest, AntiAliasingAveragesJitteredPassesOverTheWholeDisplay) {
+    ASSERT_TRUE(TGlobal::accum_buffer);
+    // Two cameras side by side, each seeing a white quad whose left edge falls on a pixel
+    // boundary; the passes shift it by fractions of a pixel, so one column gets part coverage.
+    CameraRef left = camera(40, 40, 40);
+    CameraViewport(left, 0, 0, 400, 600);
+    CameraRef right = camera(40, 40, 40);
+    CameraViewport(right, 400, 0, 400, 600);
+    centred(1, 4); // columns 150..249 and 550..649 without jitter
+    auto edgeHasMix = [](const testseam::FrameCapture& f, int x0) {
+        for (int x = x0 - 2; x <= x0 + 2; ++x)
+            if (Between(At(f, x, 300), 60, 240)) return true;
+        return false;
+    };
+    auto f = render();
+    EXPECT_FALSE(edgeHasMix(f, 150)) << "hard edge without anti-aliasing";
+
+    AntiAlias(4);
+    for (int frame = 0; frame < 2; ++frame) { // a second frame starts from a cleared sum
+        f = render();
+        EXPECT_TRUE(edgeHasMix(f, 550)) << "right viewport, frame " << frame;
+        EXPECT_TRUE(edgeHasMix(f, 150)) << "left viewport, frame " << frame;
+        EXPECT_TRUE(RectIs(f, 160, 260, 80, 80, kWhite, 1));
+        EXPECT_TRUE(RectIs(f, 0, 0, 800, 200, Rgb(40, 40, 40), 1)) << "frame " << frame;
+    }
+    EXPECT_EQ(TGlobal::jitter, 0);
+}
+
+TEST_F(RenderTest, BrokenSurfacesDrawNothingAndBadFramesAreClamped) {
+    CameraRef cam = camera();
+    MeshRef m = CreateMesh(nullptr);
+    EntityFX(m, 1);
+    SurfaceRef good = CreateSurface(m, nullptr);
+    addQuad(good, -2, -1, -1, 1, 4);
+    SurfaceRef bad = CreateSurface(m, nullptr);
+    addQuad(bad, -0.5f, -1, 0.5f, 1, 4);
+    AddTriangle(bad, 0, 1, 9); // no vertex 9
+    SurfaceRef empty = CreateSurface(m, nullptr);
+    SurfaceRef short_arrays = CreateSurface(m, nullptr);
+    addQuad(short_arrays, 1, -1, 2, 1, 4);
+    short_arrays->vert_norm.resize(6); // normals for two vertices only, as a loader could leave
+    SurfaceRef counted = CreateSurface(m, nullptr);
+    addQuad(counted, -1, 1.5f, 1, 1.8f, 4);
+    counted->no_verts = 3; // the fourth vertex is beyond the count
+    auto f = render();
+    EXPECT_TRUE(RectIs(f, 210, 220, 80, 160, kWhite)) << "the sound surface";
+    EXPECT_TRUE(RectIs(f, 360, 220, 80, 160, kBlack)) << "a triangle names a missing vertex";
+    EXPECT_TRUE(RectIs(f, 510, 220, 80, 160, kBlack)) << "a normal array too short";
+    EXPECT_TRUE(RectIs(f, 300, 130, 200, 20, kBlack)) << "a vertex beyond the count";
+
+    // A frame beyond the texture's frames draws its last frame; a freed texture draws none.
+    ClearSurface(bad, 1, 1);
+    TextureRef t = texture(SolidPixmap(4, 4, Rgb(0, 0, 255)), 1);
+    EntityTexture(m, t, 0, 0);
+    m->brush->tex_frame = 7;
+    f = render();
+    EXPECT_TRUE(RectIs(f, 210, 220, 80, 160, Rgb(0, 0, 255)));
+    m->brush->tex_frame = -3;
+    EXPECT_TRUE(RectIs(render(), 210, 220, 80, 160, Rgb(0, 0, 255)));
+    FreeTexture(t);
+    EXPECT_TRUE(RectIs(render(), 210, 220, 80, 160, kWhite));
+
+    // Null handles and freed meshes.
+    TGlobal::RenderCamera(nullptr);
+    TGlobal::AutoFade(nullptr, m);
+    TGlobal::AutoFade(cam, nullptr);
+    TList<MeshRef> list;
+    TGlobal::RenderListAdd(nullptr, list);
+    EXPECT_EQ(list.Count(), 0);
+    FreeEntity(m);
+    m->Update();
+    EXPECT_TRUE(RectIs(render(), 210, 220, 80, 160, kBlack));
+}
+
+TEST_F(RenderTest, RenderWorldOutsideTheEngineStateDrawsNothing) {
+    camera(255, 0, 0);
+    TGlobal::Begin2D();
+    ResetDrawing(0, 0, 255);
+    RenderWorld();
+    EXPECT_TRUE(RectIs(testseam::CaptureFrame(), 0, 0, 800, 600, Rgb(0, 0, 255)));
+    TGlobal::End2D();
+    EXPECT_TRUE(RectIs(render(), 0, 0, 800, 600, Rgb(255, 0, 0)));
+}
+
+} // namespace
