@@ -1,18 +1,25 @@
 // The fixed-function GL state that more than one place sets: one record of it, owned here.
 //
-// The 2D layer, GL text, the engine's texture uploads and copies, mesh drawing and the camera
-// and light passes set this state through the functions below. Each says what a draw needs;
+// The 2D layer, the engine's texture uploads and copies, mesh drawing, the camera and light
+// passes and the copies between framebuffers set this state through the functions below (GL
+// text and texture creation change it only inside a push and pop of the GL attributes). Each
+// says what a draw needs;
 // the call reaches GL only when it differs from what the record holds, so a draw costs the GL
 // driver only the changes since the draw before it. State no function here names (viewport,
 // scissor box, fog parameters, light parameters, matrices other than the texture matrix's
-// identity) is set with GL calls directly.
+// identity) is set with GL calls directly; so is the state of framebuffer objects other than
+// their bindings (attachments, completeness).
 //
 // The record holds "unknown" for anything not yet set through it; a set of an unknown value
 // always reaches GL. What changes GL behind the record's back makes it unknown again with one
 // call, Invalidate: a new context (Graphics), the 2D/3D hand-over's pushes and pops of the
-// attribute and matrix stacks, and a program's own GL calls (InvalidateGLState, display.h). A
-// push and pop of GL attributes around raw GL calls leaves the record right, as long as no
-// function here is called between them.
+// attribute and matrix stacks; a program's own GL calls (InvalidateGLState, display.h) go
+// through AfterForeignCalls, which also sets the standing state again. A push and pop
+// of GL attributes around raw GL calls leaves the record right, as long as no function here is
+// called between them.
+//
+// Every call a function here makes to GL is counted by kind (CallsReached), so that a test can
+// say what a draw costs GL.
 //
 // Checks: while they are on (debug builds, and the GL tests), CheckGLState
 // compares every known entry with what GL reports, at each draw of the 2D layer and of a
@@ -33,6 +40,8 @@ struct GLCapabilities {
     bool multitexture = false; // glActiveTexture and glClientActiveTexture are there
     bool dot3Ext = false;      // the EXT form of the dot-product texture combine
     bool imaging = false;      // the imaging subset, with its colour-matrix stack
+    bool accumBuffer = false;  // an accumulation buffer (for anti-aliasing)
+    bool alphaBuffer = false;  // a colour buffer that keeps alpha (else reads give alpha 1)
 };
 
 namespace glstate {
@@ -43,11 +52,25 @@ constexpr int kMaxUnits = 8;
 // Called by Graphics once the context is current: initialises the extension loader, finds the
 // capabilities and empties the record. "" on success, else what the loader reported.
 std::string BringUp();
-// The capabilities of the open display (defaults while none is open).
+// The capabilities of the open display (defaults while none is open). The one record of what
+// the context offers: the engine asks it here.
 const GLCapabilities& Capabilities();
+// The same to change, for tests without a display (testseam::SetGLCapabilities); the next
+// display to open finds its own.
+GLCapabilities& CapabilitiesHeld();
 
 // Everything unknown: the next set of each value reaches GL.
 void Invalidate();
+
+// The state that stands between draws, which the draws rely on finding there and do not set
+// themselves (the 2D layer's view of the display; in the engine's 3D state, that state):
+// `apply` sets it again when asked. The display names the 2D layer's when it opens, the engine
+// its own (which covers both) in Graphics3D; null names none.
+void SetStandingState(void (*apply)());
+// After GL calls made outside the engine and the platform (a program's own, InvalidateGLState):
+// everything unknown, then the standing state set again, so that the next frame is drawn as if
+// those calls had not been made.
+void AfterForeignCalls();
 
 // Switches a capability on or off: the blend, alpha, depth, cull, fog, lighting, colour
 // material, scissor, stencil and normalisation tests, and GL_LIGHT0..GL_LIGHT7; other
@@ -104,9 +127,60 @@ void Material(GLenum parameter, const float value[4]);
 void MaterialShininess(float shininess);
 void LightModelAmbient(const float colour[4]);
 
+// The framebuffers bound for reading and for drawing, and the read and draw buffers of each.
+struct Framebuffers {
+    GLuint read = 0, draw = 0;
+    GLenum readBuffer = GL_BACK, drawBuffer = GL_BACK;
+};
+// From the record where it knows them, else asked of GL (and recorded).
+Framebuffers CurrentFramebuffers();
+// Binds the framebuffer object to GL_FRAMEBUFFER (reading and drawing), GL_READ_FRAMEBUFFER or
+// GL_DRAW_FRAMEBUFFER. The read and draw buffers belong to the framebuffer bound: a new binding
+// makes them unknown.
+void BindFramebuffer(GLenum target, GLuint name);
+// The read buffer of the framebuffer bound for reading; the draw buffer of the one bound for
+// drawing.
+void ReadBuffer(GLenum buffer);
+void DrawBuffer(GLenum buffer);
+// Deletes the framebuffer objects; a binding to one of them falls back to 0, as in GL.
+void DeleteFramebuffers(GLsizei count, const GLuint* names);
+
+// Around a copy between the back buffer and another framebuffer: notes the framebuffer
+// bindings, read and draw buffers and the scissor test, switches the scissor test off, and when
+// it goes sets all of them back as they were, through the record.
+class FramebufferCopy {
+  public:
+    FramebufferCopy();
+    ~FramebufferCopy();
+    FramebufferCopy(const FramebufferCopy&) = delete;
+    FramebufferCopy& operator=(const FramebufferCopy&) = delete;
+
+  private:
+    Framebuffers saved_;
+    bool scissor_ = false;
+};
+
 // After a draw: what the draw itself may have changed (the current colour from a colour
 // array, and the material that colour material tracks) becomes unknown.
 void DrawDone();
+
+// How many calls of each kind have reached GL through the functions above since the program
+// started (or the counts were last cleared): every value the record did not hold already. The
+// counts are only ever read by tests and benchmarks (testseam::GLCallsReached).
+struct CallCounts {
+    long long capabilities = 0;       // Enable, TextureEnable
+    long long activeTexture = 0;      // ActiveTexture (both the server and client unit)
+    long long textureBinds = 0;       // BindTexture
+    long long textureEnvironment = 0; // TexEnvMode, TexEnvCombineRGB, TexEnvRGBScale, TexGenMode
+    long long clientArrays = 0;       // ClientArray, TexCoordArray
+    long long matrices = 0;           // MatrixMode, the texture matrix loads
+    long long fragmentTests = 0;      // BlendFunc, BlendEquation, AlphaFunc, DepthMask, DepthFunc
+    long long rasterModes = 0;        // ShadeModel, PolygonMode
+    long long lighting = 0;           // Material, MaterialShininess, LightModelAmbient
+    long long framebuffers = 0;       // BindFramebuffer, ReadBuffer, DrawBuffer
+    long long total = 0;              // all of the above
+};
+CallCounts& CallsReached();
 
 // While true, CheckGLState compares the record with GL: from the start in debug builds, in
 // others once set (the GL tests set it through testseam::SetGLStateChecks).
