@@ -328,7 +328,7 @@ class B3DLoader {
         }
         closed_.clear();
         for (const EntityRef& e : made_) {
-            if (auto* b = dynamic_cast<TBone*>(e.get()); b && b->keys) b->keys->SortKeys();
+            if (auto* b = dynamic_cast<TBone*>(e.get()); b && b->keys) b->OwnKeys().SortKeys();
         }
         for (const EntityRef& e : made_) {
             const MeshRef m = std::dynamic_pointer_cast<TMesh>(e);
@@ -912,12 +912,12 @@ class B3DLoader {
         const std::uint64_t entry =
             4 + ((flags & 1) ? 12 : 0) + ((flags & 2) ? 12 : 0) + ((flags & 4) ? 16 : 0);
         const std::size_t count = in_.countEntries(entry);
-        if (cur_bone_) {
+        TAnimationKeys* const k = cur_bone_ ? &cur_bone_->OwnKeys() : nullptr;
+        if (k) {
             // Room for the keys the chunk holds.
-            TAnimationKeys& k = *cur_bone_->keys;
-            if (flags & 1) reserveMore(k.position, count);
-            if (flags & 2) reserveMore(k.scale, count);
-            if (flags & 4) reserveMore(k.rotation, count);
+            if (flags & 1) reserveMore(k->position, count);
+            if (flags & 2) reserveMore(k->scale, count);
+            if (flags & 4) reserveMore(k->rotation, count);
         }
         for (std::size_t i = 0; i < count; ++i) {
             const std::int32_t frame = readInt();
@@ -931,16 +931,15 @@ class B3DLoader {
             if (flags & 4) {
                 for (float& c : q) c = readFloat();
             }
-            if (!cur_bone_) continue;
+            if (!k) continue;
             if (frame < 0) {
                 warn("key for a negative frame");
                 continue;
             }
             // Kept as read, in whatever order; sorted once the file is read.
-            TAnimationKeys& k = *cur_bone_->keys;
-            if (flags & 1) TAnimationKeys::AppendKey(k.position, frame, p[0], p[1], p[2]);
-            if (flags & 2) TAnimationKeys::AppendKey(k.scale, frame, sc[0], sc[1], sc[2]);
-            if (flags & 4) TAnimationKeys::AppendKey(k.rotation, frame, q[0], q[1], q[2], q[3]);
+            if (flags & 1) TAnimationKeys::AppendKey(k->position, frame, p[0], p[1], p[2]);
+            if (flags & 2) TAnimationKeys::AppendKey(k->scale, frame, sc[0], sc[1], sc[2]);
+            if (flags & 4) TAnimationKeys::AppendKey(k->rotation, frame, q[0], q[1], q[2], q[3]);
         }
         if (in_.peek() != kKEYS) completeBone();
     }

@@ -50,12 +50,28 @@ int TAnimationKeys::LastKeyFrame() const {
     return last;
 }
 
-AnimationKeysRef TAnimationKeys::Copy() const {
+std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() const {
     return std::make_shared<TAnimationKeys>(*this);
 }
 
 BoneRef TBone::New() {
     return BoneRef(new TBone());
+}
+
+TAnimationKeys& TBone::OwnKeys() {
+    if (!keys) {
+        auto made = std::make_shared<TAnimationKeys>();
+        keys = made;
+        return *made;
+    }
+    if (keys.use_count() > 1) {
+        auto own = keys->Copy();
+        keys = own;
+        return *own;
+    }
+    // The only holder: the track was made mutable (by the loader or by Copy) and is changed in
+    // place.
+    return const_cast<TAnimationKeys&>(*keys);
 }
 
 EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
@@ -99,7 +115,7 @@ EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
     c->no_verts = no_verts;
     c->verts_id = verts_id;
     c->verts_w = verts_w;
-    c->keys = keys ? keys->Copy() : nullptr;
+    c->keys = keys;
     c->pose_x = pose_x;
     c->pose_y = pose_y;
     c->pose_z = pose_z;

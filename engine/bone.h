@@ -47,7 +47,7 @@ class TAnimationKeys {
     int LastKeyFrame() const;
 
     // A deep copy: `frames` and its own copy of each track.
-    AnimationKeysRef Copy() const;
+    std::shared_ptr<TAnimationKeys> Copy() const;
 };
 
 class TBone : public TEntity {
@@ -65,7 +65,8 @@ class TBone : public TEntity {
     int no_verts = 0;
     std::vector<int> verts_id;
     std::vector<float> verts_w;
-    // The key track; null until the loader makes one.
+    // The key track; null until the loader makes one. Copies of the bone share it until one of
+    // them changes it through OwnKeys.
     AnimationKeysRef keys;
     // Inverse of the bone's bind-pose matrix; all elements 0 until the loader sets it.
     TMatrix inv_mat;
@@ -82,9 +83,9 @@ class TBone : public TEntity {
     // copied under the new bone; the new bone gets its parent and its place in entity_list;
     // its matrix is parent's `mat` (identity without one) x this bone's `mat`; the local
     // transform, name, class name and order are copied (the copy is shown); the rest pose,
-    // vertex influences, key track (deep copy, or null when this bone has none), pose and
-    // inverse bind matrix are copied. Brush, fade, collision, pick and animation settings take
-    // their defaults.
+    // vertex influences, key track (shared with this bone until either changes it through
+    // OwnKeys; null when this bone has none), pose and inverse bind matrix are copied. Brush, fade,
+    // collision, pick and animation settings take their defaults.
     EntityRef CopyEntity(const EntityRef& parent) override;
     // Bones are not drawn.
     int Update() override { return 0; }
@@ -93,6 +94,10 @@ class TBone : public TEntity {
     // every mesh above it, so the animation no longer poses them. Returns 0.
     int FreeEntity() override;
     bool IsBone() const override { return true; }
+
+    // The bone's key track for changing: an empty one is made when the bone has none, and a
+    // track shared with copies is copied first, so that the change is this bone's alone.
+    TAnimationKeys& OwnKeys();
 
   protected:
     TBone() = default;

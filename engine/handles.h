@@ -44,5 +44,6 @@ using TextureRef = std::shared_ptr<TTexture>;
 using TextureFilterRef = std::shared_ptr<TTextureFilter>;
 // A texture file decoded ahead of its load, on any thread (PrepareTexture).
 using PreparedTextureRef = std::shared_ptr<const PreparedTexture>;
-// Animation keys: positions, rotations and scales by frame.
-using AnimationKeysRef = std::shared_ptr<TAnimationKeys>;
+// Animation keys: positions, rotations and scales by frame. Shared by a bone and its copies, so
+// read-only through the handle; a bone changes its own through TBone::OwnKeys.
+using AnimationKeysRef = std::shared_ptr<const TAnimationKeys>;

@@ -29,12 +29,29 @@ std::size_t influenceCount(const TBone& bone) {
     return std::min({n, bone.verts_id.size(), bone.verts_w.size()});
 }
 
-// m applied to a bind position (z stored negated), in command coordinates: the translation
-// column of m x T(p), as TMatrix::Translate computes it.
-void apply(const TMatrix& m, const float* bind, float q[3]) {
-    const float x = bind[0], y = bind[1], z = -bind[2];
-    for (int j = 0; j < 3; ++j)
-        q[j] = m.grid[0][j] * x + m.grid[1][j] * y + m.grid[2][j] * z + m.grid[3][j];
+// The animated position of vertex v (anim, z stored negated) becomes m applied to its bind
+// position (bind; the translation column of m x T(bind), as TMatrix::Translate computes it, in
+// command coordinates) times w, added to what it holds when add. Inlined into the skinning
+// loops, which run it once per influence; the three sums stay in registers.
+[[gnu::always_inline]] inline void moveVertex(const float* bind, float* anim, int v,
+                                              const TMatrix& m, float w, bool add) {
+    const float* from = bind + std::size_t(v) * 3;
+    float* p = anim + std::size_t(v) * 3;
+    const float x = from[0], y = from[1], z = -from[2];
+    const float q0 = m.grid[0][0] * x + m.grid[1][0] * y + m.grid[2][0] * z + m.grid[3][0];
+    const float q1 = m.grid[0][1] * x + m.grid[1][1] * y + m.grid[2][1] * z + m.grid[3][1];
+    const float q2 = m.grid[0][2] * x + m.grid[1][2] * y + m.grid[2][2] * z + m.grid[3][2];
+    // Without add the sums start from 0 as well, so that a vertex gets the same bits either way
+    // (0 + -0 is 0).
+    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    if (add) {
+        b0 = p[0];
+        b1 = p[1];
+        b2 = -p[2];
+    }
+    p[0] = b0 + q0 * w;
+    p[1] = b1 + q1 * w;
+    p[2] = -(b2 + q2 * w);
 }
 
 } // namespace
@@ -81,7 +98,7 @@ void SkinPose::Deform(const TBone& bone, TAnimation::Touched& touched) const {
         } else {
             const Arrays* a = pairFor(id);
             if (!a || !a->Holds(id)) continue;
-            move(*a, id, m, w, add);
+            moveVertex(a->bind, a->anim, id, m, w, add);
         }
         touched[std::size_t(id)] = 1;
     }
@@ -98,25 +115,9 @@ void SkinPose::DeformWhole(const TBone& bone) const {
         }
         // Here the bind array's size alone bounds the vertex, not no_verts.
         const Arrays* a = pairFor(id);
-        if (a && id >= 0 && id < a->bind_size && id < a->anim_verts) move(*a, id, m, 1.0f, false);
+        if (a && id >= 0 && id < a->bind_size && id < a->anim_verts)
+            moveVertex(a->bind, a->anim, id, m, 1.0f, false);
     }
-}
-
-// The animated position of vertex v becomes m applied to its bind position, times w, added to
-// what it holds when add.
-void SkinPose::move(const Arrays& a, int v, const TMatrix& m, float w, bool add) {
-    float q[3];
-    apply(m, a.bind + std::size_t(v) * 3, q);
-    float* p = a.anim + std::size_t(v) * 3;
-    float base[3] = {0.0f, 0.0f, 0.0f};
-    if (add) {
-        base[0] = p[0];
-        base[1] = p[1];
-        base[2] = -p[2];
-    }
-    p[0] = base[0] + q[0] * w;
-    p[1] = base[1] + q[1] * w;
-    p[2] = -(base[2] + q[2] * w);
 }
 
 // Every place of listed vertex id gets the value computed at its first place that both arrays
@@ -134,7 +135,7 @@ void SkinPose::deformMapped(const TMatrix& m, int id, float w, bool add) const {
         if (!a.Holds(place.vertex)) continue;
         float* p = a.anim + std::size_t(place.vertex) * 3;
         if (!value) {
-            move(a, place.vertex, m, w, add);
+            moveVertex(a.bind, a.anim, place.vertex, m, w, add);
             value = p;
         } else {
             p[0] = value[0];

@@ -38,7 +38,6 @@ class SkinPose {
         bool Holds(int v) const { return v >= 0 && v < bind_verts && v < anim_verts; }
     };
 
-    static void move(const Arrays& a, int v, const TMatrix& m, float w, bool add);
     void deformMapped(const TMatrix& m, int id, float w, bool add) const;
     const Arrays* pairFor(int id) const;
 

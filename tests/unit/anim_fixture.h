@@ -52,7 +52,7 @@ class AnimTest : public SceneTest {
         b->rest_qx = rest_q[1];
         b->rest_qy = rest_q[2];
         b->rest_qz = rest_q[3];
-        b->keys->frames = frames_;
+        b->OwnKeys().frames = frames_;
         TMatrix bind;
         bind.LoadIdentity();
         TQuaternion::QuatToMat(rest_q[0], rest_q[1], rest_q[2], rest_q[3], bind);
@@ -77,11 +77,11 @@ class AnimTest : public SceneTest {
     }
 
     static void posKey(const BoneRef& b, int frame, float x, float y, float z) {
-        TAnimationKeys::SetKey(b->keys->position, frame, x, y, z);
+        TAnimationKeys::SetKey(b->OwnKeys().position, frame, x, y, z);
     }
 
     static void rotKey(const BoneRef& b, int frame, const std::array<float, 4>& q) {
-        TAnimationKeys::SetKey(b->keys->rotation, frame, q[0], q[1], q[2], q[3]);
+        TAnimationKeys::SetKey(b->OwnKeys().rotation, frame, q[0], q[1], q[2], q[3]);
     }
 
     // Quaternion (w, x, y, z) of a turn by degrees about the unit axis (x, y, z).

@@ -369,8 +369,8 @@ TEST_F(WorldTest, TransitionBeforeAnyPoseBlendsFromTheZeroPose) {
 TEST_F(WorldTest, TransitionToARangeWithoutKeysUsesTheRestPose) {
     probe->rest_px = 2.5f;
     mesh->SetAnimTime(5.0f, 0);
-    probe->keys->position.clear();
-    probe->keys->rotation.clear();
+    probe->OwnKeys().position.clear();
+    probe->OwnKeys().rotation.clear();
     mesh->Animate(1, 1.0f, 0, 3);
     TGlobal::UpdateWorld(1.0f);
     EXPECT_FLOAT_EQ(probe->mat.grid[3][0], 2.5f); // not blended

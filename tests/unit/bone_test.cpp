@@ -38,7 +38,7 @@ TEST(AnimationKeysTest, TracksStaySortedWithOneKeyPerFrameAndCopyDeeply) {
     EXPECT_EQ(k.LastKeyFrame(), 9);
 
     k.frames = 4;
-    AnimationKeysRef c = k.Copy();
+    auto c = k.Copy();
     EXPECT_EQ(c->frames, 4);
     ASSERT_EQ(c->position.size(), 3u);
     c->position[0].v[0] = 99;
@@ -82,8 +82,8 @@ TEST_F(BoneTest, CopyEntityCopiesTheBoneAndItsChildren) {
     b->no_verts = 2;
     b->verts_id = {4, 8, 0};
     b->verts_w = {0.25f, 0.75f, 0};
-    b->keys->frames = 1;
-    TAnimationKeys::SetKey(b->keys->position, 1, 5, 0, 0);
+    b->OwnKeys().frames = 1;
+    TAnimationKeys::SetKey(b->OwnKeys().position, 1, 5, 0, 0);
     b->inv_mat.LoadIdentity();
     b->inv_mat.grid[3][0] = -1;
     b->pose_y = 6;
@@ -123,14 +123,22 @@ TEST_F(BoneTest, CopyEntityCopiesTheBoneAndItsChildren) {
     EXPECT_EQ(c->brush->red, 1.0f);
     EXPECT_EQ(c->pick_mode, 0);
 
-    // Own arrays and key track.
+    // Own influence arrays. The key track is shared until a bone changes it: the change is
+    // that bone's alone, and a bone that holds its track alone changes it in place.
+    EXPECT_EQ(c->keys, b->keys);
+    const TAnimationKeys* shared = b->keys.get();
+    TAnimationKeys::SetKey(c->OwnKeys().position, 1, 0, 0, 0);
     ASSERT_NE(c->keys, b->keys);
-    ASSERT_EQ(c->keys->position.size(), 1u);
-    EXPECT_EQ(c->keys->position[0].v[0], 5.0f);
-    c->verts_w[0] = 1;
-    c->keys->position[0].v[0] = 0;
-    EXPECT_EQ(b->verts_w[0], 0.25f);
+    EXPECT_EQ(b->keys.get(), shared);
     EXPECT_EQ(b->keys->position[0].v[0], 5.0f);
+    EXPECT_EQ(c->keys->position[0].v[0], 0.0f);
+    EXPECT_EQ(c->keys->frames, 1);
+    TAnimationKeys::SetKey(b->OwnKeys().position, 1, 7, 0, 0);
+    EXPECT_EQ(b->keys.get(), shared) << "the sole holder changes its track in place";
+    EXPECT_EQ(b->keys->position[0].v[0], 7.0f);
+    EXPECT_EQ(c->keys->position[0].v[0], 0.0f);
+    c->verts_w[0] = 1;
+    EXPECT_EQ(b->verts_w[0], 0.25f);
     b->verts_id[1] = 0;
     EXPECT_EQ(c->verts_id[1], 8);
 
@@ -149,6 +157,10 @@ TEST_F(BoneTest, CopyEntityCopiesTheBoneAndItsChildren) {
     auto bc = std::dynamic_pointer_cast<TBone>(bare->CopyEntity(nullptr));
     ASSERT_TRUE(bc);
     EXPECT_EQ(bc->keys, nullptr);
+    // Changing keys it does not have gives it an empty track of its own.
+    EXPECT_EQ(bc->OwnKeys().LastKeyFrame(), -1);
+    EXPECT_TRUE(bc->keys);
+    EXPECT_EQ(bare->keys, nullptr);
 }
 
 // Mended: freeing a bone unlinks it like any entity, and takes it and its bone descendants out
