@@ -24,6 +24,9 @@
 //                       path: "flip-copies" (B: Flip copies the frame aside and back even where
 //                       the swap keeps it, as on systems whose swap does not; the switch is the
 //                       test library's)
+//   --times FILE        also write every frame to FILE, one line each: the frame's number, its
+//                       phase, the tick it started at and its time in ms (for finding what the
+//                       slow frames of a phase have in common)
 //
 // Exits 1 with a message if the music ends before phase 11. Run it under an X display
 // (xvfb-run on a headless machine); the media are found beside the executable.
@@ -156,6 +159,7 @@ int main(int argc, char** argv) {
     long phase11Frames = 600;
     long frameLimit = -1;
     PathSwitch compare = nullptr;
+    std::string timesPath;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (i + 1 >= argc) return usage("a value is needed after " + std::string(arg));
@@ -169,11 +173,19 @@ int main(int argc, char** argv) {
             ok = parseNumber(value, 1, 1000000, frameLimit);
         else if (arg == "--compare")
             ok = (compare = pathSwitch(value)) != nullptr;
+        else if (arg == "--times")
+            ok = !(timesPath = value).empty();
         else
             return usage("unknown option " + std::string(arg));
         if (!ok) return usage("bad value for " + std::string(arg) + ": " + std::string(value));
     }
 
+    // Opened before the working folder changes, so that a relative name is the caller's.
+    std::FILE* timesFile = nullptr;
+    if (!timesPath.empty() && !(timesFile = std::fopen(timesPath.c_str(), "w"))) {
+        std::fprintf(stderr, "bench_demo: cannot write %s\n", timesPath.c_str());
+        return 1;
+    }
     PlatformInit();
     ChangeToExecutableDir(); // the demo's media folder lies beside the tools
     UseVirtualClockRun();
@@ -213,12 +225,14 @@ int main(int argc, char** argv) {
         const bool slow = compare && total % 2 == 1;
         if (compare) compare(slow);
         double took = 0.0;
+        const float startTick = ticks;
         const auto start = Clock::now();
         RunFrames(1, [&](long) {
             took = msSince(start);
             return true;
         });
         (slow ? slowTimes : times)[std::size_t(phase)].push_back(took);
+        if (timesFile) std::fprintf(timesFile, "%ld %d %.0f %.3f\n", total, phase, startTick, took);
         ++total;
         if (parte < kPhaseCount && !musicPlaying()) {
             error = "the music ended in phase " + std::to_string(parte) + ", before phase " +
@@ -227,6 +241,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (timesFile) std::fclose(timesFile);
     for (int phase = 1; phase <= kPhaseCount; ++phase) {
         const std::vector<double>& t = times[std::size_t(phase)];
         const std::vector<double>& slowT = slowTimes[std::size_t(phase)];
