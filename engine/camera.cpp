@@ -250,6 +250,17 @@ int TCamera::Update() {
     return Update(0);
 }
 
+bool TCamera::FogReachesView() const {
+    if (fog_mode <= NOFOG) return false;
+    // Everything drawn lies within the far plane, so linear fog that starts beyond it leaves
+    // every fragment as it is (its factor clamps to 1): it is not switched on, which spares the
+    // driver the per-fragment work. A little margin, since distances interpolated along a
+    // clipped edge can pass the plane by rounding; NaN ranges keep the fog on.
+    const bool frustum_set =
+        range_near > 0.0f && range_far > range_near && std::isfinite(range_far);
+    return !(frustum_set && fog_range_near > range_far * 1.001f);
+}
+
 int TCamera::Update(int target_y) {
     if (!GraphicsOpen()) return 0;
     // GL refuses negative sizes; such a viewport draws nothing.
@@ -275,8 +286,9 @@ int TCamera::Update(int target_y) {
         glstate::DepthMask(true);
         glClear(GL_DEPTH_BUFFER_BIT);
     }
-    glstate::Enable(GL_FOG, fog_mode > NOFOG);
-    if (fog_mode > NOFOG) {
+    const bool fog = FogReachesView();
+    glstate::Enable(GL_FOG, fog);
+    if (fog) {
         glFogi(GL_FOG_MODE, GL_LINEAR);
         glFogf(GL_FOG_START, fog_range_near);
         glFogf(GL_FOG_END, fog_range_far);

@@ -93,6 +93,9 @@ class TCamera : public TEntity {
     // viewport and scissor box are set that many rows lower; the viewport read back stays in
     // the display's rows.
     int Update(int target_y);
+    // Whether the camera's fog can change anything it draws: false without fog, and false when
+    // the fog starts beyond the far plane (Update then leaves GL fog off).
+    bool FogReachesView() const;
     // Frees the entity and takes the camera out of cam_list. Returns 0.
     int FreeEntity() override;
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 using namespace gltest;
@@ -128,6 +129,33 @@ TEST_F(PassTest, FogFollowsTheCameraFogMode) {
     CameraFogMode(cam, 7);
     cam->Update();
     EXPECT_TRUE(glIsEnabled(GL_FOG)) << "any positive mode is linear fog";
+}
+
+// Fog that starts beyond the far plane can change nothing drawn: the pass leaves GL fog off.
+TEST_F(PassTest, FogStartingBeyondTheFarPlaneIsLeftOff) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float near_range, far_range, fog_start;
+        bool fog_on;
+    } cases[] = {
+        {"fog from 999, far plane at 500", 0.1f, 500, 999, false},
+        {"fog from 499, far plane at 500", 0.1f, 500, 499, true},
+        {"fog from just past the far plane, within rounding", 0.1f, 500, 500.2f, true},
+        {"fog from the far plane itself", 0.1f, 500, 500, true},
+        {"NaN fog start", 0.1f, 500, nan, true},
+        {"no usable frustum (near 0)", 0.0f, 500, 999, true},
+        {"infinite far plane", 0.1f, std::numeric_limits<float>::infinity(), 999, true},
+    };
+    CameraRef cam = CreateCamera(nullptr);
+    CameraFogMode(cam, LINEARFOG);
+    for (const Case& c : cases) {
+        CameraRange(cam, c.near_range, c.far_range);
+        CameraFogRange(cam, c.fog_start, 2000);
+        cam->Update();
+        EXPECT_EQ(bool(glIsEnabled(GL_FOG)), c.fog_on) << c.what;
+        EXPECT_EQ(cam->FogReachesView(), c.fog_on) << c.what;
+    }
 }
 
 TEST_F(PassTest, UnusableViewportsAndRangesRaiseNoGLError) {
