@@ -95,21 +95,23 @@ TSphere TEntity::CullSphere() const {
 }
 
 TSphere TMesh::WorldSphere(float x, float y, float z, float radius) const {
+    // The point through the global matrix, as TFormPoint computes it (the translation column of
+    // mat x T(x, y, -z)), without a handle or a copy of the matrix: this runs for every mesh
+    // every frame.
+    const TMatrix& m = mat;
+    const float lz = -z;
     TSphere sphere;
-    sphere.centre.x = EntityX(1);
-    sphere.centre.y = EntityY(1);
-    sphere.centre.z = EntityZ(1);
-    // TFormPoint takes the source as a handle; an entity not held by one (never the case for
-    // entities the creators make) keeps its global position as the centre.
-    if (EntityRef me = std::const_pointer_cast<TEntity>(weak_from_this().lock())) {
-        TFormPoint(x, y, z, me, nullptr);
-        sphere.centre.x = TFormedX();
-        sphere.centre.y = TFormedY();
-        sphere.centre.z = TFormedZ();
+    sphere.centre.x = m.grid[0][0] * x + m.grid[1][0] * y + m.grid[2][0] * lz + m.grid[3][0];
+    sphere.centre.y = m.grid[0][1] * x + m.grid[1][1] * y + m.grid[2][1] * lz + m.grid[3][1];
+    sphere.centre.z = -(m.grid[0][2] * x + m.grid[1][2] * y + m.grid[2][2] * lz + m.grid[3][2]);
+    // Scaled by the largest magnitude of the global scales (EntityScaleX/Y/Z(1), in one walk up
+    // the parents): a mirrored axis (negative scale) stretches the mesh as much as a positive one.
+    float gsx = sx, gsy = sy, gsz = sz;
+    for (EntityRef e = parent.lock(); e; e = e->parent.lock()) {
+        gsx *= e->sx;
+        gsy *= e->sy;
+        gsz *= e->sz;
     }
-    // Scaled by the largest magnitude of the global scales: a mirrored axis (negative scale)
-    // stretches the mesh as much as a positive one.
-    sphere.radius = radius * std::max({std::fabs(EntityScaleX(1)), std::fabs(EntityScaleY(1)),
-                                       std::fabs(EntityScaleZ(1))});
+    sphere.radius = radius * std::max({std::fabs(gsx), std::fabs(gsy), std::fabs(gsz)});
     return sphere;
 }

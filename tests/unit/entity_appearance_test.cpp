@@ -229,9 +229,10 @@ TEST_F(AppearanceTest, BoundingSphereCentreIsTheBoundsMiddleInWorldSpace) {
     PositionEntity(m, 0, 1, 0, 0);
     TFormPoint(3, 1, 5, m, nullptr);
     const TSphere s = m->BoundingSphere();
-    EXPECT_NEAR(s.centre.x, TFormedX(), 1e-5f);
-    EXPECT_NEAR(s.centre.y, TFormedY(), 1e-5f);
-    EXPECT_NEAR(s.centre.z, TFormedZ(), 1e-5f);
+    // The same arithmetic as TFormPoint: the same bits.
+    EXPECT_EQ(s.centre.x, TFormedX());
+    EXPECT_EQ(s.centre.y, TFormedY());
+    EXPECT_EQ(s.centre.z, TFormedZ());
     EXPECT_NEAR(s.centre.y, 2.0f, 1e-5f);
     EXPECT_NEAR(s.radius, std::sqrt(3.0f), 1e-5f);
 
