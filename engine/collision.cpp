@@ -42,10 +42,6 @@ TVector SourceRadii(const TEntity& e) {
     return TVector{std::fabs(e.radius_x), std::fabs(e.radius_y), std::fabs(e.radius_z)};
 }
 
-TVector GlobalScale(const TEntity& e) {
-    return TVector{e.EntityScaleX(1), e.EntityScaleY(1), e.EntityScaleZ(1)};
-}
-
 // Per-axis quotient a / b.
 TVector DivideAxes(const TVector& a, const TVector& b) {
     return TVector{a.x / b.x, a.y / b.y, a.z / b.z};
@@ -265,7 +261,7 @@ AABB TCollision::GetBB2(const TCollisionPacket& packet) {
     // grows by at most the target's smallest global scale.
     const TVector r = SourceRadii(*packet.source);
     const float largest = std::max({r.x, r.y, r.z, 0.0f});
-    const TVector s = GlobalScale(*packet.target);
+    const TVector s = packet.target->GlobalScale();
     const float smallest = std::min({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
     if (!(smallest > 0.0f) || !std::isfinite(largest / smallest)) return EverythingBox();
     const float pad = largest / smallest;
@@ -277,7 +273,7 @@ AABB TCollision::GetBB2(const TCollisionPacket& packet) {
 AABB TCollision::GetBB4(const TCollisionPacket& packet) {
     if (!packet.source || !packet.target) return AABB{};
     const TVector r = SourceRadii(*packet.source);
-    const TVector s = GlobalScale(*packet.target);
+    const TVector s = packet.target->GlobalScale();
     if (s.x == 0.0f || s.y == 0.0f || s.z == 0.0f) return EverythingBox();
     TVector start, end;
     SweepInTarget(packet, start, end);
@@ -311,7 +307,7 @@ int TCollision::SphereToMesh2(const EntityRef& ent, const EntityRef& e2) {
 
 int TCollision::SphereToMesh4(const EntityRef& ent, const EntityRef& e2) {
     if (!ent || !dynamic_cast<TMesh*>(e2.get())) return 0;
-    const TVector scale = GlobalScale(*e2);
+    const TVector scale = e2->GlobalScale();
     if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return 0;
     TVector radii = DivideAxes(SourceRadii(*ent), scale);
     radii = TVector{std::fabs(radii.x), std::fabs(radii.y), std::fabs(radii.z)};
@@ -346,7 +342,7 @@ int TCollision::SphereToEllipsoid(const EntityRef& ent, const EntityRef& e2) {
     const TVector radii = SourceRadii(*ent);
     if (!UsableRadii(radii)) return 0;
     // The target's ellipsoid in world units; a zero radius or scale leaves a point or a disc.
-    const TVector reach = MultiplyAxes(SourceRadii(*e2), GlobalScale(*e2));
+    const TVector reach = MultiplyAxes(SourceRadii(*e2), e2->GlobalScale());
     const TVector target_radii{std::fabs(reach.x), std::fabs(reach.y), std::fabs(reach.z)};
     if (!Finite(target_radii)) return 0;
 

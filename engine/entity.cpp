@@ -103,7 +103,7 @@ int TEntity::EntityParent(const EntityRef& given_parent, int global) {
 
     const float gx = EntityX(1), gy = EntityY(1), gz = EntityZ(1);
     const float gpitch = EntityPitch(1), gyaw = EntityYaw(1), groll = EntityRoll(1);
-    const float gsx = EntityScaleX(1), gsy = EntityScaleY(1), gsz = EntityScaleZ(1);
+    const TVector gs = GlobalScale();
 
     if (EntityRef old = parent.lock()) old->child_list.Remove(me);
     parent.reset();
@@ -114,9 +114,9 @@ int TEntity::EntityParent(const EntityRef& given_parent, int global) {
     rx = -gpitch;
     ry = gyaw;
     rz = groll;
-    sx = gsx;
-    sy = gsy;
-    sz = gsz;
+    sx = gs.x;
+    sy = gs.y;
+    sz = gs.z;
 
     if (!new_parent) {
         UpdateMat(1);
@@ -128,7 +128,7 @@ int TEntity::EntityParent(const EntityRef& given_parent, int global) {
         // Each of these rebuilds the descendants too.
         PositionEntity(gx, gy, gz, 1);
         RotateEntity(gpitch, gyaw, groll, 1);
-        ScaleEntity(gsx, gsy, gsz, 1);
+        ScaleEntity(gs.x, gs.y, gs.z, 1);
     } else {
         UpdateMat(0);
         UpdateChildren(me);
@@ -448,6 +448,16 @@ float TEntity::EntityYaw(int global) const {
 float TEntity::EntityRoll(int global) const {
     if (global == 0) return rz;
     return atan2Deg(snapSmall(mat.grid[0][1]), snapSmall(mat.grid[1][1]));
+}
+
+TVector TEntity::GlobalScale() const {
+    TVector s{sx, sy, sz};
+    for (EntityRef e = parent.lock(); e; e = e->parent.lock()) {
+        s.x *= e->sx;
+        s.y *= e->sy;
+        s.z *= e->sz;
+    }
+    return s;
 }
 
 float TEntity::EntityScaleX(int global) const {

@@ -232,6 +232,8 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     virtual float EntityScaleX(int global) const;
     virtual float EntityScaleY(int global) const;
     virtual float EntityScaleZ(int global) const;
+    // The three global scales (EntityScaleX/Y/Z(1)) in one walk up the parents.
+    TVector GlobalScale() const;
 
     // Carry a point, a direction or a unit normal from source's space into dest's space (null:
     // world space); the results go to tformed_x/y/z. A normal whose transformed length is 0

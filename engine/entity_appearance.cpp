@@ -95,23 +95,15 @@ TSphere TEntity::CullSphere() const {
 }
 
 TSphere TMesh::WorldSphere(float x, float y, float z, float radius) const {
-    // The point through the global matrix, as TFormPoint computes it (the translation column of
-    // mat x T(x, y, -z)), without a handle or a copy of the matrix: this runs for every mesh
-    // every frame.
-    const TMatrix& m = mat;
-    const float lz = -z;
+    // The point through the global matrix, as TFormPoint computes it, without a handle or a copy
+    // of the matrix: this runs for every mesh every frame.
     TSphere sphere;
-    sphere.centre.x = m.grid[0][0] * x + m.grid[1][0] * y + m.grid[2][0] * lz + m.grid[3][0];
-    sphere.centre.y = m.grid[0][1] * x + m.grid[1][1] * y + m.grid[2][1] * lz + m.grid[3][1];
-    sphere.centre.z = -(m.grid[0][2] * x + m.grid[1][2] * y + m.grid[2][2] * lz + m.grid[3][2]);
-    // Scaled by the largest magnitude of the global scales (EntityScaleX/Y/Z(1), in one walk up
-    // the parents): a mirrored axis (negative scale) stretches the mesh as much as a positive one.
-    float gsx = sx, gsy = sy, gsz = sz;
-    for (EntityRef e = parent.lock(); e; e = e->parent.lock()) {
-        gsx *= e->sx;
-        gsy *= e->sy;
-        gsz *= e->sz;
-    }
-    sphere.radius = radius * std::max({std::fabs(gsx), std::fabs(gsy), std::fabs(gsz)});
+    float cz = 0.0f;
+    mat.ApplyToPoint(x, y, -z, sphere.centre.x, sphere.centre.y, cz);
+    sphere.centre.z = -cz;
+    // Scaled by the largest magnitude of the global scales: a mirrored axis (negative scale)
+    // stretches the mesh as much as a positive one.
+    const TVector s = GlobalScale();
+    sphere.radius = radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
     return sphere;
 }

@@ -30,17 +30,14 @@ std::size_t influenceCount(const TBone& bone) {
 }
 
 // The animated position of vertex v (anim, z stored negated) becomes m applied to its bind
-// position (bind; the translation column of m x T(bind), as TMatrix::Translate computes it, in
-// command coordinates) times w, added to what it holds when add. Inlined into the skinning
-// loops, which run it once per influence; the three sums stay in registers.
+// position (bind, in command coordinates) times w, added to what it holds when add. Inlined into
+// the skinning loops, which run it once per influence; the three sums stay in registers.
 [[gnu::always_inline]] inline void moveVertex(const float* bind, float* anim, int v,
                                               const TMatrix& m, float w, bool add) {
     const float* from = bind + std::size_t(v) * 3;
     float* p = anim + std::size_t(v) * 3;
-    const float x = from[0], y = from[1], z = -from[2];
-    const float q0 = m.grid[0][0] * x + m.grid[1][0] * y + m.grid[2][0] * z + m.grid[3][0];
-    const float q1 = m.grid[0][1] * x + m.grid[1][1] * y + m.grid[2][1] * z + m.grid[3][1];
-    const float q2 = m.grid[0][2] * x + m.grid[1][2] * y + m.grid[2][2] * z + m.grid[3][2];
+    float q0 = 0.0f, q1 = 0.0f, q2 = 0.0f;
+    m.ApplyToPoint(from[0], from[1], -from[2], q0, q1, q2);
     // Without add the sums start from 0 as well, so that a vertex gets the same bits either way
     // (0 + -0 is 0).
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;

@@ -163,9 +163,11 @@ void TMatrix::Translate0(float x, float y, float z) {
 }
 
 void TMatrix::Translate(float x, float y, float z) {
-    for (int j = 0; j < 3; ++j) {
-        grid[3][j] = grid[0][j] * x + grid[1][j] * y + grid[2][j] * z + grid[3][j];
-    }
+    float tx = 0.0f, ty = 0.0f, tz = 0.0f;
+    ApplyToPoint(x, y, z, tx, ty, tz);
+    grid[3][0] = tx;
+    grid[3][1] = ty;
+    grid[3][2] = tz;
 }
 
 void TMatrix::Scale0(float x, float y, float z) {

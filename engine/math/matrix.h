@@ -52,6 +52,13 @@ struct TMatrix {
     // and go through Multiply; the others compute the same result in place.
     void Translate0(float x, float y, float z);
     void Translate(float x, float y, float z);
+    // The point (x, y, z) through the matrix into (ox, oy, oz): the translation column that
+    // Translate(x, y, z) would store, the receiver unchanged. Inline, for loops over many points.
+    void ApplyToPoint(float x, float y, float z, float& ox, float& oy, float& oz) const {
+        ox = grid[0][0] * x + grid[1][0] * y + grid[2][0] * z + grid[3][0];
+        oy = grid[0][1] * x + grid[1][1] * y + grid[2][1] * z + grid[3][1];
+        oz = grid[0][2] * x + grid[1][2] * y + grid[2][2] * z + grid[3][2];
+    }
     // receiver := receiver x S(x,y,z).
     void Scale0(float x, float y, float z);
     void Scale(float x, float y, float z);
