@@ -18,7 +18,9 @@
 // A new pivot (an entity with no appearance) under parent (null: at the top level).
 PivotRef CreatePivot(const EntityRef& parent);
 // A copy of the entity (of its own kind) and its descendants under parent (null: at the top
-// level); a mesh copy shares its source's surfaces. Null for a light once eight lights exist.
+// level); a mesh copy shares its source's surfaces. The copy keeps the source's local position,
+// rotation and scale, now relative to parent, and stands and is drawn there at once. Null for a
+// light once eight lights exist.
 EntityRef CopyEntity(const EntityRef& entity, const EntityRef& parent);
 // Removes the entity and its descendants from the scene for good: afterwards every command
 // treats each of them as a null handle, so none can be copied or placed back in the scene.
@@ -50,17 +52,21 @@ void HideEntity(const EntityRef& entity);
 // ---- Transforms ----
 
 // Places the entity at (x, y, z): in world space with global 1, else relative to its parent.
+// Under a parent scaled 0 on an axis (flat), the entity goes to the nearest place the parent's
+// space reaches (0 on that axis of the parent).
 void PositionEntity(const EntityRef& entity, float x, float y, float z, int global);
 // Moves the entity by (x, y, z) along its own rotated axes (its scale does not lengthen the
 // move).
 void MoveEntity(const EntityRef& entity, float x, float y, float z);
-// Moves the entity by (x, y, z) along its parent's axes or, with global 1, the world axes.
+// Moves the entity by (x, y, z) along its parent's axes (lengthened by the parent's scale) or,
+// with global 1, along the world axes in world units, whatever the parent's turn and scale (a
+// parent's flat axis takes no part of the move).
 void TranslateEntity(const EntityRef& entity, float x, float y, float z, int global);
 // Sets the entity's scale factors; with global 1 they are its scale in the world (divided by
-// its ancestors' scales).
+// its ancestors' scales; on an axis an ancestor is scaled 0, the value given is kept).
 void ScaleEntity(const EntityRef& entity, float x, float y, float z, int global);
 // Sets the entity's orientation in degrees; with global 1 under a parent, its orientation in
-// the world.
+// the world, kept exactly near straight up or down too.
 void RotateEntity(const EntityRef& entity, float pitch, float yaw, float roll, int global);
 // Adds the angles in degrees to the entity's own (local) angles; global is not used.
 void TurnEntity(const EntityRef& entity, float pitch, float yaw, float roll, int global);
@@ -78,10 +84,12 @@ float EntityZ(const EntityRef& entity, int global);
 // angle, not wrapped.
 float EntityPitch(const EntityRef& entity, int global);
 // The entity's yaw in degrees: in the world (-180..180) for a non-zero global, else the local
-// angle, not wrapped.
+// angle, not wrapped. The world pitch, yaw and roll together give back the world orientation,
+// near straight up or down and under any scale too; pitched exactly straight up or down, where
+// yaw and roll turn about one axis, the whole turn reads as yaw and the roll as 0.
 float EntityYaw(const EntityRef& entity, int global);
 // The entity's roll in degrees: in the world (-180..180) for a non-zero global, else the local
-// angle, not wrapped.
+// angle, not wrapped (see EntityYaw for the world angles near straight up or down).
 float EntityRoll(const EntityRef& entity, int global);
 
 // Distance between the two entities' world positions; 0 when either is null.
@@ -97,11 +105,13 @@ float DeltaPitch(const EntityRef& entity, const EntityRef& entity2);
 float GetMatElement(const EntityRef& entity, int row, int col);
 
 // Carries the point (x, y, z) from src_entity's space into dest_entity's (null: world space);
-// the result is read with TFormedX/Y/Z.
+// the result is read with TFormedX/Y/Z. Into an entity scaled 0 on an axis (flat), whose space
+// has no extent there, the result is 0 on that axis and exact on the others (never NaN).
 void TFormPoint(float x, float y, float z, const EntityRef& src_entity,
                 const EntityRef& dest_entity);
 // Carries the direction (x, y, z) from src_entity's space into dest_entity's (null: world
-// space), without translation; the result is read with TFormedX/Y/Z.
+// space), without translation; the result is read with TFormedX/Y/Z. Into a flat entity, 0 on
+// its flat axis, as TFormPoint.
 void TFormVector(float x, float y, float z, const EntityRef& src_entity,
                  const EntityRef& dest_entity);
 // Carries the normal (x, y, z) from src_entity's space into dest_entity's (null: world space)

@@ -2,6 +2,7 @@
 
 #include "platform/mathfn.h"
 
+#include <algorithm>
 #include <cmath>
 
 TEntity::EntityListRef TEntity::entity_list = CreateList<EntityRef>();
@@ -21,12 +22,124 @@ float atan2Deg(float y, float x) {
     return float(ATan2(double(y), double(x)));
 }
 
-// m := m x the inverse of the parent's global rotation, from its global angles: the step that
-// turns a world offset into the parent's axes.
-void applyParentRotationInverse(TMatrix& m, const TEntity& p) {
+// 1 / s, or 0 for a scale of 0: along an axis an entity is scaled flat its space has no
+// extent, and conversions into that space give 0 there instead of infinity or NaN.
+float inverseScale(float s) {
+    return s == 0.0f ? 0.0f : 1.0f / s;
+}
+
+// The offset (x, y, z) (stored coordinates, z negated) from world axes into the parent's axes:
+// the inverse of the parent's world scale, then of its world turn (from its world angles).
+void intoParentAxes(const TEntity& p, float& x, float& y, float& z) {
+    const TVector s = p.GlobalScale();
+    TMatrix m;
+    m.LoadIdentity();
+    m.Scale(inverseScale(s.x), inverseScale(s.y), inverseScale(s.z));
     m.RotateRoll(-p.EntityRoll(1));
     m.RotatePitch(p.EntityPitch(1));
     m.RotateYaw(-p.EntityYaw(1));
+    m.Translate(x, y, z);
+    x = m.grid[3][0];
+    y = m.grid[3][1];
+    z = m.grid[3][2];
+}
+
+float columnLength(const TMatrix& m, int i) {
+    return std::sqrt(m.grid[i][0] * m.grid[i][0] + m.grid[i][1] * m.grid[i][1] +
+                     m.grid[i][2] * m.grid[i][2]);
+}
+
+// The turn of a matrix: its upper 3x3 part with each axis brought to unit length and no
+// translation. An axis scaled to 0 (a flat entity) is rebuilt from the other two, so the turn
+// of a flat entity is still a turn.
+TMatrix turnOf(const TMatrix& m) {
+    TMatrix r = m;
+    int flat = -1, flats = 0;
+    for (int i = 0; i < 3; ++i) {
+        const float len = columnLength(r, i);
+        if (len > 0.0f) {
+            for (int j = 0; j < 3; ++j) r.grid[i][j] /= len;
+        } else {
+            flat = i;
+            ++flats;
+        }
+        r.grid[3][i] = 0.0f;
+    }
+    if (flats == 1) {
+        const float(&a)[4] = r.grid[(flat + 1) % 3];
+        const float(&b)[4] = r.grid[(flat + 2) % 3];
+        float(&c)[4] = r.grid[flat];
+        c[0] = a[1] * b[2] - a[2] * b[1];
+        c[1] = a[2] * b[0] - a[0] * b[2];
+        c[2] = a[0] * b[1] - a[1] * b[0];
+    }
+    return r;
+}
+
+struct Angles {
+    float pitch, yaw, roll; // command conventions, degrees
+};
+
+// True when snapping u or v to 0 (the clean-up of the angle queries) drops more of the pair
+// than it does for an unscaled entity pitched level: more than 1/10000 of the pair's length.
+bool snapDropsTurn(float u, float v) {
+    const float r = std::sqrt(u * u + v * v);
+    const auto drops = [r](float w) { return snapSmall(w) != w && std::fabs(w) > 1e-4f * r; };
+    return drops(u) || drops(v);
+}
+
+// The world angles of a matrix. Elements within +-0.0001 read as 0, so that a turn of 180 reads
+// 180 and not -180 after rounding. That clean-up is only sound while the elements it looks at are
+// of about unit length, and yaw and roll read apart are only as precise as the z axis is far
+// from vertical: near straight up or down, under a tiny or an uneven scale, the angles are read
+// from the matrix's turn instead, yaw first and the roll that completes the orientation with it.
+// Pitched straight up or down, yaw and roll turn about one axis: the whole turn reads as yaw.
+Angles worldAngles(const TMatrix& m) {
+    const auto& g = m.grid;
+    const float a = g[2][0], b = g[2][2];
+    const float l0 = columnLength(m, 0), l1 = columnLength(m, 1), l2 = columnLength(m, 2);
+    const float longest = std::max({l0, l1, l2});
+    const bool even = longest - std::min({l0, l1, l2}) <= 1e-5f * longest;
+    const bool steep = std::sqrt(a * a + b * b) < 1e-3f * l2;
+    if (even && !steep && !snapDropsTurn(a, b) && !snapDropsTurn(g[0][1], g[1][1])) {
+        Angles r{};
+        r.pitch = snapSmall(float(ATan2(double(g[2][1]), Sqr(double(a * a + b * b)))));
+        const float sa = snapSmall(a), sb = snapSmall(b);
+        r.yaw = (sa == 0.0f && sb == 0.0f) ? atan2Deg(-g[0][2], g[0][0]) : atan2Deg(sa, sb);
+        r.roll = atan2Deg(snapSmall(g[0][1]), snapSmall(g[1][1]));
+        return r;
+    }
+    const TMatrix t = turnOf(m);
+    const auto& u = t.grid;
+    const float horizontal = std::sqrt(u[2][0] * u[2][0] + u[2][2] * u[2][2]);
+    Angles r{};
+    r.pitch = snapSmall(atan2Deg(u[2][1], horizontal));
+    if (!(horizontal > 1e-6f)) {
+        r.yaw = atan2Deg(-u[0][2], u[0][0]);
+        r.roll = 0.0f;
+        return r;
+    }
+    const auto clean = [horizontal](float w) {
+        return std::fabs(w) <= 1e-4f * horizontal ? 0.0f : w;
+    };
+    const float ya = clean(u[2][0]), yb = clean(u[2][2]);
+    r.yaw = atan2Deg(ya, yb);
+    // Turning the yaw back leaves pitch x roll, whose first row is (cos roll, -sin roll, 0).
+    const float len = std::sqrt(ya * ya + yb * yb);
+    const float cy = yb / len, sy = ya / len;
+    const float cr = cy * u[0][0] - sy * u[0][2];
+    const float sr = sy * u[1][2] - cy * u[1][0];
+    r.roll = atan2Deg(snapSmall(sr), snapSmall(cr));
+    return r;
+}
+
+// A matrix's local values built onto m: m x T x Ry x Rx x Rz x S.
+void composeLocal(TMatrix& m, const TEntity& e) {
+    m.Translate(e.px, e.py, e.pz);
+    m.RotateYaw(e.ry);
+    m.RotatePitch(e.rx);
+    m.RotateRoll(e.rz);
+    m.Scale(e.sx, e.sy, e.sz);
 }
 
 } // namespace
@@ -199,12 +312,7 @@ int TEntity::NameEntity(const std::string& new_name) {
 void TEntity::PlaceNew(const EntityRef& new_parent) {
     AddParent(new_parent);
     EntityListAdd(entity_list);
-    if (EntityRef p = parent.lock()) {
-        mat.Overwrite(p->mat);
-        UpdateMat(0);
-    } else {
-        UpdateMat(1);
-    }
+    MatFromLocals(*this);
 }
 
 void TEntity::CopyChildrenFrom(const TEntity& src) {
@@ -217,6 +325,13 @@ void TEntity::CopyChildrenFrom(const TEntity& src) {
 void TEntity::PlaceCopy(const TEntity& src, const EntityRef& new_parent) {
     AddParent(new_parent);
     EntityListAdd(entity_list);
+    if (!src.IsBone()) {
+        // The copy stands where its own local values put it under the new parent.
+        MatFromLocals(src);
+        return;
+    }
+    // A bone's matrix comes from the animation, not from its local values: the copy carries
+    // the source's under the new parent until the animation poses it.
     if (EntityRef p = parent.lock()) {
         mat.Overwrite(p->mat);
     } else {
@@ -267,13 +382,19 @@ int TEntity::UpdateMat(int load_identity) {
     if (load_identity == 1) {
         mat.TForm(px, py, pz, rx, ry, rz, sx, sy, sz);
     } else {
-        mat.Translate(px, py, pz);
-        mat.RotateYaw(ry);
-        mat.RotatePitch(rx);
-        mat.RotateRoll(rz);
-        mat.Scale(sx, sy, sz);
+        composeLocal(mat, *this);
     }
     return 0;
+}
+
+void TEntity::MatFromLocals(const TEntity& locals) {
+    if (EntityRef p = parent.lock()) {
+        mat.Overwrite(p->mat);
+        composeLocal(mat, locals);
+    } else {
+        const TEntity& l = locals;
+        mat.TForm(l.px, l.py, l.pz, l.rx, l.ry, l.rz, l.sx, l.sy, l.sz);
+    }
 }
 
 int TEntity::UpdateChildren(const EntityRef& entity) {
@@ -288,12 +409,7 @@ int TEntity::UpdateChildren(const EntityRef& entity) {
 }
 
 void TEntity::Rebuild() {
-    if (EntityRef p = parent.lock()) {
-        mat.Overwrite(p->mat);
-        UpdateMat(0);
-    } else {
-        UpdateMat(1);
-    }
+    MatFromLocals(*this);
     if (!child_list.IsEmpty()) UpdateChildren(self());
 }
 
@@ -305,17 +421,10 @@ int TEntity::PositionEntity(float x, float y, float z, int global) {
     pz = -z;
     EntityRef p = parent.lock();
     if (global == 1 && p) {
-        const float dx = x - p->EntityX(1);
-        const float dy = y - p->EntityY(1);
-        const float dz = -(z - p->EntityZ(1));
-        TMatrix m;
-        m.LoadIdentity();
-        m.Scale(1.0f / p->EntityScaleX(1), 1.0f / p->EntityScaleY(1), 1.0f / p->EntityScaleZ(1));
-        applyParentRotationInverse(m, *p);
-        m.Translate(dx, dy, dz);
-        px = m.grid[3][0];
-        py = m.grid[3][1];
-        pz = m.grid[3][2];
+        px = x - p->EntityX(1);
+        py = y - p->EntityY(1);
+        pz = -(z - p->EntityZ(1));
+        intoParentAxes(*p, px, py, pz);
     }
     Rebuild();
     return 0;
@@ -336,15 +445,7 @@ int TEntity::MoveEntity(float x, float y, float z) {
 int TEntity::TranslateEntity(float x, float y, float z, int global) {
     float vx = x, vy = y, vz = -z;
     EntityRef p = parent.lock();
-    if (global == 1 && p) {
-        TMatrix m;
-        m.LoadIdentity();
-        applyParentRotationInverse(m, *p);
-        m.Translate(vx, vy, vz);
-        vx = m.grid[3][0];
-        vy = m.grid[3][1];
-        vz = m.grid[3][2];
-    }
+    if (global == 1 && p) intoParentAxes(*p, vx, vy, vz);
     px += vx;
     py += vy;
     pz += vz;
@@ -362,6 +463,11 @@ int TEntity::ScaleEntity(float x, float y, float z, int global) {
             sy /= e->sy;
             sz /= e->sz;
         }
+        // Under an ancestor scaled flat no local value gives the world one: the axis keeps the
+        // value given.
+        if (!std::isfinite(sx)) sx = x;
+        if (!std::isfinite(sy)) sy = y;
+        if (!std::isfinite(sz)) sz = z;
     }
     Rebuild();
     return 0;
@@ -376,22 +482,12 @@ int TEntity::RotateEntity(float pitch, float yaw, float roll, int global) {
         // Local rotation = (parent's world rotation)^-1 x wanted world rotation. The parent's
         // rotation is its matrix with the translation dropped and each axis brought to unit
         // length, so its scale does not bend the result; its inverse is then the transpose.
-        TMatrix pr = p->mat;
-        for (int i = 0; i < 3; ++i) {
-            const float len =
-                std::sqrt(pr.grid[i][0] * pr.grid[i][0] + pr.grid[i][1] * pr.grid[i][1] +
-                          pr.grid[i][2] * pr.grid[i][2]);
-            if (len > 0.0f) {
-                for (int j = 0; j < 3; ++j) pr.grid[i][j] /= len;
-            }
-            pr.grid[3][i] = 0.0f;
-        }
-        mat = pr.Inverse();
+        mat = turnOf(p->mat).Inverse();
         mat.Rotate(rx, ry, rz);
-        const float lp = EntityPitch(1), ly = EntityYaw(1), lr = EntityRoll(1);
-        rx = -lp;
-        ry = ly;
-        rz = lr;
+        const Angles local = worldAngles(mat);
+        rx = -local.pitch;
+        ry = local.yaw;
+        rz = local.roll;
     }
     Rebuild();
     return 0;
@@ -431,23 +527,15 @@ float TEntity::EntityZ(int global) const {
 }
 
 float TEntity::EntityPitch(int global) const {
-    if (global == 0) return -rx;
-    const float a = mat.grid[2][0], b = mat.grid[2][2];
-    return snapSmall(float(ATan2(double(mat.grid[2][1]), Sqr(double(a * a + b * b)))));
+    return global == 0 ? -rx : worldAngles(mat).pitch;
 }
 
 float TEntity::EntityYaw(int global) const {
-    if (global == 0) return ry;
-    const float a = snapSmall(mat.grid[2][0]), b = snapSmall(mat.grid[2][2]);
-    // Pitched straight up or down, the z axis holds no yaw: yaw and roll then turn about the
-    // same axis, and the roll query reads 0, so the whole turn is read from the x axis.
-    if (a == 0.0f && b == 0.0f) return atan2Deg(-mat.grid[0][2], mat.grid[0][0]);
-    return atan2Deg(a, b);
+    return global == 0 ? ry : worldAngles(mat).yaw;
 }
 
 float TEntity::EntityRoll(int global) const {
-    if (global == 0) return rz;
-    return atan2Deg(snapSmall(mat.grid[0][1]), snapSmall(mat.grid[1][1]));
+    return global == 0 ? rz : worldAngles(mat).roll;
 }
 
 TVector TEntity::GlobalScale() const {
@@ -494,7 +582,7 @@ TMatrix inverseFromLocals(const EntityRef& dest, bool with_translation) {
     TMatrix m;
     m.LoadIdentity();
     for (EntityRef e = dest; e; e = e->parent.lock()) {
-        m.Scale(1.0f / e->sx, 1.0f / e->sy, 1.0f / e->sz);
+        m.Scale(inverseScale(e->sx), inverseScale(e->sy), inverseScale(e->sz));
         m.RotateRoll(-e->rz);
         m.RotatePitch(-e->rx);
         m.RotateYaw(-e->ry);

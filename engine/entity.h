@@ -212,7 +212,7 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     virtual int PositionEntity(float x, float y, float z, int global);
     // Moves along the entity's own rotated axes (its scale does not lengthen the move).
     virtual int MoveEntity(float x, float y, float z);
-    // Moves along the parent's axes or, with global 1, along world axes.
+    // Moves along the parent's axes or, with global 1, along world axes in world units.
     virtual int TranslateEntity(float x, float y, float z, int global);
     virtual int ScaleEntity(float x, float y, float z, int global);
     // With global 1 under a parent, the entity ends with the given world orientation.
@@ -228,6 +228,7 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     virtual float EntityPitch(int global) const;
     virtual float EntityYaw(int global) const;
     virtual float EntityRoll(int global) const;
+    // The world angles read back the world orientation (see EntityYaw in commands_entity.h).
     // Global 1 under a parent: the product of the local scales up to the root.
     virtual float EntityScaleX(int global) const;
     virtual float EntityScaleY(int global) const;
@@ -237,7 +238,8 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
 
     // Carry a point, a direction or a unit normal from source's space into dest's space (null:
     // world space); the results go to tformed_x/y/z. A normal whose transformed length is 0
-    // stays (0, 0, 0). Return 0.
+    // stays (0, 0, 0). Into an entity scaled 0 on an axis the result is 0 on that axis.
+    // Return 0.
     static int TFormPoint(float x, float y, float z, const EntityRef& source,
                           const EntityRef& dest);
     static int TFormVector(float x, float y, float z, const EntityRef& source,
@@ -375,7 +377,9 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     // 1. CopyChildrenFrom(src): each child of src copied under this new entity, in list order.
     void CopyChildrenFrom(const TEntity& src);
     // 2. PlaceCopy(src, parent): AddParent(parent), EntityListAdd(entity_list) (the copy's
-    //    order is still 0 here), mat = parent's mat (identity without one) x src's mat.
+    //    order is still 0 here), mat built from src's local values under parent, as a
+    //    transform call would build it; for a bone, parent's mat (identity without one) x
+    //    src's mat, which the animation replaces.
     void PlaceCopy(const TEntity& src, const EntityRef& parent);
     // 3. CopyPlacementFields(src): local transform, quaternion, name, class_name, order,
     //    cull_radius, collision radii and box, pick_mode, obscurer; hide = 0.
@@ -384,6 +388,9 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     //    whole copy is current at once.
     void FinishCopy();
 
+    // mat from the local values of locals (this entity's own, or a copy's source): the parent's
+    // matrix x T x Ry x Rx x Rz x S, or those factors alone (TForm) at the top level.
+    void MatFromLocals(const TEntity& locals);
     // The common end of every transform setter: the matrix, then the descendants'.
     void Rebuild();
     // True when candidate is this entity or one of its descendants.

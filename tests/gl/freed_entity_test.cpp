@@ -1,12 +1,7 @@
 // A freed entity as a program sees it through the commands: no command brings it, or anything
 // below it, back into the scene (the command layer's table in the unit tests holds every command
 // given a freed entity against the same command given a null handle).
-//
-// The camera sits at the origin looking along +z on the whole display, cleared to blue; the
-// meshes are full-bright squares, so a square at distance 5 and half-size 1 fills the pixels
-// 320..480 x 220..380.
-#include "engine/commands.h"
-#include "engine_fixture.h"
+#include "square_scene.h"
 
 namespace {
 using namespace gltest;
@@ -15,37 +10,7 @@ constexpr std::uint32_t kBlue = Rgb(0, 0, 255);
 constexpr std::uint32_t kRed = Rgb(255, 0, 0);
 constexpr std::uint32_t kGreen = Rgb(0, 255, 0);
 
-class FreedEntityTest : public EngineSceneTest {
-  protected:
-    void SetUp() override {
-        EngineSceneTest::SetUp();
-        camera_ = CreateCamera(nullptr);
-        CameraClsColor(camera_, 0, 0, 255);
-    }
-
-    // A full-bright square of half-size 1 in the colour, at (x, y, z) under parent.
-    static MeshRef square(int r, int g, int b, float x, float y, float z, const EntityRef& parent) {
-        MeshRef m = CreateMesh(parent);
-        SurfaceRef s = CreateSurface(m, nullptr);
-        AddVertex(s, -1, -1, 0, 0, 1, 0);
-        AddVertex(s, -1, 1, 0, 0, 0, 0);
-        AddVertex(s, 1, 1, 0, 1, 0, 0);
-        AddVertex(s, 1, -1, 0, 1, 1, 0);
-        AddTriangle(s, 0, 1, 2);
-        AddTriangle(s, 0, 2, 3);
-        EntityFX(m, 1);
-        EntityColor(m, float(r), float(g), float(b));
-        PositionEntity(m, x, y, z, 1);
-        return m;
-    }
-
-    static testseam::FrameCapture render() {
-        RenderWorld();
-        return testseam::CaptureFrame();
-    }
-
-    CameraRef camera_;
-};
+using FreedEntityTest = SquareSceneTest;
 
 // Every way a program might put a freed entity back, tried on a freed square that sat in the
 // middle of the view and on a square that was freed with its parent.

@@ -79,6 +79,14 @@ inline void expectMatrixNear(const TMatrix& actual, const TMatrix& expected, flo
     }
 }
 
+inline void expectVecNear(const Vec3& a, const Vec3& b, float tol, const std::string& what) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[std::size_t(i)], b[std::size_t(i)], tol) << what;
+}
+
+inline Vec3 worldPos(const EntityRef& e) {
+    return {EntityX(e, 1), EntityY(e, 1), EntityZ(e, 1)};
+}
+
 // The upper 3x3 block with each column brought to unit length (the rotation of a matrix that
 // rotates and scales).
 inline TMatrix rotationOf(const TMatrix& m) {

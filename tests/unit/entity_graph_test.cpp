@@ -1,7 +1,15 @@
 // Scene graph: the ordered entity list, parents and children, names, visibility, freeing,
 // re-parenting and copying.
+#include "engine/camera.h"
+#include "engine/commands_camera.h"
+#include "engine/commands_mesh.h"
+#include "engine/commands_sprite.h"
+#include "engine/light.h"
+#include "engine/mesh.h"
+#include "engine/sprite.h"
 #include "entity_fixture.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -391,6 +399,104 @@ TEST_F(GraphTest, CopiedDescendantsCarryCorrectMatricesAtOnce) {
                          "copied grandchild");
         if (!under) expectMatrixNear(gc->mat, g->mat, 1e-5f, "copy at the top stays in place");
     }
+}
+
+// A copy stands where its own local values put it under the new parent, whatever the source's
+// parent was, for every kind of entity, and its descendants follow at once: a transform call
+// that changes nothing (a null turn) must not move any of them.
+TEST_F(GraphTest, CopyOfAChildStandsWhereItsLocalValuesPutItUnderTheNewParent) {
+    struct Kind {
+        std::string what;
+        std::function<EntityRef(const EntityRef&)> create;
+    };
+    const std::vector<Kind> kinds = {
+        {"pivot", [](const EntityRef& p) { return EntityRef(CreatePivot(p)); }},
+        {"mesh", [](const EntityRef& p) { return EntityRef(CreateCube(p)); }},
+        {"sprite", [](const EntityRef& p) { return EntityRef(CreateSprite(p)); }},
+        {"camera", [](const EntityRef& p) { return EntityRef(CreateCamera(p)); }},
+        {"light", [](const EntityRef& p) { return EntityRef(CreateLight(1, p)); }},
+    };
+    struct Place {
+        float x, y, z, pitch, yaw, roll, s;
+    };
+    struct ParentCase {
+        std::string what;
+        Place old_parent, new_parent;
+        bool new_at_top;
+    };
+    const std::vector<ParentCase> parents = {
+        {"moved to a moved pivot", {10, 0, 0, 0, 0, 0, 1}, {10, 0, 0, 0, 0, 0, 1}, false},
+        {"scaled to a moved pivot", {0, 0, 0, 0, 0, 0, 2}, {10, 0, 0, 0, 0, 0, 1}, false},
+        {"turned and scaled to the top", {3, -2, 5, 20, 70, -30, 3}, {}, true},
+        {"turned to turned and scaled",
+         {-4, 1, 2, 15, 40, -10, 0.5f},
+         {1, 2, 3, -30, 120, 45, 2},
+         false},
+    };
+    const auto place = [](const EntityRef& e, const Place& p) {
+        PositionEntity(e, p.x, p.y, p.z, 0);
+        RotateEntity(e, p.pitch, p.yaw, p.roll, 0);
+        ScaleEntity(e, p.s, p.s, p.s, 0);
+    };
+    for (const Kind& k : kinds) {
+        for (const ParentCase& pc : parents) {
+            const std::string what = k.what + ", " + pc.what;
+            EntityRef old_parent = CreatePivot(nullptr);
+            place(old_parent, pc.old_parent);
+            EntityRef src = k.create(old_parent);
+            place(src, {1, 0, 0, 10, 20, 30, 1});
+            EntityRef src_child = CreatePivot(src);
+            PositionEntity(src_child, 0, 1, 0, 0);
+            EntityRef new_parent;
+            if (!pc.new_at_top) {
+                new_parent = CreatePivot(nullptr);
+                place(new_parent, pc.new_parent);
+            }
+
+            EntityRef copy = CopyEntity(src, new_parent);
+            ASSERT_TRUE(copy) << what;
+            EXPECT_EQ(EntityX(copy, 0), 1.0f) << what;
+            const TMatrix base = new_parent ? new_parent->mat : identityMatrix();
+            const TMatrix expected = composeLocal(base, 1, 0, 0, 10, 20, 30, 1, 1, 1);
+            expectMatrixNear(copy->mat, expected, 1e-5f, what);
+            EntityRef copy_child = GetChild(copy, 1);
+            ASSERT_TRUE(copy_child) << what;
+            expectMatrixNear(copy_child->mat, composeLocal(expected, 0, 1, 0, 0, 0, 0, 1, 1, 1),
+                             1e-5f, what + " (its child)");
+
+            const TMatrix before = copy->mat, child_before = copy_child->mat;
+            TurnEntity(copy, 0, 0, 0, 0);
+            expectMatrixNear(copy->mat, before, 0.0f, what + " after a null turn");
+            expectMatrixNear(copy_child->mat, child_before, 0.0f,
+                             what + " (its child) after a null turn");
+        }
+    }
+}
+
+// The case as a program meets it: a pivot at x 10 with a child at local x 1 (world 11), and a
+// child of a parent scaled 2 with a child of its own, copied under that pivot.
+TEST_F(GraphTest, CopiedChildReadsItsWorldPlaceAtOnce) {
+    EntityRef pivot = CreatePivot(nullptr);
+    PositionEntity(pivot, 10, 0, 0, 0);
+    EntityRef child = CreatePivot(pivot);
+    PositionEntity(child, 1, 0, 0, 0);
+    EntityRef copy = CopyEntity(child, pivot);
+    EXPECT_EQ(EntityX(copy, 0), 1.0f);
+    EXPECT_EQ(EntityX(copy, 1), 11.0f);
+
+    EntityRef big = CreatePivot(nullptr);
+    ScaleEntity(big, 2, 2, 2, 0);
+    EntityRef held = CreatePivot(big);
+    PositionEntity(held, 1, 0, 0, 0);
+    EntityRef held_child = CreatePivot(held);
+    PositionEntity(held_child, 0, 1, 0, 0);
+    EntityRef held_copy = CopyEntity(held, pivot);
+    EntityRef held_copy_child = GetChild(held_copy, 1);
+    expectVecNear(worldPos(held_copy), {11, 0, 0}, 1e-5f, "copy of a child of a scaled parent");
+    expectVecNear(worldPos(held_copy_child), {11, 1, 0}, 1e-5f, "its child");
+    // Nothing jumps at the next transform call.
+    TurnEntity(held_copy, 0, 0, 0, 0);
+    expectVecNear(worldPos(held_copy_child), {11, 1, 0}, 1e-5f, "its child after a null turn");
 }
 
 TEST_F(GraphTest, CopyTakesThePlacementSettingsAndANewBrush) {

@@ -25,14 +25,6 @@ TMatrix localOf(const TMatrix& base, const Placement& p) {
     return composeLocal(base, p.x, p.y, p.z, p.pitch, p.yaw, p.roll, p.s, p.s, p.s);
 }
 
-Vec3 worldPos(const EntityRef& e) {
-    return {EntityX(e, 1), EntityY(e, 1), EntityZ(e, 1)};
-}
-
-void expectVecNear(const Vec3& a, const Vec3& b, float tol, const std::string& what) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[std::size_t(i)], b[std::size_t(i)], tol) << what;
-}
-
 Vec3 tformed() {
     return {TFormedX(), TFormedY(), TFormedZ()};
 }
@@ -179,10 +171,13 @@ TEST_F(TransformTest, PositionAndTranslateUnderAMovedOrScaledParent) {
     PositionEntity(d, 4, 0, 0, 1);
     EXPECT_NEAR(EntityX(d, 0), 2.0f, 1e-6f);
     EXPECT_NEAR(EntityX(d, 1), 4.0f, 1e-6f);
-    // The translation does not divide by the parent's scale: 4 local units are 8 world units.
+    // A world move is in world units: 4 world units are 2 of the parent's scaled ones.
     TranslateEntity(d, 4, 0, 0, 1);
-    EXPECT_NEAR(EntityX(d, 0), 6.0f, 1e-6f);
-    EXPECT_NEAR(EntityX(d, 1), 12.0f, 1e-5f);
+    EXPECT_NEAR(EntityX(d, 0), 4.0f, 1e-6f);
+    EXPECT_NEAR(EntityX(d, 1), 8.0f, 1e-5f);
+    // Along the parent's axes (global 0) the parent's scale still lengthens the move.
+    TranslateEntity(d, 1, 0, 0, 0);
+    EXPECT_NEAR(EntityX(d, 1), 10.0f, 1e-5f);
 }
 
 TEST_F(TransformTest, ScaleEntityGlobalDividesByEveryAncestor) {
@@ -221,6 +216,7 @@ const std::vector<ParentSetup>& parentSetups() {
         {"yaw 90", {{0, 0, 0, 0, 90, 0, 1}}},
         {"turned and scaled", {{1, 2, 3, 30, -60, 20, 2}}},
         {"two levels", {{-4, 1, 2, 15, 40, -10, 1}, {0, 2, 5, -35, 100, 25, 0.5f}}},
+        {"near straight up", {{2, 0, -1, 89.99f, 30, 20, 1.5f}}},
     };
     return setups;
 }
@@ -319,11 +315,127 @@ TEST_F(TransformTest, GlobalTranslationRunsAlongWorldAxes) {
         EntityRef c = CreatePivot(p);
         PositionEntity(c, 1, 1, 1, 1);
         TranslateEntity(c, 0, 0, 2, 1);
-        // Along world +z, lengthened by the parents' (uniform) world scale, which the
-        // translation does not divide out.
-        const float parents_scale = p->EntityScaleX(1);
-        expectVecNear(worldPos(c), {1, 1, 1 + 2 * parents_scale}, 1e-4f, s.what);
+        // Along world +z, by world units whatever the parents' turn and scale.
+        expectVecNear(worldPos(c), {1, 1, 3}, 1e-4f, s.what);
+        TranslateEntity(c, -1, 2, 0.5f, 1);
+        expectVecNear(worldPos(c), {0, 3, 3.5f}, 1e-4f, s.what);
     }
+}
+
+// ---- Near straight up or down ----
+
+struct NearPole {
+    float pitch, yaw, roll, s;
+};
+
+// A few hundredths of a degree from the poles yaw and roll still mean something; at the poles
+// themselves only their sum or difference does. The last rows are tiny scales, where the turn's
+// elements in the matrix are as small as near a pole.
+const std::vector<NearPole>& nearPoles() {
+    static const std::vector<NearPole> cases = {
+        {89.9f, 2, 0, 1},       {89.99f, 30, 20, 1},   {-89.99f, 30, 20, 1},
+        {89.995f, -120, 45, 1}, {-89.9f, 170, -80, 1}, {89.5f, 0.3f, -0.2f, 1},
+        {90, 30, 0, 1},         {-90, 50, 20, 1},      {89.99f, 30, 20, 40},
+        {0, 5, 0, 0.0005f},     {10, -20, 3, 0.0002f},
+    };
+    return cases;
+}
+
+std::string describe(const NearPole& c) {
+    return "angles " + std::to_string(c.pitch) + "," + std::to_string(c.yaw) + "," +
+           std::to_string(c.roll) + " scale " + std::to_string(c.s);
+}
+
+TMatrix turnOf(float pitch, float yaw, float roll) {
+    return localOf(identityMatrix(), {0, 0, 0, pitch, yaw, roll, 1});
+}
+
+TMatrix worldTurnRead(const EntityRef& e) {
+    return turnOf(EntityPitch(e, 1), EntityYaw(e, 1), EntityRoll(e, 1));
+}
+
+TEST_F(TransformTest, WorldAnglesNearThePolesGiveBackTheOrientation) {
+    for (const NearPole& c : nearPoles()) {
+        EntityRef e = placed(nullptr, {0, 0, 0, c.pitch, c.yaw, c.roll, c.s});
+        expectMatrixNear(worldTurnRead(e), rotationOf(e->mat), 1e-4f, describe(c));
+    }
+    // Near a pole but not at it, the angles are those set.
+    EntityRef e = placed(nullptr, {0, 0, 0, 89.9f, 2, 0, 1});
+    EXPECT_NEAR(EntityYaw(e, 1), 2.0f, 1e-2f);
+    EXPECT_NEAR(EntityRoll(e, 1), 0.0f, 1e-2f);
+    RotateEntity(e, 89.99f, 30, 20, 0);
+    EXPECT_NEAR(EntityYaw(e, 1), 30.0f, 0.1f);
+    EXPECT_NEAR(EntityRoll(e, 1), 20.0f, 0.1f);
+    // Away from the poles a tiny scale no longer hides the turn.
+    ScaleEntity(e, 0.0005f, 0.0005f, 0.0005f, 0);
+    RotateEntity(e, 0, 5, 0, 0);
+    EXPECT_NEAR(EntityYaw(e, 1), 5.0f, 1e-3f);
+}
+
+TEST_F(TransformTest, WorldSettersAndReparentingKeepOrientationsNearThePoles) {
+    for (const ParentSetup& s : parentSetups()) {
+        EntityRef p = buildChain(s);
+        for (const NearPole& c : nearPoles()) {
+            const std::string what = s.what + ", " + describe(c);
+            EntityRef root = placed(nullptr, {0, 0, 0, c.pitch, c.yaw, c.roll, c.s});
+            const TMatrix turn = rotationOf(root->mat);
+
+            EntityRef child = CreatePivot(p);
+            RotateEntity(child, c.pitch, c.yaw, c.roll, 1);
+            expectMatrixNear(rotationOf(child->mat), turn, 1e-4f, what + " RotateEntity global");
+
+            EntityParent(root, p, 1);
+            expectMatrixNear(rotationOf(root->mat), turn, 1e-4f, what + " EntityParent in");
+            EntityParent(root, nullptr, 1);
+            expectMatrixNear(rotationOf(root->mat), turn, 1e-4f, what + " EntityParent out");
+        }
+    }
+}
+
+// Scaled flat (0 on an axis), an entity's space has no extent on that axis: conversions into it
+// give 0 there and the right values on the other axes, never NaN or infinity.
+TEST_F(TransformTest, ConversionsIntoAFlatEntityStayFinite) {
+    EntityRef flat = CreatePivot(nullptr);
+    PositionEntity(flat, 5, 0, 0, 0);
+    ScaleEntity(flat, 2, 0, 1, 0);
+    TFormPoint(1, 2, 3, nullptr, flat);
+    expectVecNear(tformed(), {-2, 0, 3}, 1e-6f, "TFormPoint into it");
+    TFormVector(1, 2, 3, nullptr, flat);
+    expectVecNear(tformed(), {0.5f, 0, 3}, 1e-6f, "TFormVector into it");
+    TFormPoint(1, 2, 3, flat, flat);
+    expectVecNear(tformed(), {1, 0, 3}, 1e-6f, "TFormPoint from it into it");
+
+    const auto finite = [](const EntityRef& e) {
+        for (const auto& column : e->mat.grid) {
+            for (float v : column) {
+                if (!std::isfinite(v)) return false;
+            }
+        }
+        return std::isfinite(e->px) && std::isfinite(e->py) && std::isfinite(e->pz) &&
+               std::isfinite(e->sx) && std::isfinite(e->sy) && std::isfinite(e->sz) &&
+               std::isfinite(EntityPitch(e, 1)) && std::isfinite(EntityYaw(e, 1)) &&
+               std::isfinite(EntityRoll(e, 1));
+    };
+    EntityRef c = CreatePivot(flat);
+    PositionEntity(c, 1, 2, 3, 1);
+    EXPECT_TRUE(finite(c));
+    // The nearest place the flat parent can reach.
+    expectVecNear(worldPos(c), {1, 0, 3}, 1e-6f, "PositionEntity global");
+    TranslateEntity(c, 1, 1, 1, 1);
+    EXPECT_TRUE(finite(c));
+    expectVecNear(worldPos(c), {2, 0, 4}, 1e-6f, "TranslateEntity global");
+    ScaleEntity(c, 4, 4, 4, 1);
+    EXPECT_TRUE(finite(c));
+    EXPECT_EQ(c->sx, 2.0f);
+    EXPECT_EQ(c->sy, 4.0f) << "a flat axis keeps the value given";
+    EXPECT_EQ(c->sz, 4.0f);
+    RotateEntity(c, 10, 20, 30, 1);
+    EXPECT_TRUE(finite(c));
+    EntityRef e = placed(nullptr, {1, 2, 3, 10, 20, 30, 1});
+    EntityParent(e, flat, 1);
+    EXPECT_TRUE(finite(e));
+    EntityParent(e, nullptr, 1);
+    EXPECT_TRUE(finite(e));
 }
 
 // ---- The global flag ----
@@ -352,7 +464,7 @@ TEST_F(TransformTest, SettersConvertOnlyForGlobalExactlyOne) {
         PositionEntity(c, 0, 0, 0, 0);
         TranslateEntity(c, 1, 0, 0, global);
         if (global == 1) {
-            expectVecNear(worldPos(c), {10 + 2, 0, 0}, 1e-5f, what);
+            expectVecNear(worldPos(c), {10 + 1, 0, 0}, 1e-5f, what);
         } else {
             expectVecNear({EntityX(c, 0), EntityY(c, 0), EntityZ(c, 0)}, {1, 0, 0}, 0.0f, what);
         }
@@ -418,9 +530,11 @@ TEST_F(TransformTest, PointEntityFacesTheTarget) {
             EntityRef t = CreatePivot(nullptr);
             PositionEntity(t, c.target[0], c.target[1], c.target[2], 0);
             PointEntity(e, t, 0);
-            EXPECT_NEAR(EntityPitch(e, 1), c.pitch, 2e-3f) << s.what;
-            EXPECT_NEAR(EntityYaw(e, 1), c.yaw, 2e-3f) << s.what;
-            EXPECT_NEAR(EntityRoll(e, 1), 0.0f, 2e-3f) << s.what;
+            // The world angles read elements within 0.0001 of 0 as 0 (so 180 reads 180, not
+            // -180), which may cost the local angles RotateEntity stores up to 0.006 degrees.
+            EXPECT_NEAR(EntityPitch(e, 1), c.pitch, 6e-3f) << s.what;
+            EXPECT_NEAR(EntityYaw(e, 1), c.yaw, 6e-3f) << s.what;
+            EXPECT_NEAR(EntityRoll(e, 1), 0.0f, 6e-3f) << s.what;
             EXPECT_NEAR(DeltaYaw(e, t), c.yaw, 2e-3f) << s.what;
             EXPECT_NEAR(DeltaPitch(e, t), c.pitch, 2e-3f) << s.what;
             // Moving forward now heads for the target.
