@@ -49,10 +49,11 @@ TEST_F(EntityCopyTest, CopiedChildIsDrawnWhereItsWorldPositionReads) {
         EXPECT_NEAR(EntityY(copy, 1), c.wy, 1e-5f) << c.what;
         EXPECT_NEAR(EntityZ(copy, 1), 5.0f, 1e-5f) << c.what;
 
+        testseam::FrameCapture f = render();
+        // Projected once the camera has drawn a frame, which sets its view.
         const Pixel at = projected(copy);
         EXPECT_EQ(at.x, 400 + int(c.wx * 80)) << c.what;
         EXPECT_EQ(at.y, 300 - int(c.wy * 80)) << c.what;
-        testseam::FrameCapture f = render();
         // The whole square around the place it reads, and nothing beside it.
         EXPECT_TRUE(RectIs(f, at.x - 70, at.y - 70, 140, 140, kRed)) << c.what;
         EXPECT_TRUE(RectIs(f, at.x + 90, at.y - 70, 30, 140, kBlue)) << c.what;
