@@ -29,9 +29,15 @@ void CameraClsColor(const CameraRef& camera, float red, float green, float blue)
 // (the start value) clears, any other value keeps that buffer.
 void CameraClsMode(const CameraRef& camera, int cls_color, int cls_zbuffer);
 // Near and far clipping distances (1 and 1000 at start). A near range of 0 or less, a far range
-// of 0 or less, or equal ranges leave the camera's projection as the identity.
+// of 0 or less, or equal ranges leave the camera's projection as the identity. A near range
+// beyond the far one draws what lies between the two distances with the depth test turned
+// around (farther surfaces hide nearer ones), and CameraPick then runs from the near distance
+// back towards the camera.
 void CameraRange(const CameraRef& camera, float near_range, float far_range);
 // The horizontal field of view is 2 x atan(1 / zoom): 90 degrees at zoom 1 (the start value).
+// Zoom 0 squeezes the whole view into the viewport's centre (nothing shows); a negative zoom
+// draws the view of the positive one turned half a turn, upside down and mirrored, and
+// CameraProject and CameraPick follow the picture.
 void CameraZoom(const CameraRef& camera, float zoom);
 // Above 0: linear fog (flags.h: LINEARFOG); otherwise none, as at start.
 void CameraFogMode(const CameraRef& camera, int mode);
@@ -60,7 +66,10 @@ int EntityInView(const EntityRef& entity, const CameraRef& camera);
 
 // A new light under parent (null: at the top level) of type 1 directional (shining along its z
 // axis), 2 point or 3 spot (values up to 1 act as 1, others above 1 as 2); null once eight
-// lights exist.
+// lights exist. Lighting is worked out at the vertices and blended across each triangle, so a
+// point or spot light lights a large triangle only as much as it lights its corners: a wall of
+// two triangles 20 units across with a point light 2 units before its middle stays dark there.
+// Give such surfaces more vertices: the same wall as a grid of 1-unit cells is lit.
 LightRef CreateLight(int light_type, const EntityRef& parent);
 // Range of a point or spot light (1000 at start; stored as its inverse, the linear
 // attenuation).

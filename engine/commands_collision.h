@@ -5,6 +5,13 @@
 // null entity makes a command a no-op returning 0, 0.0 or null. Positions, radii and sizes are
 // world units. Only the entity of the rule's source type moves, and impacts are recorded on it
 // only.
+//
+// Mesh collisions (methods 2 and 4) are one-sided, as polygon picks are: the ellipsoid is
+// stopped only by a triangle it meets from its front, the side from which the triangle's
+// corners, in the order given to AddTriangle, run clockwise (the outside of the primitives). It
+// passes through a plane from behind and out of a cube it is inside, whatever EntityFX draws.
+// FlipMesh turns every front to the other side; a wall that must stop movers from both sides
+// needs its triangles twice, the second set with its corners in the reverse order.
 #pragma once
 
 #include "engine/flags.h"
@@ -17,7 +24,12 @@
 // ellipsoid against the target's triangles in world axes, 4 in the target's own axes; any other
 // value tests nothing). The source sweeps its ellipsoid from where it stood at the last pass
 // and slides along what it meets; response is stored and changes nothing, every collision
-// slides. The same rule may be added twice.
+// slides. The same rule may be added twice. Each move is swept whole, however long it is: a
+// step of 10,000 units in one update still stops at a wall 2 units thick. Counted in radii of
+// the source's smallest radius, the move and the positions at its ends may reach about 500,000
+// (250,000 units for a radius of 0.5); the gap kept to what the ellipsoid stops at is 0.005
+// radii up to about 10,000 and grows in proportion beyond. A longer move, or one that far out,
+// is refused: the entity is put back where the move started.
 void Collisions(int src_type, int dest_type, int method, int response);
 // Removes every rule.
 void ClearCollisions();

@@ -36,7 +36,9 @@ MeshRef CopyMesh(const MeshRef& mesh, const EntityRef& parent);
 // Appends copies of the mesh's surfaces to dest_mesh, merging each into the first surface of
 // dest_mesh with an equal brush. A null dest_mesh changes nothing.
 void AddMesh(const MeshRef& mesh, const MeshRef& dest_mesh);
-// Reverses the vertex order of every triangle (normals are left as they are).
+// Reverses the vertex order of every triangle, which turns each triangle's front (the side
+// picks and collisions meet it from) to the other side; the vertex normals are left as they
+// are (UpdateNormals afterwards points them to the new front).
 void FlipMesh(const MeshRef& mesh);
 // Copies the brush's settings into the brush of every surface of the mesh (a surface without
 // one gets one). A null brush changes nothing.
@@ -52,8 +54,13 @@ void ScaleMesh(const MeshRef& mesh, float x, float y, float z);
 void RotateMesh(const MeshRef& mesh, float pitch, float yaw, float roll);
 // Moves all vertex positions by (x, y, z).
 void PositionMesh(const MeshRef& mesh, float x, float y, float z);
-// Recomputes the vertex normals, smoothed across the vertices of a surface that share a
-// position.
+// Recomputes the vertex normals. Each vertex gets the normalised sum of the face normals of
+// the triangles of its surface that have a corner at exactly its position, each weighted by its
+// area (a face cut into two triangles counts twice at a corner both share). Vertices of one
+// surface at one position end with one normal, so every edge within a surface is smoothed (a
+// CreateCube's corners come out rounded): keep an edge hard by putting its two sides in
+// different surfaces. A position only zero-area triangles reach gets (0, 0, 0); a vertex at a
+// position no triangle reaches keeps its normal.
 void UpdateNormals(const MeshRef& mesh);
 
 // ---- Mesh queries and surfaces ----
@@ -84,8 +91,9 @@ void ClearSurface(const SurfaceRef& surface, int clear_verts, int clear_tris);
 // not stored). The new vertex's index; -1 when the surface is full (65,536 vertices); 0 for a
 // null surface.
 int AddVertex(const SurfaceRef& surface, float x, float y, float z, float u, float v, float w);
-// Appends the triangle of vertices v0, v1, v2 (clockwise seen from its front). The triangle
-// count after the addition; 0 when a corner index lies outside 0..65535.
+// Appends the triangle of vertices v0, v1, v2 (clockwise seen from its front, the one side
+// from which it is picked and collided with). The triangle count after the addition; 0 when a
+// corner index lies outside 0..65535.
 int AddTriangle(const SurfaceRef& surface, int v0, int v1, int v2);
 // The surface's own vertex count.
 int CountVertices(const SurfaceRef& surface);

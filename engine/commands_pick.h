@@ -6,6 +6,14 @@
 // entity to null and the time to 1.0 and leaves the other results as they were. A null receiver
 // makes a command a no-op returning 0, 0.0 or null. Hidden entities, and those under a hidden
 // parent, are not picked. Positions are world units.
+//
+// Polygon picks are one-sided: a triangle is hit only by a line that reaches it from its front,
+// the side from which its corners, in the order given to AddTriangle, run clockwise (the side
+// TriangleNX/NY/NZ point to; the outside of the primitives). A plane seen from behind, or a cube
+// seen from inside, is not hit and the line goes on to what lies beyond; so is a mesh drawn
+// from both sides (EntityFX 16) seen from its back. FlipMesh turns every triangle's front to
+// the other side; a wall to be picked from both sides needs its triangles twice, the second
+// set with its corners in the reverse order.
 #pragma once
 
 #include "engine/flags.h"
@@ -14,8 +22,8 @@
 // ---- Picking ----
 
 // How the entity can be picked: 0 not at all (the start value), 1 as a sphere (its radius_x),
-// 2 by its polygons (meshes and sprites), 3 as a box (its EntityBox); any other value not at
-// all. obscurer is stored with it and read by no pick.
+// 2 by its polygons (meshes and sprites; each triangle from its front only), 3 as a box (its
+// EntityBox); any other value not at all. obscurer is stored with it and read by no pick.
 void EntityPickMode(const EntityRef& entity, int mode, int obscurer);
 // Picks along the camera's line of sight through the display pixel (x, y) counted from the top
 // left, from its near to its far plane as last rendered; the entity hit first or null (also for

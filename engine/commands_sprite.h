@@ -3,6 +3,9 @@
 //
 // The sprite's own rotation, scale and handle (RotateSprite, ScaleSprite, HandleSprite) take
 // effect at the next render; view mode 2 draws with the entity's matrix and ignores all three.
+// In view modes 1, 3 and 4 the quad is 2 x ScaleSprite world units across whatever the scale of
+// the sprite entity and of its parents: ScaleEntity on them still scales the positions below
+// them, not the quad. In mode 2 both scales apply, as to any mesh.
 #pragma once
 
 #include "engine/flags.h"
@@ -18,7 +21,8 @@ SpriteRef CreateSprite(const EntityRef& parent);
 SpriteRef LoadSprite(const std::string& file, int flags, const EntityRef& parent);
 // Rotation in degrees about the viewing axis.
 void RotateSprite(const SpriteRef& sprite, float angle);
-// Width and height factors of the quad (1, 1 at start: 2 units each way).
+// Width and height factors of the quad (1, 1 at start: 2 world units each way in view modes
+// 1, 3 and 4, 2 of the entity's units in mode 2).
 void ScaleSprite(const SpriteRef& sprite, float x_scale, float y_scale);
 // The point of the quad (in quad units, -1..1 spans it; 0, 0 at start, the centre) that sits
 // at the sprite's position.

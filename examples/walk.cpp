@@ -1,13 +1,15 @@
 // Walking through a room: the player, a sphere, moves with the arrow keys (or W, A, S, D) and
 // cannot pass through the walls or the furniture; pushed against a wall at an angle it slides
-// along it. A left click picks the object under the pointer: it turns yellow and its name is
-// shown. Escape quits.
+// along it. R puts it back at its spawn point. A left click picks what is under the pointer and
+// shows its name; a picked piece of furniture turns yellow. Escape quits.
 //
 // Collisions are set up by collision types: every entity gets a number (EntityType), and a rule
 // (Collisions) says which types stop which. UpdateWorld then moves each entity of a rule's
 // source type back out of whatever it ran into since the previous update, sliding it along
 // the surface it hit. So the program only moves the player where the keys say and lets
-// UpdateWorld keep it out of the walls.
+// UpdateWorld keep it out of the walls. The pass meets a triangle only from its front, the side
+// its face normal points to: the faces of cubes, cylinders and cones point outwards, so the
+// walls and the furniture stop the player from inside the room.
 #include "engine/commands.h"
 
 #include <cmath>
@@ -23,6 +25,9 @@ constexpr int kSolidType = 2;
 constexpr float kRoomHalf = 6.0f; // the floor runs from -6 to 6 in x and z
 constexpr float kPlayerRadius = 0.5f;
 constexpr float kSpeed = 0.08f; // units per frame
+// Where the player starts and comes back to: the room's south-west corner, behind the pillar
+// as seen from the middle of the room.
+constexpr float kSpawnX = -4.5f, kSpawnZ = -4.5f;
 
 // Something in the room that can be picked, with the colour it goes back to once another one
 // is picked.
@@ -40,12 +45,22 @@ MeshRef box(float x, float z, float width, float height, float depth) {
     return m;
 }
 
-// A wall: a grey box that stops the player.
+// A wall: a grey box that stops the player and can be picked.
 void wall(const std::string& name, float x, float z, float width, float depth) {
     MeshRef m = box(x, z, width, 1.2f, depth);
     NameEntity(m, name);
     EntityColor(m, 170, 165, 160);
     EntityType(m, kSolidType, 0);
+    EntityPickMode(m, POLYGONPICK, 0);
+}
+
+// Puts the player at the spawn point. For the collision pass a placement is a move like any
+// other: the next UpdateWorld would sweep the player from where the last pass left it to here
+// and stop it at whatever lies between (the pillar, coming from the middle of the room or its
+// north-east). ResetEntity makes the spawn point the start of the player's next move instead.
+void spawn(const MeshRef& player) {
+    PositionEntity(player, kSpawnX, kPlayerRadius, kSpawnZ, 0);
+    ResetEntity(player);
 }
 
 // A piece of furniture: solid like the walls, coloured, and pickable by its triangles.
@@ -74,9 +89,13 @@ int main() {
     RotateEntity(sun, 60, 30, 0, 0);
 
     // The floor takes no part in collisions: the player moves only across it, never into it.
+    // It is pickable, as everything drawn is: a pick stops at the first pickable triangle it
+    // meets and passes through anything that is not, to what lies behind.
     MeshRef floor = box(0, 0, 2 * kRoomHalf, 0.2f, 2 * kRoomHalf);
     PositionEntity(floor, 0, -0.1f, 0, 0);
+    NameEntity(floor, "floor");
     EntityColor(floor, 120, 100, 80);
+    EntityPickMode(floor, POLYGONPICK, 0);
 
     // Four walls whose inner faces lie on the edges of the floor.
     const float across = 2 * kRoomHalf + 0.8f, mid = kRoomHalf + 0.2f;
@@ -101,15 +120,18 @@ int main() {
         prop(cone, "green cone", 60, 170, 70),
     };
 
-    // The player: a sphere of radius 0.5 resting on the floor, and a collision sphere of the
-    // same size (the y and z radii given as 0 take the x radius).
+    // The player: a sphere of radius 0.5 (CreateSphere makes radius 1, scaled by half) resting
+    // on the floor, and a collision sphere of the same size. Collision radii are world units
+    // that the entity's scale does not change (the y and z radii given as 0 take the x radius).
     MeshRef player = CreateSphere(16, nullptr);
+    ScaleEntity(player, kPlayerRadius, kPlayerRadius, kPlayerRadius, 0);
     NameEntity(player, "player");
     EntityColor(player, 255, 150, 40);
     EntityShininess(player, 0.6f);
-    PositionEntity(player, 0, kPlayerRadius, 0, 0);
     EntityType(player, kPlayerType, 0);
     EntityRadius(player, kPlayerRadius, 0, 0);
+    EntityPickMode(player, POLYGONPICK, 0);
+    spawn(player);
 
     // The one rule: the player's ellipsoid against the triangles of everything solid (method
     // 2, in world axes), sliding along what it meets (response 2).
@@ -125,6 +147,7 @@ int main() {
         if (KeyDown(Key::Left) || KeyDown(Key::A)) dx -= 1;
         const float length = std::sqrt(dx * dx + dz * dz);
         if (length > 0) TranslateEntity(player, dx / length * kSpeed, 0, dz / length * kSpeed, 0);
+        if (KeyHit(Key::R)) spawn(player);
 
         // Collisions: the player is pushed back out of anything it moved into, along it.
         UpdateWorld(1);
