@@ -264,7 +264,7 @@ bool TCamera::FogReachesView() const {
 int TCamera::Update(int target_y) {
     if (!GraphicsOpen()) return 0;
     // GL refuses negative sizes; such a viewport draws nothing.
-    const int w = vwidth > 0 ? vwidth : 0, h = vheight > 0 ? vheight : 0;
+    const int w = std::max(vwidth, 0), h = std::max(vheight, 0);
     glViewport(vx, vy - target_y, w, h);
     if (scissored) {
         // The viewport's part inside the rectangle (empty where they do not meet).
@@ -295,9 +295,14 @@ int TCamera::Update(int target_y) {
         const float colour[4] = {fog_r, fog_g, fog_b, 1.0f};
         glFogfv(GL_FOG_COLOR, colour);
     }
-    const float ratio = AspectRatio();
     float jx = 0.0f, jy = 0.0f;
     CurrentJitter(jx, jy);
+    LoadView(target_y, jx, jy);
+    return 0;
+}
+
+void TCamera::LoadView(int target_y, float jx, float jy) {
+    const float ratio = AspectRatio();
     accPerspective(Fovy(), ratio, range_near, range_far, jx, jy, 0.0f, 0.0f, 1.0f);
     const TMatrix view = mat.Inverse();
     glLoadMatrixf(view.data());
@@ -306,6 +311,12 @@ int TCamera::Update(int target_y) {
     glGetIntegerv(GL_VIEWPORT, viewport.data());
     viewport[1] += target_y; // kept in the display's window rows
     ExtractFrustum();
+}
+
+int TCamera::SettleView(int target_y) {
+    if (!GraphicsOpen()) return 0;
+    glViewport(vx, vy - target_y, std::max(vwidth, 0), std::max(vheight, 0));
+    LoadView(target_y, 0.0f, 0.0f);
     return 0;
 }
 

@@ -93,6 +93,11 @@ class TCamera : public TEntity {
     // viewport and scissor box are set that many rows lower; the viewport read back stays in
     // the display's rows.
     int Update(int target_y);
+    // Sets the viewport, projection (with no jitter) and view again and reads them back with
+    // the frustum planes, as Update leaves them in a frame without anti-aliasing; nothing is
+    // cleared. The anti-aliased render calls it for each camera after its jittered passes, so
+    // projections, picks and frustum tests after it are those of the plain frame. Returns 0.
+    int SettleView(int target_y);
     // Whether the camera's fog can change anything it draws: false without fog, and false when
     // the fog starts beyond the far plane (Update then leaves GL fog off).
     bool FogReachesView() const;
@@ -156,6 +161,9 @@ class TCamera : public TEntity {
     // The jitter offset in pixels of the current pass: (0, 0) unless anti-aliasing is in force,
     // else the entry TGlobal::jitter of TGlobal::j.
     static void CurrentJitter(float& jx, float& jy);
+    // Update's last steps: the projection jittered by (jx, jy) pixels, the view, the read-back
+    // matrices and viewport (its row raised by target_y) and the frustum planes.
+    void LoadView(int target_y, float jx, float jy);
     // The rectangle that Update hands to glFrustum for the current pass (its field of view,
     // aspect ratio, near range and the current jitter).
     FrustumRect ProjectionRect() const;

@@ -3,9 +3,20 @@
 //
 // The sprite's own rotation, scale and handle (RotateSprite, ScaleSprite, HandleSprite) take
 // effect at the next render; view mode 2 draws with the entity's matrix and ignores all three.
-// In view modes 1, 3 and 4 the quad is 2 x ScaleSprite world units across whatever the scale of
-// the sprite entity and of its parents: ScaleEntity on them still scales the positions below
-// them, not the quad. In mode 2 both scales apply, as to any mesh.
+//
+// What shapes a sprite: in every view mode it stands at its global position (parents move it).
+// In modes 1, 3 and 4 it is turned by the camera alone and sized by ScaleSprite alone: it ignores
+// its entity's rotation and scale and its parents' rotation and scale, so it stays the same
+// camera-facing square under any parent. Mode 2 takes the entity's global matrix, parents
+// included, whole.
+// In modes 1, 3 and 4 the quad is 2 x ScaleSprite world units across; ScaleEntity on the sprite
+// or its parents still scales the positions below them, not the quad.
+//
+// Picking (EntityPickMode 2) meets the quad as it is drawn: a CameraPick tests it turned toward
+// that camera as the camera faces now; LinePick, EntityPick and EntityVisible test it turned
+// toward a camera standing at the line's start and looking along the line (so a line aimed at
+// the sprite meets the face it would see from there). Mode 2 is picked with its entity matrix,
+// one-sided like any mesh.
 #pragma once
 
 #include "engine/flags.h"
@@ -22,7 +33,8 @@ SpriteRef LoadSprite(const std::string& file, int flags, const EntityRef& parent
 // Rotation in degrees about the viewing axis.
 void RotateSprite(const SpriteRef& sprite, float angle);
 // Width and height factors of the quad (1, 1 at start: 2 world units each way in view modes
-// 1, 3 and 4, 2 of the entity's units in mode 2).
+// 1, 3 and 4, 2 of the entity's units in mode 2). A negative factor mirrors the picture (the
+// mirrored quad is drawn and picked as the plain one is); 0 draws nothing.
 void ScaleSprite(const SpriteRef& sprite, float x_scale, float y_scale);
 // The point of the quad (in quad units, -1..1 spans it; 0, 0 at start, the centre) that sits
 // at the sprite's position.

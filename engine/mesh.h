@@ -108,6 +108,9 @@ class TMesh : public TEntity {
     virtual TSprite* AsSprite() { return nullptr; }
     // The matrix Update draws with: `mat`, or `sprite_mat` for a sprite.
     virtual const TMatrix& DrawMatrix() const { return mat; }
+    // True when Update takes the clockwise face as the front (a mirrored sprite's matrix turns
+    // its winding); false for every other mesh.
+    virtual bool DrawMirrored() const { return false; }
     // TEntity::FreeEntity, then empties `anim_surf_list` and `bones`. The surfaces and the
     // octree stay, for any copy that shares them. Returns 0.
     int FreeEntity() override;

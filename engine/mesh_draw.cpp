@@ -228,6 +228,7 @@ struct SurfaceDraw {
     const TBrush& entity_brush;
     const float* matrix; // sprite_mat or mat
     bool fog_on;         // the camera's fog
+    bool mirrored;       // the matrix turns the winding: the clockwise face is the front
 };
 
 void drawSurface(const SurfaceDraw& d, const SurfaceRef& surf, const TSurface* anim_surf) {
@@ -309,7 +310,9 @@ void drawSurface(const SurfaceDraw& d, const SurfaceRef& surf, const TSurface* a
     if (s.no_tris > 0 && drawable(s, coords, layers, no_layers)) {
         glPushMatrix();
         glMultMatrixf(d.matrix);
+        if (d.mirrored) glFrontFace(GL_CW);
         glDrawElements(GL_TRIANGLES, GLsizei(s.no_tris) * 3, GL_UNSIGNED_SHORT, s.tris.data());
+        if (d.mirrored) glFrontFace(GL_CCW);
         glPopMatrix();
         glstate::DrawDone();
     }
@@ -324,7 +327,7 @@ int TMesh::Update() {
     glstate::DepthMask(order == 0);
     // A freed mesh has no brush (and a zero matrix): nothing to draw.
     if (!brush) return 0;
-    const SurfaceDraw d{*this, *brush, DrawMatrix().data(), fog_on};
+    const SurfaceDraw d{*this, *brush, DrawMatrix().data(), fog_on, DrawMirrored()};
     ForEachSurfaceWithAnimated([&](const SurfaceRef& surf, const TSurface* anim_surf) {
         if (surf) drawSurface(d, surf, anim != 0 ? anim_surf : nullptr);
     });

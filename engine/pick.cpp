@@ -6,6 +6,7 @@
 #include "engine/global.h"
 #include "engine/mesh.h"
 #include "engine/octree.h"
+#include "engine/sprite.h"
 #include "engine/surface.h"
 #include "platform/display.h"
 #include "platform/mathfn.h"
@@ -62,6 +63,26 @@ TVector boxFaceNormal(const TVector& min, const TVector& size, const TVector& hi
         if (dist[k] <= dist[face]) face = k;
     }
     return kNormals[face];
+}
+
+// The camera whose pick is under way (null for the other picks): sprites are tested turned
+// toward it, as it draws them.
+const TEntity* pickingCamera = nullptr;
+
+// Calls fn(surface, triangle index, corners) for every triangle of every surface of the mesh,
+// the corners placed by place(surface, vertex index).
+template <class Place, class Fn> void forEachTriangle(TMesh& mesh, Place place, Fn fn) {
+    const int no_surfs = mesh.CountSurfaces();
+    for (int s = 1; s <= no_surfs; ++s) {
+        SurfaceRef surf = mesh.GetSurface(s);
+        if (!surf) continue;
+        const int no_tris = surf->CountTriangles();
+        for (int tri = 0; tri < no_tris; ++tri) {
+            TVector corner[3];
+            for (int k = 0; k < 3; ++k) corner[k] = place(*surf, surf->TriangleVertex(tri, k));
+            fn(surf, tri, corner);
+        }
+    }
 }
 
 // All ten results, for EntityVisible to put back.
@@ -180,6 +201,30 @@ bool TPick::PickTriangle(const TVector& a, const TVector& b, const TVector& t0, 
     return true;
 }
 
+void TPick::PickSprite(const TVector& a, const TVector& b, const MeshRef& mesh, const TMatrix& m,
+                       float& best) {
+    // Corners go through the matrix in the stored (z-negated) form and come back to world
+    // command coordinates; a mirroring matrix turns their order, which is put back so the quad
+    // is picked from the side it is drawn on.
+    const bool mirrored = TSprite::MirrorsWinding(m);
+    const auto world = [&m](const TSurface& s, int vid) {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        m.ApplyToPoint(s.VertexX(vid), s.VertexY(vid), -s.VertexZ(vid), x, y, z);
+        return TVector{x, y, -z};
+    };
+    forEachTriangle(*mesh, world, [&](const SurfaceRef& surf, int tri, TVector c[3]) {
+        if (mirrored) std::swap(c[1], c[2]);
+        float u = 0.0f, v = 0.0f, w = 0.0f, t = 0.0f;
+        if (!IntersectSegmentTriangle(a, b, c[0], c[1], c[2], u, v, w, t) || !(t <= best)) return;
+        best = t;
+        TVector normal = c[1].Subtract(c[0]).Cross(c[2].Subtract(c[0]));
+        normal.Normalize();
+        RecordHit(mesh, c[0].Multiply(u).Add(c[1].Multiply(v)).Add(c[2].Multiply(w)), normal, t);
+        picked_surface = surf;
+        picked_triangle = tri;
+    });
+}
+
 int TPick::PickPolys(const TVector& a, const TVector& b, const PolygonList& polys,
                      const MeshRef& mesh, float& best) {
     int result = 0;
@@ -218,6 +263,11 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
         } else if (ent->pick_mode == POLYGONPICK) {
             MeshRef mesh = std::dynamic_pointer_cast<TMesh>(ent);
             if (!mesh) continue;
+            if (const TSprite* sprite = mesh->AsSprite();
+                sprite && sprite->view_mode != FREESPRITE) {
+                PickSprite(a, b, mesh, sprite->PickMatrix(pickingCamera, a, b), best);
+                continue;
+            }
             if (mesh->octree) {
                 const TVector la = tformPoint(a, nullptr, mesh);
                 const TVector lb = tformPoint(b, nullptr, mesh);
@@ -231,21 +281,14 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
             if (!IntersectSegmentSphere(a, b, sphere.centre, sphere.radius, t, hit)) continue;
             const TVector la = tformPoint(a, nullptr, mesh);
             const TVector lb = tformPoint(b, nullptr, mesh);
-            const int no_surfs = mesh->CountSurfaces();
-            for (int s = 1; s <= no_surfs; ++s) {
-                SurfaceRef surf = mesh->GetSurface(s);
-                if (!surf) continue;
-                const int no_tris = surf->CountTriangles();
-                for (int tri = 0; tri < no_tris; ++tri) {
-                    TVector corner[3];
-                    for (int k = 0; k < 3; ++k) {
-                        const int vid = surf->TriangleVertex(tri, k);
-                        corner[k] =
-                            TVector{surf->VertexX(vid), surf->VertexY(vid), surf->VertexZ(vid)};
-                    }
+            forEachTriangle(
+                *mesh,
+                [](const TSurface& surf, int vid) {
+                    return TVector{surf.VertexX(vid), surf.VertexY(vid), surf.VertexZ(vid)};
+                },
+                [&](const SurfaceRef& surf, int tri, const TVector(&corner)[3]) {
                     PickTriangle(la, lb, corner[0], corner[1], corner[2], mesh, surf, tri, best);
-                }
-            }
+                });
         } else if (ent->pick_mode == BOXPICK) {
             const TVector pos = worldPosition(*ent);
             const TVector min{ent->box_x + pos.x, ent->box_y + pos.y, ent->box_z + pos.z};
@@ -274,7 +317,11 @@ EntityRef TPick::CameraPick(const CameraRef& camera, float x, float y) {
         picked_time = 1.0f;
         return nullptr;
     }
-    return Pick(float(nx), float(ny), float(-nz), float(fx), float(fy), float(-fz), 0.0f);
+    pickingCamera = camera.get();
+    EntityRef picked =
+        Pick(float(nx), float(ny), float(-nz), float(fx), float(fy), float(-fz), 0.0f);
+    pickingCamera = nullptr;
+    return picked;
 }
 
 EntityRef TPick::EntityPick(const EntityRef& entity, float range) {

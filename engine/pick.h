@@ -5,7 +5,9 @@
 // ancestor):
 // - mode 1, sphere: radius `radius_x` about the entity's world position;
 // - mode 2, polygons (meshes and sprites only): the mesh's triangles, front faces only, through
-//   its octree when it has one, else after a world bounding-sphere pre-test;
+//   its octree when it has one, else after a world bounding-sphere pre-test; a sprite (other
+//   than view mode 2) as it is drawn, turned toward the camera of a camera pick, or for the
+//   other picks toward a camera at the segment's start looking along it (TSprite::PickMatrix);
 // - mode 3, box: `box_w` x `box_h` x `box_d` from the world position plus (box_x, box_y, box_z),
 //   aligned with the world axes whatever the entity's rotation and scale.
 // A hit at t (0 at a, 1 at b) is accepted when t <= the best so far, so the nearest hit wins and
@@ -20,6 +22,7 @@
 #pragma once
 
 #include "engine/handles.h"
+#include "engine/math/matrix.h"
 #include "engine/math/vector.h"
 #include "engine/polygon.h"
 
@@ -100,4 +103,9 @@ class TPick {
     static bool PickTriangle(const TVector& a, const TVector& b, const TVector& t0,
                              const TVector& t1, const TVector& t2, const MeshRef& mesh,
                              const SurfaceRef& surf, int tri, float& best);
+    // The sprite's triangles under m (its matrix as drawn, TSprite::PickMatrix) against the
+    // world segment a -> b, each hit at t <= best recorded as PickTriangle does, with the normal
+    // of the face toward the segment's start.
+    static void PickSprite(const TVector& a, const TVector& b, const MeshRef& mesh,
+                           const TMatrix& m, float& best);
 };

@@ -10,8 +10,10 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "platform/display.h"
+#include "platform/error.h"
 #include "platform/gl_state.h"
 #include "platform/image2d.h"
+#include "platform/internal.h"
 
 #include <GL/glew.h>
 
@@ -23,16 +25,108 @@
 
 namespace {
 
-// Every camera of the camera list that is not hidden gets its pass, in list order; target_y as
-// for TCamera::Update.
-void renderCameras(int target_y = 0) {
+// Calls fn for every camera of the camera list that is not hidden, in list order.
+template <class Fn> void forEachShownCamera(Fn fn) {
     if (!TCamera::cam_list) return;
     for (const EntityRef& e : *TCamera::cam_list) {
         CameraRef cam = std::dynamic_pointer_cast<TCamera>(e);
         if (!cam || cam->EntityHidden() == 1) continue;
-        TGlobal::RenderCamera(cam, target_y);
+        fn(cam);
     }
 }
+
+// Every camera of the camera list that is not hidden gets its pass, in list order; target_y as
+// for TCamera::Update.
+void renderCameras(int target_y = 0) {
+    forEachShownCamera([target_y](const CameraRef& cam) { TGlobal::RenderCamera(cam, target_y); });
+}
+
+// The frame as it stood when an anti-aliased render began (colour, and depth where the display's
+// depth buffer has the 24 bits a renderbuffer can match), in a framebuffer object of the
+// display's size. Each jittered pass after the first starts from it again, so every pass draws
+// over what a plain frame draws over: a background the cameras keep (no colour clear) and
+// translucent surfaces blend over it once per pass, not over the passes before.
+class KeptFrame {
+  public:
+    // Copies the frame being drawn into the keeper; false when it cannot be kept (no
+    // framebuffer objects or blits, or a keeper GL refuses).
+    bool Keep() {
+        if (!Ready()) return false;
+        blit(glstate::CurrentFramebuffers(), true);
+        return true;
+    }
+    // Copies the kept frame back into the framebuffer being drawn.
+    void Restore() { blit(glstate::CurrentFramebuffers(), false); }
+
+  private:
+    unsigned context_ = 0;
+    int width_ = 0, height_ = 0;
+    GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
+    bool usable_ = false;
+
+    bool Ready() {
+        const unsigned context = GraphicsContextId();
+        if (context == 0 || !glGenFramebuffers || !glBlitFramebuffer || !glGenRenderbuffers)
+            return false;
+        if (context != context_) {
+            // Names of a closed display died with its context.
+            *this = KeptFrame{};
+            context_ = context;
+        } else if (width_ != GraphicsWidth() || height_ != GraphicsHeight()) {
+            release();
+        }
+        if (fbo_ == 0 && width_ == 0) make();
+        return usable_;
+    }
+
+    void make() {
+        width_ = GraphicsWidth();
+        height_ = GraphicsHeight();
+        if (width_ <= 0 || height_ <= 0) return;
+        GLint depth_bits = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+        GLint previous = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
+        glGenRenderbuffers(1, &colour_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+        if (depth_bits == 24) {
+            glGenRenderbuffers(1, &depth_);
+            glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(previous));
+        glstate::FramebufferCopy saved;
+        glGenFramebuffers(1, &fbo_);
+        glstate::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+        if (depth_)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        usable_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!usable_) DebugLog("Render: the anti-aliased frame cannot be kept between passes");
+    }
+
+    void release() {
+        if (fbo_) glstate::DeleteFramebuffers(1, &fbo_);
+        if (colour_) glDeleteRenderbuffers(1, &colour_);
+        if (depth_) glDeleteRenderbuffers(1, &depth_);
+        const unsigned context = context_;
+        *this = KeptFrame{};
+        context_ = context;
+    }
+
+    void blit(const glstate::Framebuffers& target, bool keep) {
+        glstate::FramebufferCopy saved;
+        glstate::BindFramebuffer(GL_READ_FRAMEBUFFER, keep ? target.draw : fbo_);
+        if (keep) glstate::ReadBuffer(target.drawBuffer);
+        glstate::BindFramebuffer(GL_DRAW_FRAMEBUFFER, keep ? fbo_ : target.draw);
+        if (!keep) glstate::DrawBuffer(target.drawBuffer);
+        const GLbitfield buffers = GL_COLOR_BUFFER_BIT | (depth_ ? GL_DEPTH_BUFFER_BIT : 0);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, buffers, GL_NEAREST);
+    }
+};
+
+KeptFrame keptFrame;
 
 // Runs an accumulation-buffer step over the whole display: the camera passes leave the scissor
 // test on with the last camera's viewport, which would limit the step to that rectangle.
@@ -148,12 +242,16 @@ int TGlobal::RenderWorldAA() {
     }
     overWholeDisplay([] { glClear(GL_ACCUM_BUFFER_BIT); });
     const float weight = 1.0f / float(samples);
+    const bool kept = samples > 1 && keptFrame.Keep();
     for (jitter = 0; jitter < samples; ++jitter) {
+        if (jitter > 0 && kept) keptFrame.Restore();
         renderCameras();
         overWholeDisplay([weight] { glAccum(GL_ACCUM, weight); });
     }
     jitter = 0;
     overWholeDisplay([] { glAccum(GL_RETURN, 1.0f); });
+    // The cameras' matrices, viewports and planes as a plain frame leaves them.
+    forEachShownCamera([](const CameraRef& cam) { cam->SettleView(0); });
     glFlush();
     return 0;
 }

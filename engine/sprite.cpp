@@ -41,6 +41,10 @@ EntityRef TSprite::CopyEntity(const EntityRef& new_parent) {
     c->CopyPlacementFields(*this);
     c->CopyMeshSettingsFrom(*this);
     c->sprite_mat = sprite_mat;
+    c->drawn_pitch = drawn_pitch;
+    c->drawn_yaw = drawn_yaw;
+    c->drawn_roll = drawn_roll;
+    c->mirrored = mirrored;
     c->angle = angle;
     c->scale_x = scale_x;
     c->scale_y = scale_y;
@@ -73,52 +77,84 @@ int TSprite::SpriteViewMode(int mode) {
     return 0;
 }
 
+void TSprite::ViewAngles(int mode, float cam_pitch, float cam_yaw, float cam_roll, float& pitch,
+                         float& yaw, float& roll) {
+    switch (mode) {
+    case FACINGSPRITE:
+        pitch = cam_pitch;
+        yaw = cam_yaw;
+        roll = 0.0f;
+        break;
+    case ROLLINGSPRITE:
+        pitch = cam_pitch;
+        yaw = cam_yaw;
+        roll = cam_roll;
+        break;
+    case UPRIGHTSPRITE:
+        pitch = 0.0f;
+        yaw = cam_yaw;
+        roll = cam_roll;
+        break;
+    default:
+        break; // the angles as they are
+    }
+}
+
+TMatrix TSprite::FacingMatrix(float pitch, float yaw, float roll) const {
+    TMatrix m;
+    m.LoadIdentity();
+    if (parent.lock()) {
+        // Placed where the hierarchy puts it; turned and sized in the world, so neither the
+        // parents' turns nor their scales shape the quad.
+        m.Translate(mat.grid[3][0], mat.grid[3][1], mat.grid[3][2]);
+    } else {
+        m.Translate(px, py, pz);
+    }
+    m.RotateYaw(yaw);
+    m.RotatePitch(-pitch);
+    m.RotateRoll(roll + angle);
+    m.Scale(scale_x, scale_y, 1.0f);
+    m.Translate(-handle_x, -handle_y, 0.0f);
+    return m;
+}
+
 int TSprite::UpdateSpriteMat(const EntityRef& cam, float& pitch, float& yaw, float& roll) {
     if (!cam) return 0;
     if (view_mode == FREESPRITE) {
         sprite_mat = mat;
-        return 0;
-    }
-    switch (view_mode) {
-    case FACINGSPRITE:
-        pitch = cam->EntityPitch(1);
-        yaw = cam->EntityYaw(1);
-        roll = 0.0f;
-        break;
-    case ROLLINGSPRITE:
-        pitch = cam->EntityPitch(1);
-        yaw = cam->EntityYaw(1);
-        roll = cam->EntityRoll(1);
-        break;
-    case UPRIGHTSPRITE:
-        pitch = 0.0f;
-        yaw = cam->EntityYaw(1);
-        roll = cam->EntityRoll(1);
-        break;
-    default:
-        break; // the angles of the sprite before
-    }
-    float quad_sx = scale_x;
-    float quad_sy = scale_y;
-    if (EntityRef p = parent.lock()) {
-        // Relative to the parent, whose matrix the drawing matrix starts from; its scale is
-        // taken out so the quad keeps its size in the world.
-        pitch -= p->EntityPitch(1);
-        yaw -= p->EntityYaw(1);
-        roll = 0.0f;
-        quad_sx /= p->EntityScaleX(1);
-        quad_sy /= p->EntityScaleY(1);
-        sprite_mat = p->mat;
     } else {
-        sprite_mat.LoadIdentity();
+        ViewAngles(view_mode, cam->EntityPitch(1), cam->EntityYaw(1), cam->EntityRoll(1), pitch,
+                   yaw, roll);
+        drawn_pitch = pitch;
+        drawn_yaw = yaw;
+        drawn_roll = roll;
+        sprite_mat = FacingMatrix(pitch, yaw, roll);
     }
-    sprite_mat.Translate(px, py, pz);
-    sprite_mat.RotateYaw(yaw);
-    sprite_mat.RotatePitch(-pitch);
-    sprite_mat.RotateRoll(roll + angle);
-    sprite_mat.Scale(quad_sx, quad_sy, 1.0f);
-    sprite_mat.Translate(-handle_x, -handle_y, 0.0f);
+    mirrored = MirrorsWinding(sprite_mat);
     return 0;
+}
+
+bool TSprite::MirrorsWinding(const TMatrix& m) {
+    const auto& g = m.grid;
+    const double det = double(g[0][0]) * (double(g[1][1]) * g[2][2] - double(g[2][1]) * g[1][2]) -
+                       double(g[1][0]) * (double(g[0][1]) * g[2][2] - double(g[2][1]) * g[0][2]) +
+                       double(g[2][0]) * (double(g[0][1]) * g[1][2] - double(g[1][1]) * g[0][2]);
+    return det < 0.0;
+}
+
+TMatrix TSprite::PickMatrix(const TEntity* cam, const TVector& from, const TVector& to) const {
+    if (view_mode == FREESPRITE) return mat;
+    float pitch = drawn_pitch, yaw = drawn_yaw, roll = drawn_roll;
+    if (cam) {
+        ViewAngles(view_mode, cam->EntityPitch(1), cam->EntityYaw(1), cam->EntityRoll(1), pitch,
+                   yaw, roll);
+    } else {
+        // A camera at the line's start looking along it.
+        const TVector d = to.Subtract(from);
+        ViewAngles(view_mode, TVector::VectorPitch(d.x, d.y, d.z),
+                   TVector::VectorYaw(d.x, d.y, d.z), 0.0f, pitch, yaw, roll);
+    }
+    return FacingMatrix(pitch, yaw, roll);
 }
 
 int TSprite::UpdateSprites(const EntityRef& cam, const TList<MeshRef>& list) {
@@ -138,28 +174,16 @@ int TSprite::UpdateSprites(const EntityRef& cam, std::span<TMesh* const> meshes)
 
 TSphere TSprite::CullSphere() const {
     if (view_mode == FREESPRITE || !(cull_radius >= 0.0f)) return TMesh::CullSphere();
-    // The drawing matrix is the parent's (or none) x position x rotation x Scale(quad_sx, quad_sy,
-    // 1) x Translate(-handle): a box point v lands at the position plus a rotation of
-    // ((v.x - handle_x) quad_sx, (v.y - handle_y) quad_sy, v.z), passed through the parent's
-    // matrix.
-    float quad_sx = scale_x;
-    float quad_sy = scale_y;
-    float reach = 1.0f;
-    if (EntityRef p = parent.lock()) {
-        const float psx = p->EntityScaleX(1);
-        const float psy = p->EntityScaleY(1);
-        const float psz = p->EntityScaleZ(1);
-        quad_sx /= psx;
-        quad_sy /= psy;
-        reach = std::max({std::fabs(psx), std::fabs(psy), std::fabs(psz)});
-    }
-    const float dx = std::max(std::fabs(min_x - handle_x), std::fabs(max_x - handle_x)) * quad_sx;
-    const float dy = std::max(std::fabs(min_y - handle_y), std::fabs(max_y - handle_y)) * quad_sy;
+    // The drawing matrix is position x rotation x Scale(scale_x, scale_y, 1) x Translate(-handle):
+    // a box point v lands at the sprite's global position plus a rotation of
+    // ((v.x - handle_x) scale_x, (v.y - handle_y) scale_y, v.z).
+    const float dx = std::max(std::fabs(min_x - handle_x), std::fabs(max_x - handle_x)) * scale_x;
+    const float dy = std::max(std::fabs(min_y - handle_y), std::fabs(max_y - handle_y)) * scale_y;
     const float dz = std::max(std::fabs(min_z), std::fabs(max_z));
     TSphere sphere;
     sphere.centre.x = EntityX(1);
     sphere.centre.y = EntityY(1);
     sphere.centre.z = EntityZ(1);
-    sphere.radius = reach * float(std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz));
+    sphere.radius = float(std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz));
     return sphere;
 }

@@ -192,16 +192,9 @@ TEST_F(SpriteTest, UnderAParentTheQuadKeepsItsWorldSizeAndFacesTheCamera) {
     PositionEntity(s, 1, 0, 0, 0);
     SpriteViewMode(s, UPRIGHTSPRITE);
     draw(cam, {s});
-    // The camera's roll is not applied under a parent: the sprite faces it with yaw alone.
-    // (The quad is flat: its z axis keeps the parent's z scale, which draws nothing.)
-    const TMatrix want = facing(s, 0, 30, 0);
-    for (int col : {0, 1, 3}) {
-        for (int row = 0; row < 4; ++row) {
-            EXPECT_NEAR(s->sprite_mat.grid[col][row], want.grid[col][row], 1e-5f)
-                << "grid[" << col << "][" << row << "]";
-        }
-    }
-    expectMatrixNear(rotationOf(s->sprite_mat), rotationOf(want), 1e-5f, "faces the camera");
+    // At its place in the hierarchy, turned by the camera's yaw and roll as at the top level:
+    // the parent's turn and scale do not shape the quad.
+    expectMatrixNear(s->sprite_mat, facing(s, 0, 30, 25), 1e-5f, "faces the camera");
 }
 
 TEST_F(SpriteTest, ANullCameraChangesNothing) {
