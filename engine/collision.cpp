@@ -29,6 +29,14 @@ TVector OldPosition(const TEntity& e) {
     return TVector{e.old_x, e.old_y, e.old_z};
 }
 
+// The entity's global position becomes the start of its next sweep.
+void KeepSweepStart(TEntity& e) {
+    e.old_x = e.EntityX(1);
+    e.old_y = e.EntityY(1);
+    e.old_z = e.EntityZ(1);
+    e.old_known = true;
+}
+
 bool Finite(const TVector& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -183,22 +191,22 @@ int TCollision::UpdateCollisions() {
     // Snapshots: nothing in the pass adds or removes entities or rules, and the loops must not
     // depend on the list links staying put while entities are repositioned.
     const std::vector<CollisionRef> rules = list ? list->ToVector() : std::vector<CollisionRef>{};
-    const auto keepOldPosition = [](TEntity& ent) {
-        ent.old_x = ent.EntityX(1);
-        ent.old_y = ent.EntityY(1);
-        ent.old_z = ent.EntityZ(1);
-    };
     if (rules.empty()) {
         // Nothing moves: the pass only forgets the last collisions and keeps the positions.
         TEntity::entity_list->ForEachWhileUnchanged([&](const EntityRef& ent) {
             if (!ent) return;
             ent->no_collisions = 0;
             ent->collision.clear();
-            keepOldPosition(*ent);
+            KeepSweepStart(*ent);
         });
         return 0;
     }
     const std::vector<EntityRef> entities = TEntity::entity_list->ToVector();
+    // An entity no pass has seen yet (new, or a copy) starts where it stands, as a source and
+    // as a moving target alike: it was placed there, it did not travel there.
+    for (const EntityRef& ent : entities) {
+        if (ent && !ent->old_known) KeepSweepStart(*ent);
+    }
 
     for (const EntityRef& ent : entities) {
         if (!ent) continue;
@@ -227,7 +235,7 @@ int TCollision::UpdateCollisions() {
                 }
             }
         }
-        keepOldPosition(*ent);
+        KeepSweepStart(*ent);
     }
     return 0;
 }
@@ -442,9 +450,7 @@ const TCollisionImpact* ImpactAt(const TEntity& e, int index) {
 int TEntity::ResetEntity() {
     no_collisions = 0;
     collision.clear();
-    old_x = EntityX(1);
-    old_y = EntityY(1);
-    old_z = EntityZ(1);
+    KeepSweepStart(*this);
     return 0;
 }
 
@@ -455,13 +461,25 @@ int TEntity::EntityRadius(float x, float y, float z) {
     return 0;
 }
 
+namespace {
+
+// A box side from corner c with size s, kept as its lower corner and a size that is not
+// negative: c..c+s with s < 0 is the side c+s..c.
+void BoxSide(float c, float s, float& corner, float& size) {
+    corner = s < 0.0f ? c + s : c;
+    size = std::fabs(s);
+}
+
+} // namespace
+
 int TEntity::EntityBox(float x, float y, float z, float w, float h, float d) {
-    box_x = x;
-    box_y = y;
-    box_z = z;
-    box_w = w;
-    box_h = h;
-    box_d = d;
+    // A NaN leaves no box to speak of: the one set before stays.
+    for (const float v : {x, y, z, w, h, d}) {
+        if (std::isnan(v)) return 0;
+    }
+    BoxSide(x, w, box_x, box_w);
+    BoxSide(y, h, box_y, box_h);
+    BoxSide(z, d, box_z, box_d);
     return 0;
 }
 
