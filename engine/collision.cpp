@@ -110,12 +110,16 @@ float MaxAbs(const TVector& v) {
     return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
 }
 
-// Puts ent back where its move started and says why in the debug log.
-void RefuseMove(TEntity& ent, const std::string& why) {
-    std::ostringstream text;
-    text << "WARNING: collision move of entity '" << ent.name << "' refused (" << why
-         << "); the entity stays at " << ent.old_x << ", " << ent.old_y << ", " << ent.old_z;
-    DebugLog(text.str());
+// Puts ent back where its move started and says so on the warning channel, once for each
+// entity name and reason (an entity refused every frame is named once); the debug log gets
+// the figures of every refusal.
+void RefuseMove(TEntity& ent, const std::string& why, const std::string& figures = "") {
+    const std::string who = ent.name.empty() ? "an unnamed entity" : "entity '" + ent.name + "'";
+    Warning("Collision move of " + who + " refused: " + why + "; it stays where the move started");
+    std::ostringstream detail;
+    detail << "collision move of " << who << " refused" << figures << "; it stays at " << ent.old_x
+           << ", " << ent.old_y << ", " << ent.old_z;
+    DebugLog(detail.str());
     ent.PositionEntity(ent.old_x, ent.old_y, ent.old_z, 1);
 }
 
@@ -136,11 +140,13 @@ bool AcceptMove(TCollisionPacket& packet, const TVector& pos, const TVector& vel
         std::max({MaxAbs(pos), MaxAbs(pos.Add(vel)), MaxAbs(vel), world / smallest});
     packet.stand_off = TCollision::StandOff(magnitude);
     if (!(packet.stand_off <= TCollision::kMaxStandOff)) {
-        std::ostringstream why;
-        why << "coordinates up to " << magnitude
-            << " radii: float resolution there is too coarse to keep the ellipsoid off a "
-               "triangle; use a larger radius, shorter moves or a scene nearer the origin";
-        RefuseMove(ent, why.str());
+        std::ostringstream figures;
+        figures << " (coordinates up to " << magnitude << " radii)";
+        RefuseMove(ent,
+                   "its coordinates are too many radii from the origin or its move too long: "
+                   "float resolution there is too coarse to keep its ellipsoid off a triangle "
+                   "(use a larger radius, shorter moves or a scene nearer the origin)",
+                   figures.str());
         return false;
     }
     return true;

@@ -18,7 +18,10 @@
 // value tests nothing). The source sweeps its ellipsoid from where it stood at the last pass
 // (an entity's first pass, new or copied, starts where it stands and sweeps nothing) and slides
 // along what it meets; response is stored and changes nothing, every collision
-// slides. The same rule may be added twice.
+// slides. The same rule may be added twice. A move the pass cannot carry out (to a position
+// that is not a number, or so far out or so long for the entity's radius that float resolution
+// cannot keep it off a triangle) is refused: the entity goes back where the move started, and a
+// warning on the error stream names it and the reason, once (Warning, platform/error.h).
 void Collisions(int src_type, int dest_type, int method, int response);
 // Removes every rule.
 void ClearCollisions();

@@ -6,6 +6,7 @@
 #include "engine/mesh.h"
 #include "engine/octree.h"
 #include "engine/surface.h"
+#include "platform/testing.h"
 
 #include "entity_fixture.h"
 
@@ -670,6 +671,52 @@ TEST_F(CollisionTest, MovesFloatCannotResolveAreRefusedNotMisplaced) {
         }
         EXPECT_EQ(ball->EntityX(1), 0.0f) << k.what;
     }
+}
+
+TEST_F(CollisionTest, RefusedMovesAreSaidOnceOnTheErrorStream) {
+    // Each refusal is put back and named with its reason on the error stream, once however
+    // often it happens; another entity or another reason is said again.
+    Collisions(1, 2, WORLDMESHCOLLISION, 0);
+    QuadMesh(V(0, 0, 5), V(0, 10, 0), V(10, 0, 0));
+    PivotRef far = Mover(0, 0, 0, 1);
+    far->NameEntity("rocket");
+    PivotRef lost = Mover(3, 0, 0, 1);
+    PivotRef lost_named = Mover(-3, 0, 0, 1);
+    lost_named->NameEntity("rocket");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    testseam::ForgetWarnings();
+    ::testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        far->PositionEntity(0, 0, 1e9f, 0);
+        lost->PositionEntity(nan, 0, 10, 0);
+        lost_named->PositionEntity(nan, 0, 10, 0);
+        TCollision::UpdateCollisions();
+        ExpectNear(Pos(far), V(0, 0, 0), 0.0f, "put back");
+        ExpectNear(Pos(lost), V(3, 0, 0), 0.0f, "put back");
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const auto count = [&log](const std::string& part) {
+        int n = 0;
+        for (std::size_t at = log.find(part); at != std::string::npos;
+             at = log.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("Collision move of"), 3) << log;
+    EXPECT_EQ(count("Collision move of entity 'rocket' refused: its coordinates are too many "
+                    "radii from the origin"),
+              1)
+        << log;
+    EXPECT_EQ(count("Collision move of entity 'rocket' refused: its position or motion is not "
+                    "finite"),
+              1)
+        << log;
+    EXPECT_EQ(count("Collision move of an unnamed entity refused: its position or motion is not "
+                    "finite"),
+              1)
+        << log;
+    EXPECT_EQ(count("ERROR"), 0) << log;
 }
 
 // ---- The pass ----
