@@ -29,6 +29,14 @@ TVector OldPosition(const TEntity& e) {
     return TVector{e.old_x, e.old_y, e.old_z};
 }
 
+// The entity's global position becomes the start of its next sweep.
+void KeepSweepStart(TEntity& e) {
+    e.old_x = e.EntityX(1);
+    e.old_y = e.EntityY(1);
+    e.old_z = e.EntityZ(1);
+    e.old_known = true;
+}
+
 bool Finite(const TVector& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -102,12 +110,16 @@ float MaxAbs(const TVector& v) {
     return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
 }
 
-// Puts ent back where its move started and says why in the debug log.
-void RefuseMove(TEntity& ent, const std::string& why) {
-    std::ostringstream text;
-    text << "WARNING: collision move of entity '" << ent.name << "' refused (" << why
-         << "); the entity stays at " << ent.old_x << ", " << ent.old_y << ", " << ent.old_z;
-    DebugLog(text.str());
+// Puts ent back where its move started and says so on the warning channel, once for each
+// entity name and reason (an entity refused every frame is named once); the debug log gets
+// the figures of every refusal.
+void RefuseMove(TEntity& ent, const std::string& why, const std::string& figures = "") {
+    const std::string who = ent.name.empty() ? "an unnamed entity" : "entity '" + ent.name + "'";
+    Warning("Collision move of " + who + " refused: " + why + "; it stays where the move started");
+    std::ostringstream detail;
+    detail << "collision move of " << who << " refused" << figures << "; it stays at " << ent.old_x
+           << ", " << ent.old_y << ", " << ent.old_z;
+    DebugLog(detail.str());
     ent.PositionEntity(ent.old_x, ent.old_y, ent.old_z, 1);
 }
 
@@ -128,11 +140,13 @@ bool AcceptMove(TCollisionPacket& packet, const TVector& pos, const TVector& vel
         std::max({MaxAbs(pos), MaxAbs(pos.Add(vel)), MaxAbs(vel), world / smallest});
     packet.stand_off = TCollision::StandOff(magnitude);
     if (!(packet.stand_off <= TCollision::kMaxStandOff)) {
-        std::ostringstream why;
-        why << "coordinates up to " << magnitude
-            << " radii: float resolution there is too coarse to keep the ellipsoid off a "
-               "triangle; use a larger radius, shorter moves or a scene nearer the origin";
-        RefuseMove(ent, why.str());
+        std::ostringstream figures;
+        figures << " (coordinates up to " << magnitude << " radii)";
+        RefuseMove(ent,
+                   "its coordinates are too many radii from the origin or its move too long: "
+                   "float resolution there is too coarse to keep its ellipsoid off a triangle "
+                   "(use a larger radius, shorter moves or a scene nearer the origin)",
+                   figures.str());
         return false;
     }
     return true;
@@ -183,22 +197,22 @@ int TCollision::UpdateCollisions() {
     // Snapshots: nothing in the pass adds or removes entities or rules, and the loops must not
     // depend on the list links staying put while entities are repositioned.
     const std::vector<CollisionRef> rules = list ? list->ToVector() : std::vector<CollisionRef>{};
-    const auto keepOldPosition = [](TEntity& ent) {
-        ent.old_x = ent.EntityX(1);
-        ent.old_y = ent.EntityY(1);
-        ent.old_z = ent.EntityZ(1);
-    };
     if (rules.empty()) {
         // Nothing moves: the pass only forgets the last collisions and keeps the positions.
         TEntity::entity_list->ForEachWhileUnchanged([&](const EntityRef& ent) {
             if (!ent) return;
             ent->no_collisions = 0;
             ent->collision.clear();
-            keepOldPosition(*ent);
+            KeepSweepStart(*ent);
         });
         return 0;
     }
     const std::vector<EntityRef> entities = TEntity::entity_list->ToVector();
+    // An entity no pass has seen yet (new, or a copy) starts where it stands, as a source and
+    // as a moving target alike: it was placed there, it did not travel there.
+    for (const EntityRef& ent : entities) {
+        if (ent && !ent->old_known) KeepSweepStart(*ent);
+    }
 
     for (const EntityRef& ent : entities) {
         if (!ent) continue;
@@ -227,7 +241,7 @@ int TCollision::UpdateCollisions() {
                 }
             }
         }
-        keepOldPosition(*ent);
+        KeepSweepStart(*ent);
     }
     return 0;
 }
@@ -442,9 +456,7 @@ const TCollisionImpact* ImpactAt(const TEntity& e, int index) {
 int TEntity::ResetEntity() {
     no_collisions = 0;
     collision.clear();
-    old_x = EntityX(1);
-    old_y = EntityY(1);
-    old_z = EntityZ(1);
+    KeepSweepStart(*this);
     return 0;
 }
 
@@ -455,13 +467,25 @@ int TEntity::EntityRadius(float x, float y, float z) {
     return 0;
 }
 
+namespace {
+
+// A box side from corner c with size s, kept as its lower corner and a size that is not
+// negative: c..c+s with s < 0 is the side c+s..c.
+void BoxSide(float c, float s, float& corner, float& size) {
+    corner = s < 0.0f ? c + s : c;
+    size = std::fabs(s);
+}
+
+} // namespace
+
 int TEntity::EntityBox(float x, float y, float z, float w, float h, float d) {
-    box_x = x;
-    box_y = y;
-    box_z = z;
-    box_w = w;
-    box_h = h;
-    box_d = d;
+    // A NaN leaves no box to speak of: the one set before stays.
+    for (const float v : {x, y, z, w, h, d}) {
+        if (std::isnan(v)) return 0;
+    }
+    BoxSide(x, w, box_x, box_w);
+    BoxSide(y, h, box_y, box_h);
+    BoxSide(z, d, box_z, box_d);
     return 0;
 }
 

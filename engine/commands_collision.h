@@ -23,13 +23,16 @@
 // against the target's ellipsoid: its radii times its global scale, along the world axes; 2
 // ellipsoid against the target's triangles in world axes, 4 in the target's own axes; any other
 // value tests nothing). The source sweeps its ellipsoid from where it stood at the last pass
-// and slides along what it meets; response is stored and changes nothing, every collision
-// slides. The same rule may be added twice. Each move is swept whole, however long it is: a
-// step of 10,000 units in one update still stops at a wall 2 units thick. Counted in radii of
-// the source's smallest radius, the move and the positions at its ends may reach about 500,000
-// (250,000 units for a radius of 0.5); the gap kept to what the ellipsoid stops at is 0.005
-// radii up to about 10,000 and grows in proportion beyond. A longer move, or one that far out,
-// is refused: the entity is put back where the move started.
+// (an entity's first pass, new or copied, starts where it stands and sweeps nothing) and slides
+// along what it meets; response is stored and changes nothing, every collision slides. The same
+// rule may be added twice. Each move is swept whole, however long it is: a step of 10,000 units
+// in one update still stops at a wall 2 units thick. Counted in radii of the source's smallest
+// radius, the move and the positions at its ends may reach about 500,000 (250,000 units for a
+// radius of 0.5); the gap kept to what the ellipsoid stops at is 0.005 radii up to about 10,000
+// and grows in proportion beyond. A move the pass cannot carry out (longer or farther out than
+// that, or to a position that is not a number) is refused: the entity goes back where the move
+// started, and a warning on the error stream names it and the reason, once (Warning,
+// platform/error.h).
 void Collisions(int src_type, int dest_type, int method, int response);
 // Removes every rule.
 void ClearCollisions();
@@ -46,10 +49,13 @@ int GetEntityType(const EntityRef& entity);
 // part in collisions as a rule's source; as a method 1 target it is a point on that axis.
 void EntityRadius(const EntityRef& entity, float radius_x, float radius_y, float radius_z);
 // The pick box (pick mode 3): corner (x, y, z) from the entity's world position, width w,
-// height h, depth d, along the world axes. No collision method reads it.
+// height h, depth d, along the world axes. A negative size measures from the corner the other
+// way: w = -2 from x = 1 is the same box as w = 2 from x = -1. A NaN argument leaves the box as
+// it was. No collision method reads it.
 void EntityBox(const EntityRef& entity, float x, float y, float z, float w, float h, float d);
 // Forgets the last pass's impacts and takes the current world position as the start of the
-// next move (use after placing an entity somewhere it should not sweep to).
+// next move (use after placing an entity somewhere it should not sweep to). A new entity or a
+// copy needs none: its first pass starts where it stands.
 void ResetEntity(const EntityRef& entity);
 
 // ---- Results ----

@@ -18,9 +18,9 @@
 // A new pivot (an entity with no appearance) under parent (null: at the top level).
 PivotRef CreatePivot(const EntityRef& parent);
 // A copy of the entity (of its own kind) and its descendants under parent (null: at the top
-// level); a mesh copy shares its source's surfaces. The copy keeps the source's local position,
-// rotation and scale, now relative to parent, and stands and is drawn there at once. Null for a
-// light once eight lights exist.
+// level); a mesh copy shares the surfaces its source has at that moment (not those either one
+// creates later). The copy keeps the source's local position, rotation and scale, now relative
+// to parent, and stands and is drawn there at once. Null for a light once eight lights exist.
 EntityRef CopyEntity(const EntityRef& entity, const EntityRef& parent);
 // Removes the entity and its descendants from the scene for good: afterwards every command
 // treats each of them as a null handle, so none can be copied or placed back in the scene.

@@ -65,13 +65,18 @@ void UpdateNormals(const MeshRef& mesh);
 
 // ---- Mesh queries and surfaces ----
 
-// Extent of the mesh's vertices along x, in its own units (the entity's scale not applied).
+// Extent of the mesh's vertices along x, in its own units (the entity's scale not applied);
+// 0 for a mesh without vertices.
 float MeshWidth(const MeshRef& mesh);
-// Extent of the mesh's vertices along y, in its own units (the entity's scale not applied).
+// Extent of the mesh's vertices along y, in its own units (the entity's scale not applied);
+// 0 for a mesh without vertices.
 float MeshHeight(const MeshRef& mesh);
-// Extent of the mesh's vertices along z, in its own units (the entity's scale not applied).
+// Extent of the mesh's vertices along z, in its own units (the entity's scale not applied);
+// 0 for a mesh without vertices.
 float MeshDepth(const MeshRef& mesh);
-// The number of surfaces created through this mesh (a copy counts its source's at copy time).
+// The number of surfaces of the mesh. A copy (CopyEntity) starts with its source's surfaces,
+// shared: an edit to their vertices or triangles shows in both; a surface created later through
+// either one belongs to that mesh alone.
 int CountSurfaces(const MeshRef& mesh);
 // The surf_no-th surface, from 1; null when there is none.
 SurfaceRef GetSurface(const MeshRef& mesh, int surf_no);

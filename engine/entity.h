@@ -126,8 +126,12 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     int no_seqs = 0;
     // 1 = UpdateWorld poses and advances this entity.
     int anim_update = 0;
-    // Global position at the last collision pass.
+    // Global position at the last collision pass (or ResetEntity): where the next pass sweeps
+    // from. Meaningful only once `old_known` is set.
     float old_x = 0.0f, old_y = 0.0f, old_z = 0.0f;
+    // False until a collision pass or ResetEntity has stored `old_x/y/z`; an entity's first pass
+    // (a new entity or a copy) starts where the entity stands. Not carried over by CopyEntity.
+    bool old_known = false;
     // The entity's link in entity_list, through which FreeEntity removes it. Held weakly: the
     // list owns its links and each link holds its entity, so a strong reference here would
     // keep an entity alive through its own link after the list is gone.
@@ -318,7 +322,9 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     virtual int ResetEntity();
     // Ellipsoid radii; radius_y or radius_z given as 0 takes radius_x. Returns 0.
     virtual int EntityRadius(float rx, float ry, float rz);
-    // Stores the box unchanged. Returns 0.
+    // Stores the pick box: corner (x, y, z) and sizes, a negative size taken as the same box
+    // measured the other way (x..x+w with w < 0 is x+w..x), so the fields always hold the lower
+    // corner and sizes of 0 or more. A NaN argument leaves the box as it was. Returns 0.
     virtual int EntityBox(float x, float y, float z, float w, float h, float d);
     // Sets the collision type; recursive exactly 1 gives it to every descendant. Returns 0.
     virtual int EntityType(int type, int recursive);

@@ -20,8 +20,11 @@ MeshRef TMesh::CreateMesh(const EntityRef& parent) {
 }
 
 void TMesh::ShareSurfacesFrom(const TMesh& src) {
-    surf_list = src.surf_list;
-    no_surfs = src.no_surfs;
+    // A list of the copy's own over the same surfaces: what either mesh creates later stays
+    // its own.
+    surf_list = CreateList<SurfaceRef>();
+    for (const SurfaceRef& s : *src.surf_list) surf_list->AddLast(s);
+    no_surfs = surf_list->Count();
 }
 
 void TMesh::CopyMeshSettingsFrom(const TMesh& src) {
@@ -163,6 +166,12 @@ struct Box {
     float min_x = 1e9f, min_y = 1e9f, min_z = 1e9f;
     float max_x = -1e9f, max_y = -1e9f, max_z = -1e9f;
 
+    // A box that took no point becomes the point at the origin: sizes 0, cull radius 0.
+    Box& PointIfEmpty() {
+        if (!(min_x <= max_x)) min_x = min_y = min_z = max_x = max_y = max_z = 0.0f;
+        return *this;
+    }
+
     // Takes in the first n positions of a stored (z-negated) coordinate array, no more than
     // the array holds.
     void Add(const std::vector<float>& coords, int n) {
@@ -219,6 +228,7 @@ int TMesh::GetBounds() {
     for (const SurfaceRef& s : *surf_list) {
         if (s) box.Add(s->vert_coords, s->no_verts);
     }
+    box.PointIfEmpty();
     min_x = box.min_x;
     min_y = box.min_y;
     min_z = box.min_z;
@@ -240,6 +250,7 @@ TSphere TMesh::CullSphere() const {
     ForEachSurfaceWithAnimated([&box](const SurfaceRef& s, const TSurface* posed) {
         if (s) box.Add(posed ? posed->vert_coords : s->vert_coords, s->no_verts);
     });
+    box.PointIfEmpty();
     return WorldSphere(box.min_x + (box.max_x - box.min_x) / 2.0f,
                        box.min_y + (box.max_y - box.min_y) / 2.0f,
                        box.min_z + (box.max_z - box.min_z) / 2.0f, box.CornerRadius());

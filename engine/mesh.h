@@ -5,11 +5,11 @@
 // collision need.
 //
 // Sharing
-// - `surf_list` is shared by a mesh and its copies (CopyEntity hands the copy the same list
-//   object): they draw, pick, collide and edit the same surfaces. `no_surfs` counts only the
-//   surfaces created through this mesh object, so CountSurfaces, GetSurface-based counts and
-//   UpdateNormals of a copy ignore surfaces the other side added after the copy was made;
-//   GetSurface and GetBounds see the whole list.
+// - The surfaces are shared by a mesh and its copies: CopyEntity gives the copy a list of its
+//   own holding the source's surface objects, so they draw, pick, collide and edit the same
+//   vertices and triangles. A surface created later through either mesh goes into that mesh's
+//   list only: the other neither counts, draws, picks nor collides with it. `no_surfs` is the
+//   length of the list.
 // - `anim_surf_list` (posed vertex positions written by skinning, one per surface of
 //   `surf_list` in the same order) and `bones` belong to each mesh.
 //
@@ -18,7 +18,8 @@
 //   coordinates, z not negated) and the cull radius; every reader calls it first. It recomputes
 //   when the mesh is flagged dirty or when any surface of its list has changed since this mesh
 //   last computed, so a copy's box and radius follow the shared surfaces (see TSurface's
-//   `revision`). A negative cull radius is fixed (MeshCullRadius) and kept.
+//   `revision`). A negative cull radius is fixed (MeshCullRadius) and kept. A mesh without
+//   vertices has the box of the point at its origin and a cull radius of 0.
 //
 // Coordinates follow the surfaces: callers give and get left-handed values.
 #pragma once
@@ -63,9 +64,10 @@ class TMesh : public TEntity {
     // Bounding box in the mesh's own coordinates as the commands give them; kept by GetBounds.
     float min_x = 0.0f, min_y = 0.0f, min_z = 0.0f;
     float max_x = 0.0f, max_y = 0.0f, max_z = 0.0f;
-    // Surfaces created through this mesh object; carried over by CopyEntity.
+    // The number of surfaces in `surf_list`.
     int no_surfs = 0;
-    // The surfaces in creation order; shared with copies. Never null.
+    // The surfaces in creation order; a copy holds the same surface objects in a list of its
+    // own. Never null.
     SurfaceListRef surf_list = CreateList<SurfaceRef>();
     // Animated-vertex surfaces (vertex positions only); filled by the model loader.
     SurfaceList anim_surf_list;
@@ -193,7 +195,8 @@ class TMesh : public TEntity {
 
     // Loads a model file as an entity hierarchy under parent: its root mesh, or null when the
     // file holds no mesh or cannot be read (logged). A name ending ".3ds" has every ".3ds" in
-    // it read as ".b3d"; a file that does not exist gives CreateCube(null) (parent unused).
+    // it read as ".b3d"; a file that does not exist, or a folder, gives CreateCube(null)
+    // (parent unused) and a warning saying which.
     static MeshRef LoadAnimMesh(const std::string& file, const EntityRef& parent);
     // Loads a model file as one static mesh (class "Mesh") under parent: the loaded hierarchy
     // collapsed (CollapseAnimMesh) and freed. Null when LoadAnimMesh gives null.
@@ -214,7 +217,7 @@ class TMesh : public TEntity {
     // A new empty surface holding the given brush itself (not a copy; null: none), appended to
     // `surf_list`; no_surfs + 1.
     SurfaceRef CreateSurface(const BrushRef& brush);
-    // Extents of the box after GetBounds.
+    // Extents of the box after GetBounds; 0 for a mesh without vertices.
     float MeshWidth();
     float MeshHeight();
     float MeshDepth();
@@ -277,8 +280,8 @@ class TMesh : public TEntity {
   protected:
     TMesh() = default;
 
-    // The copy steps that every mesh kind shares, on a new mesh made from src: the same surface
-    // list object and src's no_surfs.
+    // The copy steps that every mesh kind shares, on a new mesh made from src: a surface list of
+    // its own holding src's surfaces, and its count.
     void ShareSurfacesFrom(const TMesh& src);
     // The settings every mesh kind's copy takes after CopyPlacementFields: auto-fade and its
     // distances, its own copy of src's brush (a default one when src was freed), the collision

@@ -21,9 +21,16 @@ MeshRef TMesh::LoadAnimMesh(const std::string& file, const EntityRef& parent) {
             name.replace(at, from.size(), to);
         }
     }
-    if (FileType(name) == 0) {
+    // Nothing to read there: a cube stands in, so the program goes on with something to place.
+    switch (FileType(name)) {
+    case 0:
         Warning("File not found: " + name + " (a cube stands in for the model)");
         return CreateCube(nullptr);
+    case 2:
+        Warning("Not a model file: " + name + " is a folder (a cube stands in for the model)");
+        return CreateCube(nullptr);
+    default:
+        break;
     }
     return TModel::LoadAnimB3D(name, parent);
 }

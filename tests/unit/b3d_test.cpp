@@ -920,29 +920,31 @@ TEST_F(B3DTest, InvalidFilesFailCleanlyAndFreeWhatTheyMade) {
         EXPECT_EQ(listed(), std::vector<EntityRef>{holder}) << c.what;
         EXPECT_EQ(holder->CountChildren(), 0) << c.what;
     }
-    // A directory where the file should be.
-    std::filesystem::create_directories(tmp_.dir() / "dir.b3d");
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(LoadAnimMesh(tmp_.path("dir.b3d"), nullptr));
-    EXPECT_FALSE(LoadMesh(tmp_.path("dir.b3d"), nullptr));
-    log = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(reported("File not found"));
 }
 
-TEST_F(B3DTest, AMissingModelIsACubeAndSaysSoOncePerFile) {
+TEST_F(B3DTest, AMissingModelOrAFolderIsACubeAndSaysSoOncePerName) {
+    // A folder where the file should be, the model's own or "." itself, is said to be one.
+    std::filesystem::create_directories(tmp_.dir() / "dir.b3d");
     ::testing::internal::CaptureStderr();
-    MeshRef a = LoadAnimMesh(tmp_.path("gone.b3d"), nullptr);
-    MeshRef b = LoadMesh(tmp_.path("gone.b3d"), nullptr);
-    MeshRef c = LoadMesh(tmp_.path("other.3ds"), nullptr); // read as other.b3d
+    const std::vector<MeshRef> cubes = {
+        LoadAnimMesh(tmp_.path("gone.b3d"), nullptr),
+        LoadMesh(tmp_.path("gone.b3d"), nullptr),
+        LoadMesh(tmp_.path("other.3ds"), nullptr), // read as other.b3d
+        LoadAnimMesh(tmp_.path("dir.b3d"), nullptr),
+        LoadMesh(tmp_.path("dir.b3d"), nullptr),
+        LoadAnimMesh(".", nullptr),
+    };
     log = ::testing::internal::GetCapturedStderr();
-    for (const MeshRef& m : {a, b, c}) {
+    for (const MeshRef& m : cubes) {
         ASSERT_TRUE(m);
         EXPECT_EQ(m->CountSurfaces(), 1) << "a cube stands in";
+        EXPECT_EQ(m->CountTriangles(), 12) << "a cube stands in";
     }
-    const std::string line =
-        "File not found: " + tmp_.path("gone.b3d") + " (a cube stands in for the model)\n";
-    EXPECT_EQ(log, line + "File not found: " + tmp_.path("other.b3d") +
-                       " (a cube stands in for the model)\n");
+    const std::string stands_in = " (a cube stands in for the model)\n";
+    EXPECT_EQ(log, "File not found: " + tmp_.path("gone.b3d") + stands_in +
+                       "File not found: " + tmp_.path("other.b3d") + stands_in +
+                       "Not a model file: " + tmp_.path("dir.b3d") + " is a folder" + stands_in +
+                       "Not a model file: . is a folder" + stands_in);
 }
 
 TEST_F(B3DTest, DataOutsideItsTablesIsDroppedAndTheRestLoads) {

@@ -6,12 +6,14 @@
 #include "engine/mesh.h"
 #include "engine/octree.h"
 #include "engine/surface.h"
+#include "platform/testing.h"
 
 #include "entity_fixture.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <type_traits>
 
@@ -671,6 +673,52 @@ TEST_F(CollisionTest, MovesFloatCannotResolveAreRefusedNotMisplaced) {
     }
 }
 
+TEST_F(CollisionTest, RefusedMovesAreSaidOnceOnTheErrorStream) {
+    // Each refusal is put back and named with its reason on the error stream, once however
+    // often it happens; another entity or another reason is said again.
+    Collisions(1, 2, WORLDMESHCOLLISION, 0);
+    QuadMesh(V(0, 0, 5), V(0, 10, 0), V(10, 0, 0));
+    PivotRef far = Mover(0, 0, 0, 1);
+    far->NameEntity("rocket");
+    PivotRef lost = Mover(3, 0, 0, 1);
+    PivotRef lost_named = Mover(-3, 0, 0, 1);
+    lost_named->NameEntity("rocket");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    testseam::ForgetWarnings();
+    ::testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        far->PositionEntity(0, 0, 1e9f, 0);
+        lost->PositionEntity(nan, 0, 10, 0);
+        lost_named->PositionEntity(nan, 0, 10, 0);
+        TCollision::UpdateCollisions();
+        ExpectNear(Pos(far), V(0, 0, 0), 0.0f, "put back");
+        ExpectNear(Pos(lost), V(3, 0, 0), 0.0f, "put back");
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    const auto count = [&log](const std::string& part) {
+        int n = 0;
+        for (std::size_t at = log.find(part); at != std::string::npos;
+             at = log.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("Collision move of"), 3) << log;
+    EXPECT_EQ(count("Collision move of entity 'rocket' refused: its coordinates are too many "
+                    "radii from the origin"),
+              1)
+        << log;
+    EXPECT_EQ(count("Collision move of entity 'rocket' refused: its position or motion is not "
+                    "finite"),
+              1)
+        << log;
+    EXPECT_EQ(count("Collision move of an unnamed entity refused: its position or motion is not "
+                    "finite"),
+              1)
+        << log;
+    EXPECT_EQ(count("ERROR"), 0) << log;
+}
+
 // ---- The pass ----
 
 TEST_F(CollisionTest, OnlyMovedVisibleTypedEntitiesTakePart) {
@@ -712,17 +760,91 @@ TEST_F(CollisionTest, OnlyMovedVisibleTypedEntitiesTakePart) {
     EXPECT_NEAR(late->EntityZ(1), 10.0f, 1e-6f);
 }
 
-TEST_F(CollisionTest, NewEntitiesSweepFromTheOriginUntilReset) {
+TEST_F(CollisionTest, AnEntitysFirstPassStartsWhereItStands) {
+    // Behind the wall at z = 5 (which faces -z, toward the origin), at z = 10: no first pass
+    // may carry the entity from anywhere else to there, whatever happened before it. After
+    // that first pass, moves toward the wall's back pass through it (back faces), and moves
+    // from in front of it stop at it.
+    struct Case {
+        const char* what;
+        std::function<EntityRef()> make;
+    };
+    const auto typed = [](const EntityRef& e) {
+        e->EntityRadius(1, 0, 0);
+        e->EntityType(1, 0);
+        return e;
+    };
+    const Case cases[] = {
+        {"made, placed, typed",
+         [&] {
+             EntityRef e = TPivot::CreatePivot(nullptr);
+             e->PositionEntity(0, 0, 10, 0);
+             return typed(e);
+         }},
+        {"typed at the origin, then moved over several frames with no pass",
+         [&] {
+             EntityRef e = typed(TPivot::CreatePivot(nullptr));
+             for (int frame = 1; frame <= 5; ++frame) e->PositionEntity(0, 0, 2.0f * frame, 0);
+             return e;
+         }},
+        {"placed under a parent",
+         [&] {
+             PivotRef parent = TPivot::CreatePivot(nullptr);
+             parent->PositionEntity(0, 0, 7, 0);
+             EntityRef e = typed(TPivot::CreatePivot(parent));
+             e->PositionEntity(0, 0, 3, 0);
+             return e;
+         }},
+        {"a copy of an entity that had passes in front of the wall",
+         [&] {
+             PivotRef source = Mover(0, 0, -3, 1);
+             MoveAndPass(source, 0, 0, -2);
+             EntityRef e = source->CopyEntity(nullptr);
+             e->PositionEntity(0, 0, 10, 0);
+             return typed(e);
+         }},
+        {"a mesh",
+         [&] {
+             MeshRef e = TMesh::CreateCube(nullptr);
+             e->PositionEntity(0, 0, 10, 0);
+             return typed(e);
+         }},
+    };
+    for (const Case& c : cases) {
+        TEntity::entity_list = CreateList<EntityRef>();
+        ClearCollisions();
+        Collisions(1, 2, WORLDMESHCOLLISION, 0);
+        WallZ5();
+        const EntityRef e = c.make();
+        TCollision::UpdateCollisions();
+        EXPECT_NEAR(e->EntityZ(1), 10.0f, 1e-5f) << c.what;
+        EXPECT_EQ(CountCollisions(e), 0) << c.what;
+        // Later passes sweep as before.
+        e->PositionEntity(0, 0, 3, 1);
+        TCollision::UpdateCollisions();
+        EXPECT_NEAR(e->EntityZ(1), 3.0f, 1e-5f) << c.what << ": through the back face";
+        e->PositionEntity(0, 0, 8, 1);
+        TCollision::UpdateCollisions();
+        EXPECT_NEAR(e->EntityZ(1), 5 - 1 - kClose, 1e-4f) << c.what << ": stopped in front";
+        EXPECT_EQ(CountCollisions(e), 1) << c.what;
+    }
+}
+
+TEST_F(CollisionTest, MovesBetweenPassesStillSweepFromTheLastPass) {
+    // An entity that had a pass sweeps from where that pass left it, however many moves come
+    // before the next one; ResetEntity takes the current position instead.
     MeshRef wall = WallZ5();
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     PivotRef swept = TPivot::CreatePivot(nullptr);
     swept->EntityRadius(1, 0, 0);
     swept->EntityType(1, 0);
-    swept->PositionEntity(0, 0, 10, 0);
     PivotRef reset = TPivot::CreatePivot(nullptr);
     reset->EntityRadius(1, 0, 0);
     reset->EntityType(1, 0);
-    reset->PositionEntity(0, 0, 10, 0);
+    TCollision::UpdateCollisions();
+    for (const PivotRef& p : {swept, reset}) {
+        for (int step = 1; step <= 5; ++step) p->PositionEntity(0, 0, 2.0f * step, 0);
+    }
     ResetEntity(reset);
     EXPECT_FLOAT_EQ(reset->old_z, 10.0f);
     TCollision::UpdateCollisions();
@@ -734,6 +856,49 @@ TEST_F(CollisionTest, NewEntitiesSweepFromTheOriginUntilReset) {
     ResetEntity(swept);
     EXPECT_EQ(CountCollisions(swept), 0);
     EXPECT_TRUE(swept->collision.empty());
+}
+
+TEST_F(CollisionTest, ANewEllipsoidTargetHasNotMovedAtItsFirstPass) {
+    // A sphere target made at z = 20 after the mover's passes: its first pass must not take it
+    // as having come from the origin, which would sweep the mover's start along that motion
+    // and through the target.
+    PivotRef ball = Mover(0, 0, 15, 1);
+    Collisions(1, 2, SPHERECOLLISION, SLIDERESPONSE);
+    TCollision::UpdateCollisions();
+    PivotRef target = TPivot::CreatePivot(nullptr);
+    target->EntityRadius(1, 0, 0);
+    target->EntityType(2, 0);
+    target->PositionEntity(0, 0, 20, 0);
+    MoveAndPass(ball, 0, 0, 16);
+    EXPECT_NEAR(ball->EntityZ(1), 16.0f, 1e-6f);
+    EXPECT_EQ(CountCollisions(ball), 0);
+    // From there it stops at the target as any mover does.
+    MoveAndPass(ball, 0, 0, 19);
+    EXPECT_NEAR(ball->EntityZ(1), 18.0f - kClose, 1e-4f);
+    EXPECT_EQ(CollisionEntity(ball, 1), target);
+}
+
+TEST_F(CollisionTest, ASpawnedEnemyBehindAWallStaysThere) {
+    // As a game writes it, through the commands alone: a wall, an enemy spawned behind it,
+    // the world stepped. The enemy then walks into the wall and stops at it.
+    Collisions(1, 2, WORLDMESHCOLLISION, SLIDERESPONSE);
+    const MeshRef wall = CreateCube(nullptr);
+    ScaleEntity(wall, 20, 20, 0.5f, 0);
+    PositionEntity(wall, 0, 0, 10, 0);
+    EntityType(wall, 2, 0);
+    const MeshRef enemy = CreateSphere(8, nullptr);
+    PositionEntity(enemy, 0, 0, 20, 0);
+    EntityType(enemy, 1, 0);
+    EntityRadius(enemy, 1, 0, 0);
+    UpdateWorld(1);
+    EXPECT_NEAR(EntityZ(enemy, 1), 20.0f, 1e-5f);
+    EXPECT_EQ(CountCollisions(enemy), 0);
+    for (int frame = 0; frame < 20; ++frame) {
+        MoveEntity(enemy, 0, 0, -0.5f);
+        UpdateWorld(1);
+    }
+    EXPECT_NEAR(EntityZ(enemy, 1), 10.5f + 1.0f + kClose, 1e-4f);
+    EXPECT_EQ(EntityCollided(enemy, 2), wall);
 }
 
 TEST_F(CollisionTest, ClearedRulesMoveNothingButStillEmptyAndStore) {
@@ -1316,6 +1481,45 @@ TEST_F(CollisionTest, RadiusTypeAndBoxSettings) {
     EXPECT_EQ(GetEntityType(e), 4);
     EXPECT_EQ(GetEntityType(child), 4);
     EXPECT_EQ(GetEntityType(grandchild), 4);
+}
+
+TEST_F(CollisionTest, NegativeBoxSizesMeanTheSameBox) {
+    // Every sign of the three sizes, the corner given at the matching end, names the world box
+    // (4..6, -1..1, 9..11) around an entity at (5, 0, 10): the fields hold its lower corner and
+    // positive sizes, and line picks along each axis hit its faces with their normals.
+    PivotRef e = TPivot::CreatePivot(nullptr);
+    e->PositionEntity(5, 0, 10, 0);
+    EntityPickMode(e, BOXPICK, 0);
+    for (int signs = 0; signs < 8; ++signs) {
+        const float w = (signs & 1) ? -2.0f : 2.0f;
+        const float h = (signs & 2) ? -2.0f : 2.0f;
+        const float d = (signs & 4) ? -2.0f : 2.0f;
+        EntityBox(e, w < 0 ? 1.0f : -1.0f, h < 0 ? 1.0f : -1.0f, d < 0 ? 1.0f : -1.0f, w, h, d);
+        const std::string what =
+            "sizes " + std::to_string(w) + ", " + std::to_string(h) + ", " + std::to_string(d);
+        ExpectNear(V(e->box_x, e->box_y, e->box_z), V(-1, -1, -1), 0.0f, what);
+        ExpectNear(V(e->box_w, e->box_h, e->box_d), V(2, 2, 2), 0.0f, what);
+        struct Ray {
+            TVector from, along, hit, normal;
+        };
+        const Ray rays[] = {
+            {V(5, 0, 0), V(0, 0, 20), V(5, 0, 9), V(0, 0, -1)},
+            {V(10, 0.5f, 10), V(-10, 0, 0), V(6, 0.5f, 10), V(1, 0, 0)},
+            {V(4.5f, -5, 10.5f), V(0, 10, 0), V(4.5f, -1, 10.5f), V(0, -1, 0)},
+        };
+        for (const Ray& r : rays) {
+            ASSERT_EQ(LinePick(r.from.x, r.from.y, r.from.z, r.along.x, r.along.y, r.along.z, 0), e)
+                << what;
+            ExpectNear(V(PickedX(), PickedY(), PickedZ()), r.hit, 1e-5f, what);
+            ExpectNear(V(PickedNX(), PickedNY(), PickedNZ()), r.normal, 0.0f, what);
+        }
+    }
+    // A NaN anywhere keeps the box that was set.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EntityBox(e, 0, 0, 0, 1, nan, 1);
+    EntityBox(e, nan, 0, 0, 1, 1, 1);
+    ExpectNear(V(e->box_x, e->box_y, e->box_z), V(-1, -1, -1), 0.0f, "after NaN");
+    ExpectNear(V(e->box_w, e->box_h, e->box_d), V(2, 2, 2), 0.0f, "after NaN");
 }
 
 TEST_F(CollisionTest, NullEntitiesAreSafeNoOps) {

@@ -8,6 +8,7 @@
 #include "entity_fixture.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -102,13 +103,44 @@ TEST_F(MeshTest, BoundsAndCullRadius) {
         EXPECT_EQ(m->max_z, c.hi[2]);
         EXPECT_EQ(m->bounds_dirty, 0);
     }
+}
 
-    // Without vertices the box stays empty and the radius follows it.
-    MeshRef empty = TMesh::CreateMesh(nullptr);
-    empty->CreateSurface(nullptr);
-    EXPECT_FLOAT_EQ(empty->MeshWidth(), -2e9f);
-    EXPECT_FLOAT_EQ(empty->MeshDepth(), -2e9f);
-    EXPECT_FLOAT_EQ(empty->cull_radius, 1.7320508e9f);
+TEST_F(MeshTest, AMeshWithoutVerticesIsAPointAtItsOrigin) {
+    // No surface, an empty surface, and a surface whose vertices were cleared: sizes 0, a cull
+    // radius of 0, a bounding and a cull sphere of radius 0 at the mesh's position, and a
+    // FitMesh that changes none of that.
+    struct Case {
+        const char* what;
+        std::function<void(const MeshRef&)> make;
+    };
+    const Case cases[] = {
+        {"no surface", [](const MeshRef&) {}},
+        {"an empty surface", [](const MeshRef& m) { m->CreateSurface(nullptr); }},
+        {"vertices cleared",
+         [](const MeshRef& m) {
+             SurfaceRef s = addTriangle(m, {-1, -1, -1}, {1, 1, 1}, {1, -1, 1});
+             EXPECT_FLOAT_EQ(m->MeshWidth(), 2.0f);
+             s->ClearSurface(1, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        MeshRef m = TMesh::CreateMesh(nullptr);
+        m->PositionEntity(3, 4, 5, 0);
+        c.make(m);
+        EXPECT_EQ(m->MeshWidth(), 0.0f) << c.what;
+        EXPECT_EQ(m->MeshHeight(), 0.0f) << c.what;
+        EXPECT_EQ(m->MeshDepth(), 0.0f) << c.what;
+        EXPECT_EQ(m->cull_radius, 0.0f) << c.what;
+        for (const TSphere& sphere : {m->BoundingSphere(), m->CullSphere()}) {
+            EXPECT_NEAR(sphere.centre.x, 3.0f, 1e-6f) << c.what;
+            EXPECT_NEAR(sphere.centre.y, 4.0f, 1e-6f) << c.what;
+            EXPECT_NEAR(sphere.centre.z, 5.0f, 1e-6f) << c.what;
+            EXPECT_EQ(sphere.radius, 0.0f) << c.what;
+        }
+        m->FitMesh(0, 0, 0, 2, 2, 2, 1);
+        EXPECT_EQ(m->MeshWidth(), 0.0f) << c.what;
+        EXPECT_EQ(m->cull_radius, 0.0f) << c.what;
+    }
 }
 
 TEST_F(MeshTest, BoundsFollowGeometryChangesOnly) {
@@ -144,7 +176,8 @@ TEST_F(MeshTest, CopiesBoundsFollowTheSharedSurfaces) {
     EXPECT_FLOAT_EQ(m->MeshWidth(), 2.0f);
     auto c = std::dynamic_pointer_cast<TMesh>(m->CopyEntity(nullptr));
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->surf_list, m->surf_list);
+    EXPECT_NE(c->surf_list, m->surf_list) << "a list of its own";
+    EXPECT_EQ(c->GetSurface(1), m->GetSurface(1)) << "over the same surface";
     EXPECT_FLOAT_EQ(c->MeshWidth(), 2.0f);
     EXPECT_FLOAT_EQ(c->cull_radius, kSqrt3);
 
@@ -154,15 +187,24 @@ TEST_F(MeshTest, CopiesBoundsFollowTheSharedSurfaces) {
     EXPECT_FLOAT_EQ(c->MeshWidth(), 4.0f);
     EXPECT_FLOAT_EQ(c->cull_radius, kSqrt3 * 2);
 
-    // A surface added through the source is in the copy's list and box too.
+    // A surface added through either mesh afterwards is that mesh's alone: in its count, its
+    // list and its box, not in the other's.
     addTriangle(m, {0, 0, 0}, {0, 0, 0}, {0, 0, 20});
-    EXPECT_FLOAT_EQ(m->MeshDepth(), 21.0f);
-    EXPECT_FLOAT_EQ(c->MeshDepth(), 21.0f);
-    EXPECT_EQ(c->CountSurfaces(), 1) << "the copy's own counter";
-    EXPECT_EQ(m->CountSurfaces(), 2);
-    EXPECT_EQ(c->CountVertices(), 3);
-    EXPECT_EQ(m->CountVertices(), 6);
-    EXPECT_EQ(c->GetSurface(2), m->GetSurface(2));
+    addTriangle(c, {0, 0, 0}, {0, 0, 0}, {0, -30, 0});
+    struct Side {
+        const char* what;
+        MeshRef mesh, other;
+        float height, depth;
+    };
+    for (const Side& k : {Side{"source", m, c, 4, 21}, Side{"copy", c, m, 33, 4}}) {
+        EXPECT_EQ(k.mesh->CountSurfaces(), 2) << k.what;
+        EXPECT_EQ(k.mesh->CountVertices(), 6) << k.what;
+        EXPECT_NE(k.mesh->GetSurface(2), nullptr) << k.what;
+        EXPECT_NE(k.mesh->GetSurface(2), k.other->GetSurface(2)) << k.what;
+        EXPECT_EQ(k.mesh->GetSurface(3), nullptr) << k.what;
+        EXPECT_FLOAT_EQ(k.mesh->MeshHeight(), k.height) << k.what;
+        EXPECT_FLOAT_EQ(k.mesh->MeshDepth(), k.depth) << k.what;
+    }
 
     // Clean meshes do not recompute: a box written by hand stays until a surface changes.
     c->max_x = 100.0f;
@@ -279,7 +321,7 @@ TEST_F(MeshTest, CopyEntityCopiesSettingsAndSharesSurfaces) {
     EXPECT_EQ(c->cull_radius, -4.0f);
     EXPECT_EQ(c->max_x, 1.0f);
     EXPECT_EQ(c->no_surfs, 1);
-    EXPECT_EQ(c->surf_list, m->surf_list);
+    EXPECT_EQ(c->surf_list->ToVector(), m->surf_list->ToVector());
     EXPECT_EQ(c->bounds_dirty, 1);
     ASSERT_EQ(c->anim_surf_list.Count(), 1);
     SurfaceRef ca = c->anim_surf_list.First();

@@ -220,7 +220,7 @@ TEST_F(SpriteTest, CopyEntitySharesTheQuadAndCopiesTheSettings) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->EntityClass(), "Sprite");
     EXPECT_TRUE(inList(c));
-    EXPECT_EQ(c->surf_list, s->surf_list) << "the same surfaces";
+    EXPECT_EQ(c->surf_list->ToVector(), s->surf_list->ToVector()) << "the same surfaces";
     EXPECT_EQ(c->CountSurfaces(), 1);
     BrushRef b = TBrush::CreateBrush(0, 255, 0);
     s->GetSurface(1)->PaintSurface(b);
