@@ -12,6 +12,7 @@
 #include "engine/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -31,19 +32,20 @@ TVector ToEllipsoidSpace(const TCollisionPacket& packet, float x, float y, float
     return TVector{p.x / packet.radii.x, p.y / packet.radii.y, p.z / packet.radii.z};
 }
 
-// Every triangle of every surface of the target mesh.
+// Every triangle of every surface of the target mesh, as drawn (posed when it is).
 void CheckMeshTriangles(TCollisionPacket& packet) {
     const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
     if (!mesh) return;
     for (int s = 1; s <= mesh->CountSurfaces(); ++s) {
         const SurfaceRef surf = mesh->GetSurface(s);
         if (!surf) continue;
+        const std::vector<float>& coords = mesh->DrawnCoords(*surf);
         for (int t = 0; t < surf->CountTriangles(); ++t) {
+            const std::array<TVector, 3> c = TMesh::TriangleCorners(*surf, coords, t);
             TVector q[3];
             for (int corner = 0; corner < 3; ++corner) {
-                const int v = surf->TriangleVertex(t, corner);
-                q[corner] =
-                    ToEllipsoidSpace(packet, surf->VertexX(v), surf->VertexY(v), surf->VertexZ(v));
+                const TVector& v = c[std::size_t(corner)];
+                q[corner] = ToEllipsoidSpace(packet, v.x, v.y, v.z);
             }
             if (TCollision::CheckTriangle(packet, q[0], q[1], q[2]) == 1) {
                 packet.surf = surf;
@@ -121,9 +123,10 @@ void RecordImpact(const TCollisionPacket& packet) {
     }
     TVector n;
     const TSurface* surf = packet.surf.get();
-    if (surf && packet.tri >= 0 && packet.tri < surf->CountTriangles()) {
-        TEntity::TFormNormal(surf->TriangleNX(packet.tri), surf->TriangleNY(packet.tri),
-                             surf->TriangleNZ(packet.tri), packet.target, nullptr);
+    const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
+    if (mesh && surf && packet.tri >= 0 && packet.tri < surf->CountTriangles()) {
+        const TVector face = mesh->DrawnTriangleNormal(*surf, packet.tri);
+        TEntity::TFormNormal(face.x, face.y, face.z, packet.target, nullptr);
         n = TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
         n.Normalize();
     }
@@ -336,7 +339,8 @@ int TCollision::EllipsoidCheckCollision(TCollisionPacket& packet) {
 int TCollision::MeshCheckCollision(TCollisionPacket& packet) {
     auto* mesh = dynamic_cast<TMesh*>(packet.target.get());
     if (!mesh) return 0;
-    if (mesh->octree) {
+    // The octree holds the rest pose: a mesh drawn posed is met on its posed triangles.
+    if (mesh->octree && !mesh->DrawsPosed()) {
         TOctree::no_polys_active = 0;
         PolygonList candidates;
         mesh->octree->OctCollision(packet.box, [&candidates](const PolygonList& polys) {

@@ -13,8 +13,10 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 float TPick::picked_x = 0.0f;
 float TPick::picked_y = 0.0f;
@@ -170,8 +172,8 @@ bool TPick::PickTriangle(const TVector& a, const TVector& b, const TVector& t0, 
     const TVector local = t0.Multiply(u).Add(t1.Multiply(v)).Add(t2.Multiply(w));
     TVector normal;
     if (surf) {
-        TEntity::TFormNormal(surf->TriangleNX(tri), surf->TriangleNY(tri), surf->TriangleNZ(tri),
-                             mesh, nullptr);
+        const TVector n = mesh->DrawnTriangleNormal(*surf, tri);
+        TEntity::TFormNormal(n.x, n.y, n.z, mesh, nullptr);
         normal = tformed();
     }
     RecordHit(mesh, tformPoint(local, mesh, nullptr), normal, t);
@@ -218,16 +220,17 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
         } else if (ent->pick_mode == POLYGONPICK) {
             MeshRef mesh = std::dynamic_pointer_cast<TMesh>(ent);
             if (!mesh) continue;
-            if (mesh->octree) {
+            // The octree holds the rest pose: a mesh drawn posed is picked on its posed
+            // triangles instead.
+            if (mesh->octree && !mesh->DrawsPosed()) {
                 const TVector la = tformPoint(a, nullptr, mesh);
                 const TVector lb = tformPoint(b, nullptr, mesh);
                 float box_t = 1.0f;
                 mesh->octree->OctPick(la, lb, mesh, best, box_t);
                 continue;
             }
-            // The pre-test needs the bounds of the mesh as it is now, not as last drawn.
-            mesh->GetBounds();
-            const TSphere sphere = mesh->BoundingSphere();
+            // The pre-test needs the mesh as it is now (and as drawn), not as last culled.
+            const TSphere sphere = mesh->HitSphere();
             if (!IntersectSegmentSphere(a, b, sphere.centre, sphere.radius, t, hit)) continue;
             const TVector la = tformPoint(a, nullptr, mesh);
             const TVector lb = tformPoint(b, nullptr, mesh);
@@ -235,15 +238,11 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
             for (int s = 1; s <= no_surfs; ++s) {
                 SurfaceRef surf = mesh->GetSurface(s);
                 if (!surf) continue;
+                const std::vector<float>& coords = mesh->DrawnCoords(*surf);
                 const int no_tris = surf->CountTriangles();
                 for (int tri = 0; tri < no_tris; ++tri) {
-                    TVector corner[3];
-                    for (int k = 0; k < 3; ++k) {
-                        const int vid = surf->TriangleVertex(tri, k);
-                        corner[k] =
-                            TVector{surf->VertexX(vid), surf->VertexY(vid), surf->VertexZ(vid)};
-                    }
-                    PickTriangle(la, lb, corner[0], corner[1], corner[2], mesh, surf, tri, best);
+                    const std::array<TVector, 3> c = TMesh::TriangleCorners(*surf, coords, tri);
+                    PickTriangle(la, lb, c[0], c[1], c[2], mesh, surf, tri, best);
                 }
             }
         } else if (ent->pick_mode == BOXPICK) {
