@@ -291,6 +291,7 @@ int TCollision::SphereToMesh2(const EntityRef& ent, const EntityRef& e2) {
     packet.source = ent;
     packet.target = e2;
     packet.radii = radii;
+    packet.mirrored = e2->mat.Determinant3() < 0.0;
     packet.box = GetBB2(packet);
 
     const TVector old = OldPosition(*ent);

@@ -103,6 +103,9 @@ struct TCollisionPacket {
     TVector target_motion;
     // Passes of this move that found a contact.
     int contacts = 0;
+    // The target's global matrix mirrors (negative determinant): method 2, which carries its
+    // triangles into world space, takes their corners in reverse order.
+    bool mirrored = false;
 };
 
 // One collision rule.

@@ -32,6 +32,19 @@ TVector ToEllipsoidSpace(const TCollisionPacket& packet, float x, float y, float
     return TVector{p.x / packet.radii.x, p.y / packet.radii.y, p.z / packet.radii.z};
 }
 
+// One triangle's corners in ellipsoid space against the move; a nearer contact takes surf and
+// tri. A mirroring target carried into world space (method 2) turns its triangles' winding
+// round, so their corners are taken in reverse order: the outer side stays the side met.
+void CheckCorners(TCollisionPacket& packet, const TVector (&q)[3], const SurfaceRef& surf,
+                  int tri) {
+    const bool reverse = packet.method == WORLDMESHCOLLISION && packet.mirrored;
+    if (TCollision::CheckTriangle(packet, q[0], reverse ? q[2] : q[1], reverse ? q[1] : q[2]) ==
+        1) {
+        packet.surf = surf;
+        packet.tri = tri;
+    }
+}
+
 // Every triangle of every surface of the target mesh, as drawn (posed when it is).
 void CheckMeshTriangles(TCollisionPacket& packet) {
     const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
@@ -47,10 +60,7 @@ void CheckMeshTriangles(TCollisionPacket& packet) {
                 const TVector& v = c[std::size_t(corner)];
                 q[corner] = ToEllipsoidSpace(packet, v.x, v.y, v.z);
             }
-            if (TCollision::CheckTriangle(packet, q[0], q[1], q[2]) == 1) {
-                packet.surf = surf;
-                packet.tri = t;
-            }
+            CheckCorners(packet, q, surf, t);
         }
     }
 }
@@ -67,10 +77,7 @@ void CheckPolygons(TCollisionPacket& packet, const PolygonList& polys) {
             const TVector& v = poly->source[std::size_t(corner)];
             q[corner] = ToEllipsoidSpace(packet, v.x, v.y, v.z);
         }
-        if (TCollision::CheckTriangle(packet, q[0], q[1], q[2]) == 1) {
-            packet.surf = poly->surf;
-            packet.tri = poly->tri;
-        }
+        CheckCorners(packet, q, poly->surf, poly->tri);
     }
 }
 
