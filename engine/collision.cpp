@@ -249,10 +249,11 @@ int TCollision::UpdateCollisions() {
 int TCollision::QuickCheck(const EntityRef& ent, const EntityRef& e2) {
     if (!ent || !e2) return 0;
     if (!Moved(*ent)) return 0;
-    // The target's bounding sphere comes from its bounds: bring them up to date first, so a
-    // mesh edited (or never drawn) since they were last computed is not missed.
-    if (auto* mesh = dynamic_cast<TMesh*>(e2.get())) mesh->GetBounds();
-    return AABB::SphereAABBIntersection(e2->BoundingSphere(), GetBB(ent)) != 0 ? 1 : 0;
+    // A mesh's sphere is around what it draws, from its bounds brought up to date (so a mesh
+    // edited, or never drawn, since they were last computed is not missed) or its pose.
+    auto* mesh = dynamic_cast<TMesh*>(e2.get());
+    const TSphere sphere = mesh ? mesh->HitSphere() : e2->BoundingSphere();
+    return AABB::SphereAABBIntersection(sphere, GetBB(ent)) != 0 ? 1 : 0;
 }
 
 float TCollision::StandOff(float magnitude) {
@@ -304,6 +305,7 @@ int TCollision::SphereToMesh2(const EntityRef& ent, const EntityRef& e2) {
     packet.source = ent;
     packet.target = e2;
     packet.radii = radii;
+    packet.mirrored = e2->mat.Determinant3() < 0.0;
     packet.box = GetBB2(packet);
 
     const TVector old = OldPosition(*ent);

@@ -103,6 +103,9 @@ struct TCollisionPacket {
     TVector target_motion;
     // Passes of this move that found a contact.
     int contacts = 0;
+    // The target's global matrix mirrors (negative determinant): method 2, which carries its
+    // triangles into world space, takes their corners in reverse order.
+    bool mirrored = false;
 };
 
 // One collision rule.
@@ -136,7 +139,8 @@ class TCollision {
     // position as the start of its next move. Returns 0.
     static int UpdateCollisions();
     // 1 when the pair needs the narrow phase: ent moved since the last pass and its swept box
-    // (GetBB) touches e2's world bounding sphere.
+    // (GetBB) touches e2's world sphere (a mesh's TMesh::HitSphere: around its pose while it
+    // is drawn posed).
     static int QuickCheck(const EntityRef& ent, const EntityRef& e2);
     // One method 2 or method 4 move of ent against the mesh e2; ent ends where the slide
     // ends. A source without a positive finite radius on every axis, a target that is not a
@@ -178,8 +182,9 @@ class TCollision {
     // One pass against the target's ellipsoid (method 1): the packet's nearest contact when
     // the centre meets the summed ellipsoid, moving into it, within the pass. Returns 0.
     static int EllipsoidCheckCollision(TCollisionPacket& packet);
-    // One pass against every candidate triangle of the target (through its octree when it has
-    // one). Return 0.
+    // One pass against every candidate triangle of the target as drawn: an animated mesh once
+    // posed is met on its posed triangles, and its octree (which holds the rest pose) is then
+    // left unused; any other mesh goes through its octree when it has one. Return 0.
     static int MeshCheckCollision(TCollisionPacket& packet);
     static int MeshCheckCollision2(TCollisionPacket& packet);
     static int MeshCheckCollision4(TCollisionPacket& packet);

@@ -12,6 +12,7 @@
 #include "engine/surface.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -31,24 +32,35 @@ TVector ToEllipsoidSpace(const TCollisionPacket& packet, float x, float y, float
     return TVector{p.x / packet.radii.x, p.y / packet.radii.y, p.z / packet.radii.z};
 }
 
-// Every triangle of every surface of the target mesh.
+// One triangle's corners in ellipsoid space against the move; a nearer contact takes surf and
+// tri. A mirroring target carried into world space (method 2) turns its triangles' winding
+// round, so their corners are taken in reverse order: the outer side stays the side met.
+void CheckCorners(TCollisionPacket& packet, const TVector (&q)[3], const SurfaceRef& surf,
+                  int tri) {
+    const bool reverse = packet.method == WORLDMESHCOLLISION && packet.mirrored;
+    if (TCollision::CheckTriangle(packet, q[0], reverse ? q[2] : q[1], reverse ? q[1] : q[2]) ==
+        1) {
+        packet.surf = surf;
+        packet.tri = tri;
+    }
+}
+
+// Every triangle of every surface of the target mesh, as drawn (posed when it is).
 void CheckMeshTriangles(TCollisionPacket& packet) {
     const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
     if (!mesh) return;
     for (int s = 1; s <= mesh->CountSurfaces(); ++s) {
         const SurfaceRef surf = mesh->GetSurface(s);
         if (!surf) continue;
+        const std::vector<float>& coords = mesh->DrawnCoords(*surf);
         for (int t = 0; t < surf->CountTriangles(); ++t) {
+            const std::array<TVector, 3> c = TMesh::TriangleCorners(*surf, coords, t);
             TVector q[3];
             for (int corner = 0; corner < 3; ++corner) {
-                const int v = surf->TriangleVertex(t, corner);
-                q[corner] =
-                    ToEllipsoidSpace(packet, surf->VertexX(v), surf->VertexY(v), surf->VertexZ(v));
+                const TVector& v = c[std::size_t(corner)];
+                q[corner] = ToEllipsoidSpace(packet, v.x, v.y, v.z);
             }
-            if (TCollision::CheckTriangle(packet, q[0], q[1], q[2]) == 1) {
-                packet.surf = surf;
-                packet.tri = t;
-            }
+            CheckCorners(packet, q, surf, t);
         }
     }
 }
@@ -65,10 +77,7 @@ void CheckPolygons(TCollisionPacket& packet, const PolygonList& polys) {
             const TVector& v = poly->source[std::size_t(corner)];
             q[corner] = ToEllipsoidSpace(packet, v.x, v.y, v.z);
         }
-        if (TCollision::CheckTriangle(packet, q[0], q[1], q[2]) == 1) {
-            packet.surf = poly->surf;
-            packet.tri = poly->tri;
-        }
+        CheckCorners(packet, q, poly->surf, poly->tri);
     }
 }
 
@@ -121,9 +130,10 @@ void RecordImpact(const TCollisionPacket& packet) {
     }
     TVector n;
     const TSurface* surf = packet.surf.get();
-    if (surf && packet.tri >= 0 && packet.tri < surf->CountTriangles()) {
-        TEntity::TFormNormal(surf->TriangleNX(packet.tri), surf->TriangleNY(packet.tri),
-                             surf->TriangleNZ(packet.tri), packet.target, nullptr);
+    const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
+    if (mesh && surf && packet.tri >= 0 && packet.tri < surf->CountTriangles()) {
+        const TVector face = mesh->DrawnTriangleNormal(*surf, packet.tri);
+        TEntity::TFormNormal(face.x, face.y, face.z, packet.target, nullptr);
         n = TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
         n.Normalize();
     }
@@ -336,7 +346,8 @@ int TCollision::EllipsoidCheckCollision(TCollisionPacket& packet) {
 int TCollision::MeshCheckCollision(TCollisionPacket& packet) {
     auto* mesh = dynamic_cast<TMesh*>(packet.target.get());
     if (!mesh) return 0;
-    if (mesh->octree) {
+    // The octree holds the rest pose: a mesh drawn posed is met on its posed triangles.
+    if (mesh->octree && !mesh->DrawsPosed()) {
         TOctree::no_polys_active = 0;
         PolygonList candidates;
         mesh->octree->OctCollision(packet.box, [&candidates](const PolygonList& polys) {

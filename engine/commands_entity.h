@@ -63,7 +63,11 @@ void MoveEntity(const EntityRef& entity, float x, float y, float z);
 // parent's flat axis takes no part of the move).
 void TranslateEntity(const EntityRef& entity, float x, float y, float z, int global);
 // Sets the entity's scale factors; with global 1 they are its scale in the world (divided by
-// its ancestors' scales; on an axis an ancestor is scaled 0, the value given is kept).
+// its ancestors' scales; on an axis an ancestor is scaled 0, the value given is kept). A
+// mirroring scale (an odd number of negative factors, counting the ancestors') is picked and
+// collided with correctly, on the mesh's outer side, but is drawn inside out: back-face culling
+// then keeps the inner faces. To mirror a mesh that is drawn with culling, mirror its geometry
+// with ScaleMesh (which keeps it outside-out), or draw both sides (EntityFX 16).
 void ScaleEntity(const EntityRef& entity, float x, float y, float z, int global);
 // Sets the entity's orientation in degrees; with global 1 under a parent, its orientation in
 // the world, kept exactly near straight up or down too.
@@ -114,8 +118,12 @@ void TFormPoint(float x, float y, float z, const EntityRef& src_entity,
 // its flat axis, as TFormPoint.
 void TFormVector(float x, float y, float z, const EntityRef& src_entity,
                  const EntityRef& dest_entity);
-// Carries the normal (x, y, z) from src_entity's space into dest_entity's (null: world space)
-// and brings it to length 1 ((0, 0, 0) stays); the result is read with TFormedX/Y/Z.
+// Carries the normal (x, y, z) of a surface from src_entity's space into dest_entity's (null:
+// world space) and brings it to length 1: it stays perpendicular to the carried surface also
+// under a non-uniform scale (it goes through the inverse transpose of the points' transform)
+// and on the same side of it under a mirroring (negative) scale. (0, 0, 0), a normal whose
+// direction a scale of 0 flattens away and a non-finite result give (0, 0, 0); the result is
+// read with TFormedX/Y/Z.
 void TFormNormal(float x, float y, float z, const EntityRef& src_entity,
                  const EntityRef& dest_entity);
 // x of the result of the last TFormPoint, TFormVector or TFormNormal; 0 before the first.

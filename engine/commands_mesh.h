@@ -44,11 +44,15 @@ void FlipMesh(const MeshRef& mesh);
 // one gets one). A null brush changes nothing.
 void PaintMesh(const MeshRef& mesh, const BrushRef& brush);
 // Scales and moves all vertices into the box at (x, y, z) of the given size; uniform 1 keeps
-// the proportions, set by the axis whose extent is largest relative to the box.
+// the proportions, set by the axis whose extent is largest relative to the box. A negative size
+// mirrors that axis; a mirrored mesh keeps facing outward (its triangles' winding is reversed
+// when an odd number of axes is mirrored).
 void FitMesh(const MeshRef& mesh, float x, float y, float z, float width, float height, float depth,
              int uniform);
 // Multiplies all vertex positions by the factors per axis, about the mesh origin; normals turn
-// with the faces.
+// with the faces and keep their length. Negative factors mirror: with an odd number of them the
+// triangles' winding is reversed and the normals point outward, so the mesh stays outside-out
+// (drawn, picked and collided with on its outer side).
 void ScaleMesh(const MeshRef& mesh, float x, float y, float z);
 // Rotates all vertex positions and normals by pitch, yaw and roll in degrees.
 void RotateMesh(const MeshRef& mesh, float pitch, float yaw, float roll);

@@ -23,7 +23,10 @@
 
 // How the entity can be picked: 0 not at all (the start value), 1 as a sphere (its radius_x),
 // 2 by its polygons (meshes and sprites; each triangle from its front only), 3 as a box (its
-// EntityBox); any other value not at all. obscurer is stored with it and read by no pick.
+// EntityBox); any other value not at all. obscurer is stored with it and read by no pick. By
+// its polygons, a mesh is picked where it is drawn: an animated mesh once posed (SetAnimTime,
+// or Animate and UpdateWorld) on its posed triangles, else on its own; and from outside, on its
+// outer side, also under a mirroring (negative) scale of its own or its parents'.
 void EntityPickMode(const EntityRef& entity, int mode, int obscurer);
 // Picks along the camera's line of sight through the display pixel (x, y) counted from the top
 // left, from its near to its far plane as last rendered; the entity hit first or null (also for
@@ -47,7 +50,8 @@ float PickedY();
 // World z of the last pick's hit point.
 float PickedZ();
 // x of the unit normal at the last pick's hit point (a triangle's face, a box's face, or
-// outward from a sphere's centre).
+// outward from a sphere's centre), in world space: perpendicular to the surface as it stands
+// in the world, also under non-uniform scales.
 float PickedNX();
 // y of the unit normal at the last pick's hit point (see PickedNX).
 float PickedNY();
@@ -74,5 +78,7 @@ int PickedTriangle();
 // previous octree and the debug log says so. max_levels 0 (no limit) stops at 16 levels and
 // 131,072 nodes, the remaining nodes becoming leaves. A node whose box float resolution can no
 // longer cut stays a leaf either way. Later edits of the mesh do not reach the octree until it
-// is built again.
+// is built again. The octree holds the mesh's own (rest-pose) triangles: an animated mesh is
+// picked and collided with through it only until it is first posed; once posed, picks and
+// collisions test its posed triangles one by one, as drawn, and the octree is left unused.
 void CreateOctree(const MeshRef& mesh, int max_polys, int max_levels);

@@ -630,14 +630,22 @@ int TEntity::TFormVector(float x, float y, float z, const EntityRef& source,
 
 int TEntity::TFormNormal(float x, float y, float z, const EntityRef& source,
                          const EntityRef& dest) {
-    tform(x, y, z, source, dest, false);
-    const float len =
-        float(Sqr(double(tformed_x * tformed_x + tformed_y * tformed_y + tformed_z * tformed_z)));
-    if (len > 0.0f) {
-        tformed_x /= len;
-        tformed_y /= len;
-        tformed_z /= len;
+    // A normal goes through the inverse transpose of what carries the points: source's matrix
+    // into the world, then the inverse of dest's matrix, whose inverse transpose is dest's
+    // matrix transposed. Worked in the matrices' form (z negated) and double precision.
+    double n[3] = {x, y, -double(z)};
+    if (source) source->mat.CarryNormal(n[0], n[1], n[2]);
+    if (dest) {
+        const auto& g = dest->mat.grid;
+        const double in[3] = {n[0], n[1], n[2]};
+        for (int i = 0; i < 3; ++i) n[i] = g[i][0] * in[0] + g[i][1] * in[1] + g[i][2] * in[2];
     }
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    // No direction left (a zero normal, or one flattened away) or none to speak of: (0, 0, 0).
+    const bool usable = len > 0.0 && std::isfinite(len);
+    tformed_x = usable ? float(n[0] / len) : 0.0f;
+    tformed_y = usable ? float(n[1] / len) : 0.0f;
+    tformed_z = usable ? float(-n[2] / len) : 0.0f;
     return 0;
 }
 

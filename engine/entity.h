@@ -241,9 +241,12 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     TVector GlobalScale() const;
 
     // Carry a point, a direction or a unit normal from source's space into dest's space (null:
-    // world space); the results go to tformed_x/y/z. A normal whose transformed length is 0
-    // stays (0, 0, 0). Into an entity scaled 0 on an axis the result is 0 on that axis.
-    // Return 0.
+    // world space); the results go to tformed_x/y/z. Into an entity scaled 0 on an axis a point
+    // or direction is 0 on that axis. A normal goes through the inverse transpose of the points'
+    // transform (source's matrix, then dest's inverse), so it stays perpendicular to the surface
+    // under any scale, on its side also under a mirroring one, and comes out of length 1; one
+    // with no direction left (zero, or flattened by a scale of 0 in its own direction, or not
+    // finite) gives (0, 0, 0). Return 0.
     static int TFormPoint(float x, float y, float z, const EntityRef& source,
                           const EntityRef& dest);
     static int TFormVector(float x, float y, float z, const EntityRef& source,

@@ -242,8 +242,45 @@ int TMesh::GetBounds() {
 }
 
 TSphere TMesh::CullSphere() const {
-    if (anim == 0 || anim_render == 0 || anim_surf_list.IsEmpty() || !(cull_radius >= 0.0f))
-        return BoundingSphere();
+    if (!DrawsPosed() || !(cull_radius >= 0.0f)) return BoundingSphere();
+    return PosedSphere();
+}
+
+TSphere TMesh::HitSphere() {
+    GetBounds();
+    return TMesh::CullSphere();
+}
+
+const std::vector<float>& TMesh::DrawnCoords(const TSurface& s) const {
+    if (!DrawsPosed()) return s.vert_coords;
+    const std::vector<float>* drawn = &s.vert_coords;
+    bool found = false;
+    ForEachSurfaceWithAnimated([&](const SurfaceRef& surf, const TSurface* posed) {
+        if (found || surf.get() != &s) return;
+        found = true;
+        if (posed) drawn = &posed->vert_coords;
+    });
+    return *drawn;
+}
+
+std::array<TVector, 3> TMesh::TriangleCorners(const TSurface& s, const std::vector<float>& coords,
+                                              int tri) {
+    std::array<TVector, 3> c{};
+    for (int k = 0; k < 3; ++k) {
+        const int vid = s.TriangleVertex(tri, k);
+        const std::size_t at = std::size_t(vid) * 3;
+        if (vid < 0 || vid >= s.no_verts || at + 2 >= coords.size()) continue;
+        c[std::size_t(k)] = TVector{coords[at], coords[at + 1], -coords[at + 2]};
+    }
+    return c;
+}
+
+TVector TMesh::DrawnTriangleNormal(const TSurface& s, int tri) const {
+    const std::array<TVector, 3> c = TriangleCorners(s, DrawnCoords(s), tri);
+    return c[1].Subtract(c[0]).Cross(c[2].Subtract(c[1]));
+}
+
+TSphere TMesh::PosedSphere() const {
     // As drawing does: the i-th surface takes the posed positions of the i-th animated surface,
     // a surface without one its own.
     Box box;

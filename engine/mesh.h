@@ -30,6 +30,7 @@
 #include "engine/surface.h"
 #include "platform/collections.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -171,21 +172,24 @@ class TMesh : public TEntity {
     // not renormalised. Degenerate input is defined rather than divided by zero: on an axis
     // whose vertices all share one coordinate they go to the box's origin on that axis; a
     // wanted size of 0 makes that axis's ratio infinite (0 when the extent is 0 too), and a
-    // ratio that is not finite leaves that normal component unscaled. Marks the bounds dirty.
-    // Returns 0.
+    // ratio that is not finite leaves that normal component unscaled. A negative size on an odd
+    // number of axes mirrors the mesh and reverses its triangles' winding, so it stays
+    // outside-out. Marks the bounds dirty. Returns 0.
     virtual int FitMesh(float x, float y, float z, float width, float height, float depth,
                         int uniform);
     // Scale, rotation (pitch, yaw, roll in degrees: yaw, then pitch, then roll) and offset of
-    // every vertex about the mesh origin, through TransformMesh; each marks the bounds dirty.
-    // Return 0.
+    // every vertex about the mesh origin, through TransformMesh (so a mirroring scale keeps the
+    // mesh outside-out); each marks the bounds dirty. Return 0.
     virtual int ScaleMesh(float sx, float sy, float sz);
     virtual int RotateMesh(float pitch, float yaw, float roll);
     virtual int PositionMesh(float x, float y, float z);
     // Carries every vertex of surfaces 1 .. CountSurfaces() through mat (the engine's internal,
     // z-negated form): positions as points, written with VertexCoords (which marks each surface
-    // changed). A normal is carried by the cofactor of mat's 3x3 part, which turns it exactly as
-    // the triangles' face normals turn (a rotation rotates it, a scale scales it inversely, a
-    // translation leaves it), and keeps its former length. Returns 0.
+    // changed). A normal is carried by the inverse transpose of mat's 3x3 part
+    // (TMatrix::CarryNormal: a rotation rotates it, a scale scales it inversely, a translation
+    // leaves it) and keeps its former length. A mirroring mat (negative determinant) also
+    // reverses every triangle's winding, so faces and normals keep pointing out of the mesh.
+    // Returns 0.
     virtual int TransformMesh(const TMatrix& mat);
     // Carries the stored positions (`vert_coords`, internal form) of surfaces 1 .. no_surfs
     // through mat directly; normals and flags are left alone. Returns 0.
@@ -254,6 +258,28 @@ class TMesh : public TEntity {
             f(surf, animated);
         });
     }
+    // ---- Geometry as drawn: what picks and collisions meet ----
+
+    // True while Update draws posed positions: an animated mesh (anim set, with animated
+    // surfaces) once a pose has been computed (anim_render set).
+    bool DrawsPosed() const { return anim != 0 && anim_render != 0 && !anim_surf_list.IsEmpty(); }
+    // The vertex positions surface s (one of `surf_list`) is drawn with, laid out as its
+    // `vert_coords`: while the mesh draws posed, those of the animated surface at s's place in
+    // `anim_surf_list` when there is one, else s's own.
+    const std::vector<float>& DrawnCoords(const TSurface& s) const;
+    // The corners of triangle tri of s in the order given (command coordinates) read from
+    // coords, laid out as `vert_coords`; a corner outside s's vertices or the array reads
+    // (0, 0, 0), as VertexX does.
+    static std::array<TVector, 3> TriangleCorners(const TSurface& s,
+                                                  const std::vector<float>& coords, int tri);
+    // The face normal (not unit) of triangle tri of s as drawn (DrawnCoords): for a mesh not
+    // drawn posed exactly (TriangleNX, TriangleNY, TriangleNZ).
+    TVector DrawnTriangleNormal(const TSurface& s, int tri) const;
+    // The world sphere picks and collisions test before the triangles: while the mesh draws
+    // posed, CullSphere's sphere around the posed positions; else BoundingSphere of the bounds
+    // brought up to date (GetBounds).
+    TSphere HitSphere();
+
     // Appends to list every bone among entity's descendants, depth-first pre-order (a bone
     // before its own descendants); entity itself is not examined. Returns 0.
     static int CopyBonesList(const EntityRef& entity, BoneList& list);
@@ -276,6 +302,10 @@ class TMesh : public TEntity {
     // around the box of the posed positions, its radius worked out as GetBounds does; else
     // BoundingSphere.
     TSphere CullSphere() const override;
+
+  private:
+    // The sphere around the box of the posed positions (see CullSphere).
+    TSphere PosedSphere() const;
 
   protected:
     TMesh() = default;

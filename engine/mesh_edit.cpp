@@ -6,7 +6,6 @@
 #include "engine/surface.h"
 #include "engine/surface_copy.h"
 
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -29,6 +28,14 @@ float spanFraction(float v, float lo, float hi) {
 // A normal component scaled by a fitting ratio; a ratio that is not finite leaves it as it is.
 float scaleNormal(float n, float ratio) {
     return std::isfinite(ratio) ? n * ratio : n;
+}
+
+// Swaps the first and last stored index of every triangle of s.
+void reverseWinding(TSurface& s) {
+    for (int t = 0; s.HasTriangle(t); ++t) {
+        const std::size_t i = std::size_t(t) * 3;
+        std::swap(s.tris[i], s.tris[i + 2]);
+    }
 }
 
 TMatrix identity() {
@@ -114,11 +121,7 @@ int TMesh::AddMesh(const MeshRef& dest) {
 
 int TMesh::FlipMesh() {
     for (const SurfaceRef& s : *surf_list) {
-        if (!s) continue;
-        for (int t = 0; s->HasTriangle(t); ++t) {
-            const std::size_t i = std::size_t(t) * 3;
-            std::swap(s->tris[i], s->tris[i + 2]);
-        }
+        if (s) reverseWinding(*s);
     }
     return 0;
 }
@@ -168,6 +171,8 @@ int TMesh::FitMesh(float x, float y, float z, float width, float height, float d
             s->VertexNormal(v, scaleNormal(s->VertexNX(v), rw), scaleNormal(s->VertexNY(v), rh),
                             scaleNormal(s->VertexNZ(v), rd));
         }
+        // A box of negative size on an odd number of axes mirrors the mesh: as TransformMesh.
+        if (((width < 0.0f) != (height < 0.0f)) != (depth < 0.0f)) reverseWinding(*s);
     }
     bounds_dirty = 1;
     return 0;
@@ -192,18 +197,9 @@ int TMesh::PositionMesh(float x, float y, float z) {
 }
 
 int TMesh::TransformMesh(const TMatrix& transform) {
-    // Columns a, b, c of the 3x3 part; its cofactor matrix has the columns b x c, c x a, a x b.
-    const auto column = [&transform](int i) {
-        return std::array<double, 3>{transform.grid[i][0], transform.grid[i][1],
-                                     transform.grid[i][2]};
-    };
-    const auto cross = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
-        return std::array<double, 3>{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2],
-                                     p[0] * q[1] - p[1] * q[0]};
-    };
-    const auto a = column(0), b = column(1), c = column(2);
-    const std::array<std::array<double, 3>, 3> cof{cross(b, c), cross(c, a), cross(a, b)};
-
+    // A mirroring transform turns the triangles inside out: their winding is reversed so that
+    // they face out of the mesh again, as the normals (through the inverse transpose) do.
+    const bool mirrors = transform.Determinant3() < 0.0;
     const int n_surfs = CountSurfaces();
     for (int i = 1; i <= n_surfs; ++i) {
         const SurfaceRef s = GetSurface(i);
@@ -217,11 +213,8 @@ int TMesh::TransformMesh(const TMatrix& transform) {
             s->VertexCoords(v, p.grid[3][0], p.grid[3][1], -p.grid[3][2]);
 
             const double n_in[3] = {s->VertexNX(v), s->VertexNY(v), -double(s->VertexNZ(v))};
-            double n_out[3] = {0.0, 0.0, 0.0};
-            for (int k = 0; k < 3; ++k) {
-                const auto& col = cof[std::size_t(k)];
-                for (int j = 0; j < 3; ++j) n_out[j] += col[std::size_t(j)] * n_in[k];
-            }
+            double n_out[3] = {n_in[0], n_in[1], n_in[2]};
+            transform.CarryNormal(n_out[0], n_out[1], n_out[2]);
             const double len_in =
                 std::sqrt(n_in[0] * n_in[0] + n_in[1] * n_in[1] + n_in[2] * n_in[2]);
             const double len_out =
@@ -229,6 +222,7 @@ int TMesh::TransformMesh(const TMatrix& transform) {
             const double f = len_out > 0.0 ? len_in / len_out : 0.0;
             s->VertexNormal(v, float(n_out[0] * f), float(n_out[1] * f), float(-n_out[2] * f));
         }
+        if (mirrors) reverseWinding(*s);
     }
     return 0;
 }

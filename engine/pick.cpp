@@ -14,8 +14,10 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 float TPick::picked_x = 0.0f;
 float TPick::picked_y = 0.0f;
@@ -76,10 +78,11 @@ template <class Place, class Fn> void forEachTriangle(TMesh& mesh, Place place, 
     for (int s = 1; s <= no_surfs; ++s) {
         SurfaceRef surf = mesh.GetSurface(s);
         if (!surf) continue;
+        const std::vector<float>& coords = mesh.DrawnCoords(*surf);
         const int no_tris = surf->CountTriangles();
         for (int tri = 0; tri < no_tris; ++tri) {
-            TVector corner[3];
-            for (int k = 0; k < 3; ++k) corner[k] = place(*surf, surf->TriangleVertex(tri, k));
+            const std::array<TVector, 3> c = TMesh::TriangleCorners(*surf, coords, tri);
+            TVector corner[3] = {place(c[0]), place(c[1]), place(c[2])};
             fn(surf, tri, corner);
         }
     }
@@ -191,8 +194,8 @@ bool TPick::PickTriangle(const TVector& a, const TVector& b, const TVector& t0, 
     const TVector local = t0.Multiply(u).Add(t1.Multiply(v)).Add(t2.Multiply(w));
     TVector normal;
     if (surf) {
-        TEntity::TFormNormal(surf->TriangleNX(tri), surf->TriangleNY(tri), surf->TriangleNZ(tri),
-                             mesh, nullptr);
+        const TVector n = mesh->DrawnTriangleNormal(*surf, tri);
+        TEntity::TFormNormal(n.x, n.y, n.z, mesh, nullptr);
         normal = tformed();
     }
     RecordHit(mesh, tformPoint(local, mesh, nullptr), normal, t);
@@ -207,9 +210,9 @@ void TPick::PickSprite(const TVector& a, const TVector& b, const MeshRef& mesh, 
     // command coordinates; a mirroring matrix turns their order, which is put back so the quad
     // is picked from the side it is drawn on.
     const bool mirrored = TSprite::MirrorsWinding(m);
-    const auto world = [&m](const TSurface& s, int vid) {
+    const auto world = [&m](const TVector& v) {
         float x = 0.0f, y = 0.0f, z = 0.0f;
-        m.ApplyToPoint(s.VertexX(vid), s.VertexY(vid), -s.VertexZ(vid), x, y, z);
+        m.ApplyToPoint(v.x, v.y, -v.z, x, y, z);
         return TVector{x, y, -z};
     };
     forEachTriangle(*mesh, world, [&](const SurfaceRef& surf, int tri, TVector c[3]) {
@@ -268,24 +271,22 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
                 PickSprite(a, b, mesh, sprite->PickMatrix(pickingCamera, a, b), best);
                 continue;
             }
-            if (mesh->octree) {
+            // The octree holds the rest pose: a mesh drawn posed is picked on its posed
+            // triangles instead.
+            if (mesh->octree && !mesh->DrawsPosed()) {
                 const TVector la = tformPoint(a, nullptr, mesh);
                 const TVector lb = tformPoint(b, nullptr, mesh);
                 float box_t = 1.0f;
                 mesh->octree->OctPick(la, lb, mesh, best, box_t);
                 continue;
             }
-            // The pre-test needs the bounds of the mesh as it is now, not as last drawn.
-            mesh->GetBounds();
-            const TSphere sphere = mesh->BoundingSphere();
+            // The pre-test needs the mesh as it is now (and as drawn), not as last culled.
+            const TSphere sphere = mesh->HitSphere();
             if (!IntersectSegmentSphere(a, b, sphere.centre, sphere.radius, t, hit)) continue;
             const TVector la = tformPoint(a, nullptr, mesh);
             const TVector lb = tformPoint(b, nullptr, mesh);
             forEachTriangle(
-                *mesh,
-                [](const TSurface& surf, int vid) {
-                    return TVector{surf.VertexX(vid), surf.VertexY(vid), surf.VertexZ(vid)};
-                },
+                *mesh, [](const TVector& v) { return v; },
                 [&](const SurfaceRef& surf, int tri, const TVector(&corner)[3]) {
                     PickTriangle(la, lb, corner[0], corner[1], corner[2], mesh, surf, tri, best);
                 });

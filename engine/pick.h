@@ -4,10 +4,12 @@
 // entity of TEntity::entity_list that has a pick mode and is not hidden (nor below a hidden
 // ancestor):
 // - mode 1, sphere: radius `radius_x` about the entity's world position;
-// - mode 2, polygons (meshes and sprites only): the mesh's triangles, front faces only, through
-//   its octree when it has one, else after a world bounding-sphere pre-test; a sprite (other
-//   than view mode 2) as it is drawn, turned toward the camera of a camera pick, or for the
-//   other picks toward a camera at the segment's start looking along it (TSprite::PickMatrix);
+// - mode 2, polygons (meshes and sprites only): the mesh's triangles as drawn (an animated mesh
+//   once posed: its posed triangles), front faces only, through its octree when it has one and
+//   is not drawn posed (an octree holds the rest pose), else after a world sphere pre-test
+//   around what is drawn (TMesh::HitSphere); a sprite (other than view mode 2) as it is drawn,
+//   turned toward the camera of a camera pick, or for the other picks toward a camera at the
+//   segment's start looking along it (TSprite::PickMatrix);
 // - mode 3, box: `box_w` x `box_h` x `box_d` from the world position plus (box_x, box_y, box_z),
 //   aligned with the world axes whatever the entity's rotation and scale.
 // A hit at t (0 at a, 1 at b) is accepted when t <= the best so far, so the nearest hit wins and

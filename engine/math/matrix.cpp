@@ -2,7 +2,9 @@
 
 #include "platform/mathfn.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -214,4 +216,40 @@ void TMatrix::RotateRoll0(float angle) {
 
 void TMatrix::RotateRoll(float angle) {
     turnColumns(grid, 0, 1, Cos(angle), Sin(angle));
+}
+
+namespace {
+
+using Column = std::array<double, 3>;
+
+Column columnOf(const TMatrix& m, int i) {
+    return Column{m.grid[i][0], m.grid[i][1], m.grid[i][2]};
+}
+
+Column crossOf(const Column& p, const Column& q) {
+    return Column{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+}
+
+} // namespace
+
+double TMatrix::Determinant3() const {
+    const Column a = columnOf(*this, 0);
+    const Column bc = crossOf(columnOf(*this, 1), columnOf(*this, 2));
+    return a[0] * bc[0] + a[1] * bc[1] + a[2] * bc[2];
+}
+
+void TMatrix::CarryNormal(double& x, double& y, double& z) const {
+    // The cofactor matrix of columns a, b, c has the columns b x c, c x a, a x b; it is the
+    // inverse transpose times the determinant.
+    const Column a = columnOf(*this, 0), b = columnOf(*this, 1), c = columnOf(*this, 2);
+    const Column cof[3] = {crossOf(b, c), crossOf(c, a), crossOf(a, b)};
+    const double sign = Determinant3() < 0.0 ? -1.0 : 1.0;
+    const double in[3] = {x, y, z};
+    double out[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 3; ++j) out[j] += cof[k][std::size_t(j)] * in[k];
+    }
+    x = sign * out[0];
+    y = sign * out[1];
+    z = sign * out[2];
 }

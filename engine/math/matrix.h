@@ -75,6 +75,16 @@ struct TMatrix {
     void RotateRoll0(float angle);
     void RotateRoll(float angle);
 
+    // The direction (x, y, z) carried as a surface normal by the upper 3x3 part A: through the
+    // inverse transpose of A, so that it stays perpendicular to every surface A carries and on
+    // the same side of it (also under a mirroring A, whose determinant is negative). Computed as
+    // the cofactor matrix of A times the sign of its determinant, so a singular A (a scale of 0)
+    // still gives the normal of the flattened surface where one survives, else (0, 0, 0). The
+    // length is not kept; the receiver is unchanged.
+    void CarryNormal(double& x, double& y, double& z) const;
+    // Determinant of the upper 3x3 part, in double precision: negative for a mirroring matrix.
+    double Determinant3() const;
+
     // The sixteen elements in OpenGL order, for glLoadMatrixf and friends.
     const float* data() const { return &grid[0][0]; }
     float* data() { return &grid[0][0]; }
