@@ -276,7 +276,17 @@ std::string BringUp() {
     caps.imaging = hasExtension("GL_ARB_imaging");
     caps.accumBuffer = getInteger(GL_ACCUM_RED_BITS) > 0;
     caps.alphaBuffer = getInteger(GL_ALPHA_BITS) > 0;
+    caps.npotTextures = GLEW_VERSION_2_0 || GLEW_ARB_texture_non_power_of_two;
     return {};
+}
+
+bool NonPowerOfTwoTextures() {
+    return capabilities().npotTextures && !PowerOfTwoTexturesOnly();
+}
+
+bool& PowerOfTwoTexturesOnly() {
+    static bool on = false;
+    return on;
 }
 
 const GLCapabilities& Capabilities() {

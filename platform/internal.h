@@ -63,7 +63,8 @@ DisplaySize& SizeWithoutDisplay();
 // A new GL 2D texture of 8-bit RGBA pixels (rowPixels pixels from the
 // start of one row to the next), clamped at its edges, sampled linearly when filtered else
 // nearest, with mipmaps when asked. Texture bindings and pixel-store state are kept as they were.
-// Returns the GL texture name.
+// Returns the GL texture name; 0, with a warning, when GL reports an error after the upload or
+// takes no texture of that size (sides not powers of two where it needs them).
 unsigned CreateTextureRGBA(const std::uint8_t* rgba, int width, int height, int rowPixels,
                            bool filtered, bool mipmapped);
 // Called by Graphics with the new display's size, to set the layer's

@@ -86,6 +86,10 @@ void SetGLStateChecks(bool on) {
     glstate::ChecksOn() = on;
 }
 
+void SetPowerOfTwoTexturesOnly(bool on) {
+    glstate::PowerOfTwoTexturesOnly() = on;
+}
+
 void SetGLCapabilities(const GLCapabilities& capabilities) {
     glstate::CapabilitiesHeld() = capabilities;
 }
