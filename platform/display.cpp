@@ -364,7 +364,10 @@ void SetGraphicsDriver(GraphicsDriver driver, int defaultFlags) {
 }
 
 void GraphicsHeapPolicy(bool set) {
-    display().heapPolicy = set;
+    Display& d = display();
+    if (d.heapPolicyDone) return;
+    d.heapPolicy = set;
+    if (set) applyHeapPolicy(d);
 }
 
 bool Graphics(int width, int height, int depth, int hertz, int flags) {
@@ -377,10 +380,6 @@ bool Graphics(int width, int height, int depth, int hertz, int flags) {
     // without the buffers asked for.
     const bool reuse = d.window && d.context && flags == d.flags;
     if (d.window && !reuse) EndGraphics();
-
-    // Mesa's software accumulation buffer goes wrong on sRGB-capable visuals; keep those
-    // extensions out unless the user has chosen an override of their own.
-    setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_framebuffer_sRGB -GL_ARB_framebuffer_sRGB", 0);
 
     EndProgramOnLostDisplay();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {

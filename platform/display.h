@@ -56,9 +56,11 @@ bool Graphics(int width, int height, int depth = 0, int hertz = 60, int flags = 
 // the drawing. So under the GNU C library that Graphics keeps up to 128 MB of freed heap for
 // reuse (M_TRIM_THRESHOLD) and serves blocks up to 32 MB from the heap (M_MMAP_THRESHOLD: the
 // most that the library's own adjustment, which setting either value turns off, would reach).
-// These are process-wide; a program with an allocator policy of its own calls
-// GraphicsHeapPolicy(false) before Graphics and keeps it. Called after that Graphics it
-// changes nothing.
+// These are process-wide and made once: a program with an allocator policy of its own calls
+// GraphicsHeapPolicy(false) before Graphics and keeps it; one whose large allocations come
+// before its display (textures decoded while the display opens) calls GraphicsHeapPolicy(true),
+// which makes the settings at once. Once they are made, or once the first Graphics has opened a
+// display, a call changes nothing.
 void GraphicsHeapPolicy(bool set);
 // Closes the display (and restores the desktop's display mode after full screen). GL objects
 // made for it are gone: images loaded before are drawn as nothing afterwards.

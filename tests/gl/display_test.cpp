@@ -37,7 +37,16 @@ TEST_F(DisplayTest, OpensTheAskedSizeWithDepthAndAccumulationBuffers) {
     EXPECT_TRUE(doubleBuffered);
 }
 
+// Where the display counts an accumulation buffer it averages exactly; one whose colour buffer
+// holds sRGB (Mesa's) would not, and is not counted (a process of the user's choosing may make
+// it linear: see DisplayEnvironmentTest).
 TEST_F(DisplayTest, AccumulationAveragesTwoFramesExactly) {
+    if (!glstate::Capabilities().accumBuffer) {
+        GLint bits = 0;
+        glGetIntegerv(GL_ACCUM_RED_BITS, &bits);
+        EXPECT_TRUE(bits == 0 || glstate::Capabilities().accumBufferEncoded);
+        GTEST_SKIP() << "no accumulation buffer that averages exactly on this display";
+    }
     // a and b differ in every channel; 0.5 a + 0.5 b must come back within 1/255.
     struct Pair {
         std::uint32_t a, b;
