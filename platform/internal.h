@@ -42,6 +42,15 @@ unsigned GraphicsContextId();
 // was, so that Flip needs no copies of its own; false while no display is open.
 bool DisplaySwapKeepsFrame();
 
+// Where the top left of the display's picture lies in the window whose coordinates the system
+// gives pointer positions in: (0, 0) but where a full-screen display shows the picture in the
+// middle of a larger screen.
+struct PicturePlace {
+    int x = 0;
+    int y = 0;
+};
+PicturePlace DisplayPicturePlace();
+
 // What Flip does besides what the display and its argument ask; nothing at start.
 struct FlipExtras {
     bool unpaced = false;            // no frame pacing and no vertical sync, whatever the argument
