@@ -1,19 +1,16 @@
 #include "demo/heap_warmup.h"
 
+#include "platform/display.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
 
 #if defined(__GLIBC__)
-constexpr int kLargestFromHeap = 32 << 20; // M_MMAP_THRESHOLD
-constexpr int kFreeKept = 128 << 20;       // M_TRIM_THRESHOLD
-// The block is taken in pieces no larger than the heap serves, so that none is mapped apart.
+// The block is taken in pieces no larger than the heap serves (32 MiB under the display's heap
+// settings), so that none is mapped apart.
 constexpr std::size_t kPiece = std::size_t(16) << 20;
 #endif
 // What is touched between two looks at the stop request.
@@ -24,8 +21,8 @@ constexpr std::size_t kTouchStep = std::size_t(1) << 20;
 HeapWarmup::HeapWarmup(std::size_t bytes) {
 #if defined(__GLIBC__)
     if (bytes == 0) return;
-    mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
-    mallopt(M_TRIM_THRESHOLD, kFreeKept);
+    // The heap's settings for a display, made now: the block must come from the heap.
+    GraphicsHeapPolicy(true);
     for (std::size_t left = bytes; left > 0;) {
         const std::size_t size = left < kPiece ? left : kPiece;
         void* at = std::malloc(size);

@@ -1,6 +1,6 @@
-// Warming the heap for a burst of large allocations: the demo program's own allocator policy.
-// The display's opening would set the same two settings (GraphicsHeapPolicy); the demo tells it
-// not to and keeps its own.
+// Warming the heap for a burst of large allocations, made before the display opens: the heap's
+// settings for a display (GraphicsHeapPolicy) are asked for first, so the block comes from the
+// heap and stays there once released.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +16,9 @@
 // there.
 //
 // Under the GNU C library, large allocations otherwise get fresh pages of their own: from the
-// first warm-up on, allocations up to 32 MiB come from the heap, and up to 128 MiB of freed
-// memory stays with the process. Those settings hold for the rest of the run (they are where the
-// library's own sliding limits end up once large blocks have been freed). On their own they
+// first warm-up on, the display's heap settings hold (GraphicsHeapPolicy(true): allocations up
+// to 32 MiB come from the heap, and up to 128 MiB of freed memory stays with the process) for the
+// rest of the run. On their own they
 // change nothing at start-up: the gain is the touching, done beside the display's opening
 // (bench_demo under Xvfb: the start-up thread's page faults 19,100 -> 6,200, its time after the
 // display opened halved, on all cores and on two). Elsewhere, and for zero bytes, nothing is

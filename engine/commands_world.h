@@ -10,11 +10,13 @@
 // context (the textures stay), and the process's memory stays where it was.
 void Graphics3D(int width, int height, int depth, int mode, int rate);
 // Anti-aliasing with 2 (for 1 or 2), 3, 4, 5, 6, 8, 9, 12 or 16 jitter samples per frame;
-// 0 or any other value switches it off. Without an accumulation buffer it has no effect. Each
-// sample draws over the frame as it stood when RenderWorld began (a background drawn before it
-// and kept by CameraClsMode(cam, 0, 1) included), so translucent surfaces blend over it once, as
-// in a plain frame; after RenderWorld the cameras' projections (CameraProject, CameraPick,
-// EntityInView) are those of a plain frame, without the last sample's shift.
+// 0 or any other value switches it off. Without an accumulation buffer that adds exactly it has
+// no effect: a display whose colour buffer holds sRGB (Mesa's GL 3 contexts) has none, and
+// AntiAlias then says so once on the error stream. Each sample draws over the frame as it stood
+// when RenderWorld began (a background drawn before it and kept by CameraClsMode(cam, 0, 1)
+// included), so translucent surfaces blend over it once, as in a plain frame; after RenderWorld
+// the cameras' projections (CameraProject, CameraPick, EntityInView) are those of a plain frame,
+// without the last sample's shift.
 void AntiAlias(int samples);
 // Non-zero draws polygons as lines, 0 filled; takes effect at once. Without a display it does
 // nothing.

@@ -379,6 +379,9 @@ int TGlobal::AntiAlias(int samples) {
         j[i][0] = kJitter[start + i][0];
         j[i][1] = kJitter[start + i][1];
     }
+    if (GraphicsOpen() && glstate::Capabilities().accumBufferEncoded)
+        Warning("AntiAlias: this display's accumulation buffer would not average the passes "
+                "exactly (its colour buffer holds sRGB); frames are drawn without anti-aliasing");
     return 0;
 }
 

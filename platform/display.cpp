@@ -18,11 +18,13 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -61,6 +63,10 @@ struct Display {
     bool heapPolicy = true;      // GraphicsHeapPolicy
     bool heapPolicyDone = false; // the first Graphics has opened a display
     XServerHold xServer;         // connected while the video layer is up on X11
+    // Full screen on a screen without a mode of the display's size: the window covers the
+    // screen and GL draws in a window of the display's size in its middle (0: none).
+    unsigned long picture = 0;
+    int pictureX = 0, pictureY = 0; // where the picture lies in the window
     FrameKeeper keeper;
     FlipExtras extras;
 };
@@ -68,6 +74,21 @@ struct Display {
 Display& display() {
     static Display d;
     return d;
+}
+
+// The window's title: the file name of the running executable (as a window manager, a task bar
+// or `wmctrl` name the program), or the name it was started by where that cannot be read.
+std::string programName() {
+    std::error_code ec;
+    std::string name = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+    // A program whose file was replaced or removed while it runs still has its old name.
+    constexpr std::string_view kGone = " (deleted)";
+    if (name.size() > kGone.size() && name.ends_with(kGone))
+        name.resize(name.size() - kGone.size());
+#if defined(__GLIBC__)
+    if (ec || name.empty()) name = program_invocation_short_name;
+#endif
+    return name;
 }
 
 [[noreturn]] void failOpen(const std::string& cause) {
@@ -145,6 +166,91 @@ bool goFullScreen(Display& d) {
     return false;
 }
 
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// Full screen without a mode of the display's size, on a screen larger than it (X11 only): the
+// window covers the whole screen in black, and the picture is drawn at its own size in a window
+// in its middle, so that the program still draws on a display of the size it asked for (its
+// viewports, its pixel reads, the pointer's position). False, the window left as it was, where
+// that cannot be done.
+bool centrePicture(Display& d, const SDL_Rect& screen) {
+    if (!X11WindowOf(d.window).display) return false;
+    if (X11WithoutWindowManager(d.window)) {
+        // No one to answer a full-screen request (see goFullScreen): a window without borders
+        // placed over the whole screen.
+        SDL_SetWindowBordered(d.window, SDL_FALSE);
+        SDL_SetWindowPosition(d.window, screen.x, screen.y);
+        SDL_SetWindowSize(d.window, screen.w, screen.h);
+    } else if (SDL_SetWindowFullscreen(d.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        return false;
+    }
+    d.pictureX = (screen.w - d.width) / 2;
+    d.pictureY = (screen.h - d.height) / 2;
+    d.picture = MakePictureWindow(d.window, d.pictureX, d.pictureY, d.width, d.height);
+    if (d.picture) return true;
+    d.pictureX = d.pictureY = 0;
+    SDL_SetWindowFullscreen(d.window, 0);
+    SDL_SetWindowBordered(d.window, SDL_TRUE);
+    SDL_SetWindowSize(d.window, d.width, d.height);
+    return false;
+}
+
+void dropPicture(Display& d) {
+    if (!d.picture) return;
+    DestroyPictureWindow(d.window, d.picture);
+    d.picture = 0;
+    d.pictureX = d.pictureY = 0;
+}
+
+// Full screen as the screen allows it: a mode of exactly the display's size where the screen has
+// one; else the picture in the middle of the whole screen; else (a screen smaller than the
+// picture, or no way to centre it) a window of the display's size, depth 0. Says which on the
+// error stream when it is not the exact mode.
+void goFullScreenAsAllowed(Display& d) {
+    if (goFullScreen(d)) return;
+    const int index = std::max(0, SDL_GetWindowDisplayIndex(d.window));
+    SDL_Rect screen{};
+    const bool known = SDL_GetDisplayBounds(index, &screen) == 0;
+    const std::string picture = sizeText(d.width, d.height);
+    if (known && (screen.w < d.width || screen.h < d.height)) {
+        Warning("Full screen: this screen of " + sizeText(screen.w, screen.h) +
+                " is smaller than the picture of " + picture +
+                " and has no mode of that size; the picture is shown in a window, cut off at "
+                "the screen's edges");
+    } else if (known && centrePicture(d, screen)) {
+        Warning("Full screen: this screen of " + sizeText(screen.w, screen.h) + " has no mode of " +
+                picture +
+                "; the picture is shown at its size in the middle of the screen, black around "
+                "it");
+        return;
+    } else {
+        Warning("Full screen: this screen has no mode of " + picture +
+                "; the picture is shown in a window of its size");
+    }
+    d.depth = 0;
+}
+
+// The context current on the window itself. The video layer skips a call that names what it
+// made current last, which the picture may have replaced since: first nothing, then the window.
+void makeCurrentOnWindow(Display& d) {
+    SDL_GL_MakeCurrent(d.window, nullptr);
+    SDL_GL_MakeCurrent(d.window, d.context);
+}
+
+// The context current where the display draws: the picture's window where there is one.
+void makeCurrent(Display& d) {
+    if (!d.picture || !MakeCurrentOnPicture(d.window, d.picture, d.context)) makeCurrentOnWindow(d);
+}
+
+void swapBuffers(Display& d) {
+    if (d.picture)
+        SwapPicture(d.window, d.picture);
+    else
+        SDL_GL_SwapWindow(d.window);
+}
+
 // Opens the window and its context with the first set of buffers that the system grants.
 bool openWindow(Display& d, int flags, std::string& cause) {
     std::vector<Attempt> attempts;
@@ -156,22 +262,18 @@ bool openWindow(Display& d, int flags, std::string& cause) {
     VisualSearch search; // open until the context is made, so that the GL driver stays loaded
     for (const Attempt& a : attempts) {
         setAttributes(search, flags, a);
-        d.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d.width,
-                                    d.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        d.window =
+            SDL_CreateWindow(programName().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             d.width, d.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!d.window) {
             cause = SDL_GetError();
             continue;
         }
-        if (d.depth != 0 && !goFullScreen(d)) {
-            // Without a display mode of exactly the asked size the frame would not fill the
-            // screen as the program expects: a window of that size instead.
-            DebugLog("Display: no " + std::to_string(d.width) + "x" + std::to_string(d.height) +
-                     " full-screen mode; opening a window");
-            d.depth = 0;
-        }
+        if (d.depth != 0) goFullScreenAsAllowed(d);
         d.context = SDL_GL_CreateContext(d.window);
         if (!d.context) {
             cause = SDL_GetError();
+            dropPicture(d);
             SDL_DestroyWindow(d.window);
             d.window = nullptr;
             continue;
@@ -206,7 +308,12 @@ void createKeeper(Display& d) {
         DebugLog("Display: no framebuffer blits; frames are not kept across Flip");
         return;
     }
-    SDL_GL_GetDrawableSize(d.window, &k.width, &k.height);
+    if (d.picture) {
+        k.width = d.width;
+        k.height = d.height;
+    } else {
+        SDL_GL_GetDrawableSize(d.window, &k.width, &k.height);
+    }
     GLint previous = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
     glGenRenderbuffers(1, &k.colour);
@@ -258,58 +365,87 @@ bool isSet(const char* variable) {
     return value && *value;
 }
 
-// Why the video driver in use cannot show anything ("" when it can): the video layer falls back
-// to drivers that draw off-screen when it finds no display.
+// Why the video driver in use cannot show anything ("" when it can): a driver that draws
+// off-screen, which a user may force.
 std::string invisibleDriverCause() {
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver ? driver : "";
     if (name != "offscreen" && name != "dummy" && name != "evdev") return "";
-    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"))
-        return "no display to show it on; set DISPLAY to an X server";
     return "the '" + name + "' video driver shows nothing on screen";
 }
 
-// Starts the video layer on a driver that shows something; why it cannot ("" when it did).
-// When only an X display is named and no driver is forced, its server is reached first
-// (XServerHold): a display that cannot be reached is named as the cause at once, before the
-// video layer tries its other drivers (each of which has something of its own to print), and
-// the connection held meanwhile keeps a virtual X server from resetting while the video layer
-// connects. Otherwise an X server may accept no connections for a moment while it resets after
-// its last client has gone (as a virtual X server does by default between test programs), and
-// the video layer then falls back to drawing off-screen; so while a display is named and no
-// driver is forced, the display is asked for again for up to a second before giving up. Once
-// the video layer is up on X11 the connection stays held (for what it tells of a crash) until
-// the video layer stops.
-std::string startVideo(XServerHold& x) {
-    const char* forced = SDL_GetHint(SDL_HINT_VIDEODRIVER); // the variable of that name too
-    const bool unforced = !(forced && *forced);
-    const bool onlyX = unforced && isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY");
-    if (onlyX) {
-        if (std::string cause = x.Reach(); !cause.empty()) return cause;
-    }
-    const bool mayRetry = unforced && !onlyX && (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY"));
-    constexpr int kAttempts = 50;
-    for (int attempt = 1;; ++attempt) {
-        std::string cause;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            cause = SDL_GetError();
-        } else {
-            cause = invisibleDriverCause();
-            if (cause.empty()) {
-                if (VideoOnX11())
-                    x.Reach(); // the server is there (the video layer has just reached it)
-                else
-                    x.Release();
-                return "";
-            }
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        }
-        if (!mayRetry || attempt == kAttempts) return cause;
-        SDL_Delay(20);
-    }
+// Starts the video layer on the driver of that name (null: as the user forced it); the video
+// layer's reason when it cannot, "" when it did.
+std::string initVideo(const char* driver) {
+    if (driver) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const std::string cause = up ? "" : SDL_GetError();
+    if (driver) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return up ? "" : cause.empty() ? "the video layer did not start" : cause;
 }
 
-// The heap settings of GraphicsHeapPolicy, once, when the first display has opened.
+// The video layer on X11, to the server DISPLAY names. Its server is reached first
+// (XServerHold): a display that cannot be reached is named as the cause at once, and the
+// connection held meanwhile keeps a virtual X server from resetting while the video layer
+// connects. Once the video layer is up the connection stays held (for what it tells of a
+// crash) until the video layer stops.
+std::string startX11(XServerHold& x) {
+    if (std::string cause = x.Reach(); !cause.empty()) return cause;
+    if (std::string cause = initVideo("x11"); !cause.empty()) {
+        x.Release();
+        return "the display " + std::string(std::getenv("DISPLAY")) +
+               " named by DISPLAY could not be used: " + cause;
+    }
+    return "";
+}
+
+// The video layer on Wayland, to the compositor WAYLAND_DISPLAY names.
+std::string startWayland() {
+    if (initVideo("wayland").empty()) return "";
+    return "the Wayland compositor " + std::string(std::getenv("WAYLAND_DISPLAY")) +
+           " named by WAYLAND_DISPLAY cannot be reached";
+}
+
+// Starts the video layer on a driver that shows something; why it cannot ("" when it did).
+// Unless the user forces a driver (SDL_VIDEODRIVER), only the systems the environment names are
+// tried, each by name, in the video layer's own order of preference: the X server of DISPLAY
+// and the Wayland compositor of WAYLAND_DISPLAY. So no other driver probes (and prints) on its
+// own, none that draws off-screen stands in, and what could not be reached is named.
+std::string startVideo(XServerHold& x) {
+    const char* forced = SDL_GetHint(SDL_HINT_VIDEODRIVER); // the variable of that name too
+    if (forced && *forced) {
+        if (std::string cause = initVideo(nullptr); !cause.empty()) return cause;
+        if (std::string cause = invisibleDriverCause(); !cause.empty()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return cause;
+        }
+        if (VideoOnX11())
+            x.Reach(); // the server is there (the video layer has just reached it)
+        else
+            x.Release();
+        return "";
+    }
+    const bool onX = isSet("DISPLAY"), onWayland = isSet("WAYLAND_DISPLAY");
+    if (!onX && !onWayland) return "no display to show it on; set DISPLAY to an X server";
+    std::string causes;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string driver = SDL_GetVideoDriver(i);
+        std::string cause;
+        if (driver == "x11" && onX)
+            cause = startX11(x);
+        else if (driver == "wayland" && onWayland)
+            cause = startWayland();
+        else
+            continue;
+        if (cause.empty()) return "";
+        causes += (causes.empty() ? "" : "; ") + cause;
+    }
+    if (causes.empty()) return "this program's video layer can show neither on X11 nor on Wayland";
+    return causes;
+}
+
+// The heap settings of GraphicsHeapPolicy, once a process: when the program asks for them, or
+// when the first display has opened unless the program declined them.
 void applyHeapPolicy(Display& d) {
     if (d.heapPolicyDone) return;
     d.heapPolicyDone = true;
@@ -364,7 +500,10 @@ void SetGraphicsDriver(GraphicsDriver driver, int defaultFlags) {
 }
 
 void GraphicsHeapPolicy(bool set) {
-    display().heapPolicy = set;
+    Display& d = display();
+    if (d.heapPolicyDone) return;
+    d.heapPolicy = set;
+    if (set) applyHeapPolicy(d);
 }
 
 bool Graphics(int width, int height, int depth, int hertz, int flags) {
@@ -377,10 +516,6 @@ bool Graphics(int width, int height, int depth, int hertz, int flags) {
     // without the buffers asked for.
     const bool reuse = d.window && d.context && flags == d.flags;
     if (d.window && !reuse) EndGraphics();
-
-    // Mesa's software accumulation buffer goes wrong on sRGB-capable visuals; keep those
-    // extensions out unless the user has chosen an override of their own.
-    setenv("MESA_EXTENSION_OVERRIDE", "-GL_EXT_framebuffer_sRGB -GL_ARB_framebuffer_sRGB", 0);
 
     EndProgramOnLostDisplay();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -396,12 +531,15 @@ bool Graphics(int width, int height, int depth, int hertz, int flags) {
     d.hertz = hertz;
     d.flags = flags;
     if (reuse) {
+        makeCurrent(d);
         destroyKeeper(d);
+        dropPicture(d);
+        makeCurrentOnWindow(d);
         const Uint32 shown = SDL_GetWindowFlags(d.window);
         if (shown & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(d.window, 0);
         if (shown & SDL_WINDOW_BORDERLESS) SDL_SetWindowBordered(d.window, SDL_TRUE);
         SDL_SetWindowSize(d.window, width, height);
-        if (d.depth != 0 && !goFullScreen(d)) d.depth = 0;
+        if (d.depth != 0) goFullScreenAsAllowed(d);
     } else {
         std::string cause;
         if (!openWindow(d, flags, cause)) {
@@ -415,7 +553,7 @@ bool Graphics(int width, int height, int depth, int hertz, int flags) {
         std::atexit(closeAtExit);
         d.exitHookSet = true;
     }
-    SDL_GL_MakeCurrent(d.window, d.context);
+    makeCurrent(d);
     if (!reuse) {
         d.contextId = ++d.lastContextId;
         const std::string loader = glstate::BringUp();
@@ -437,7 +575,7 @@ bool Graphics(int width, int height, int depth, int hertz, int flags) {
     // swap that keeps the frame never does), and each flip fills it before it is read.
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    SDL_GL_SwapWindow(d.window);
+    swapBuffers(d);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
     d.paceBase = ClockNowMs();
@@ -450,10 +588,12 @@ void EndGraphics() {
     Display& d = display();
     if (!d.window) return;
     if (d.context) {
-        SDL_GL_MakeCurrent(d.window, d.context);
+        makeCurrent(d);
         destroyKeeper(d);
+        dropPicture(d);
         SDL_GL_DeleteContext(d.context);
     }
+    dropPicture(d);
     SDL_DestroyWindow(d.window);
     d.window = nullptr;
     d.context = nullptr;
@@ -493,6 +633,11 @@ bool DisplaySwapKeepsFrame() {
     return display().swapKeepsFrame;
 }
 
+PicturePlace DisplayPicturePlace() {
+    const Display& d = display();
+    return {d.pictureX, d.pictureY};
+}
+
 FlipExtras& DisplayFlipExtras() {
     return display().extras;
 }
@@ -510,7 +655,7 @@ void Flip(int sync) {
         if (!d.keeper.made) createKeeper(d);
         copyFrame(d.keeper, Copy::BackToKeeper);
     }
-    SDL_GL_SwapWindow(d.window);
+    swapBuffers(d);
     if (d.extras.afterSwap) d.extras.afterSwap();
     if (copies) copyFrame(d.keeper, Copy::KeeperToBack);
     PumpInputEvents();

@@ -40,13 +40,21 @@ enum GraphicsFlags : int {
 
 // Opens the display with an OpenGL compatibility context: a window of width x height for
 // depth 0, a full-screen display at that size for any other depth, with hertz as the refresh
-// rate asked of a full-screen mode and as the frame rate of Flip's pacing. An accumulation
-// buffer that cannot be had is dropped (the display opens without one). A display already open
-// is closed first. The 2D layer's GL state is set up (see image2d.h). A display that cannot be
-// opened ends the program through RuntimeError with the cause, and so does a system with no
-// screen to show it on (no DISPLAY, or a video driver that draws off-screen). Under X11, losing
-// the connection to the X server afterwards ends the program at once with a message and exit
-// status -1 (see FatalErrorNow). Returns true.
+// rate asked of a full-screen mode and as the frame rate of Flip's pacing. Full screen is the
+// screen's mode of exactly that size where it has one; otherwise the whole screen in black with
+// the picture at its size in the middle (under X11), and on a screen smaller than the picture a
+// window of its size; either is said in one line on the error stream. However it is shown, the
+// program draws on a display of width x height: GraphicsWidth and GraphicsHeight, viewports,
+// pixels read back and the mouse position (MouseX, MouseY) are the picture's. The window is
+// titled with the program's name: the file name of its executable. An accumulation buffer that
+// cannot be had is dropped (the display opens without one). A display already open is closed
+// first. The 2D layer's GL state is set up (see image2d.h). A display that cannot be opened
+// ends the program through RuntimeError with the cause, and so does a system with no screen to
+// show it on: the cause names what was looked for (DISPLAY's X server, WAYLAND_DISPLAY's
+// compositor, or neither named), and only the systems named are tried unless SDL_VIDEODRIVER
+// forces a driver (one that draws off-screen is refused). Under X11, losing the connection to
+// the X server afterwards ends the program at once with a message and exit status -1 (see
+// FatalErrorNow). Returns true.
 bool Graphics(int width, int height, int depth = 0, int hertz = 60, int flags = -1);
 // Whether the first Graphics of the process sets the C library's heap for the GL driver (true
 // unless the program says otherwise before it). A software GL driver (Mesa's llvmpipe) builds
@@ -56,9 +64,11 @@ bool Graphics(int width, int height, int depth = 0, int hertz = 60, int flags = 
 // the drawing. So under the GNU C library that Graphics keeps up to 128 MB of freed heap for
 // reuse (M_TRIM_THRESHOLD) and serves blocks up to 32 MB from the heap (M_MMAP_THRESHOLD: the
 // most that the library's own adjustment, which setting either value turns off, would reach).
-// These are process-wide; a program with an allocator policy of its own calls
-// GraphicsHeapPolicy(false) before Graphics and keeps it. Called after that Graphics it
-// changes nothing.
+// These are process-wide and made once: a program with an allocator policy of its own calls
+// GraphicsHeapPolicy(false) before Graphics and keeps it; one whose large allocations come
+// before its display (textures decoded while the display opens) calls GraphicsHeapPolicy(true),
+// which makes the settings at once. Once they are made, or once the first Graphics has opened a
+// display, a call changes nothing.
 void GraphicsHeapPolicy(bool set);
 // Closes the display (and restores the desktop's display mode after full screen). GL objects
 // made for it are gone: images loaded before are drawn as nothing afterwards.

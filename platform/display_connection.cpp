@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 
+#include <GL/glx.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -248,4 +249,57 @@ bool X11WithoutWindowManager(SDL_Window* window) {
     XSync(x, False);
     XSetErrorHandler(previous);
     return !runs || xRequestFailed;
+}
+
+unsigned long MakePictureWindow(SDL_Window* window, int x, int y, int width, int height) {
+    const X11Window on = X11WindowOf(window);
+    if (!on.display || width <= 0 || height <= 0) return 0;
+    ::Display* d = on.display;
+    XWindowAttributes around{};
+    if (!XGetWindowAttributes(d, on.window, &around)) return 0;
+    XSync(d, False);
+    xRequestFailed = false;
+    const auto previous = XSetErrorHandler(noteXError);
+    XSetWindowAttributes a{};
+    a.colormap = around.colormap;
+    a.background_pixel = 0; // black on the true-colour visuals GL windows have
+    a.border_pixel = 0;
+    // No events of its own: the pointer's and the keys' go on to the window around it, whose
+    // owner (the video layer) reads them, in that window's coordinates.
+    a.event_mask = NoEventMask;
+    Window picture = XCreateWindow(d, on.window, x, y, unsigned(width), unsigned(height), 0,
+                                   around.depth, InputOutput, around.visual,
+                                   CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &a);
+    if (picture) {
+        XMapWindow(d, picture);
+        XSetWindowBackground(d, on.window, 0);
+        XClearWindow(d, on.window);
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    if (picture && xRequestFailed) {
+        XDestroyWindow(d, picture);
+        XSync(d, False);
+        picture = 0;
+    }
+    return picture;
+}
+
+void DestroyPictureWindow(SDL_Window* window, unsigned long picture) {
+    const X11Window on = X11WindowOf(window);
+    if (!on.display || !picture) return;
+    if (glXGetCurrentDrawable() == picture) glXMakeCurrent(on.display, None, nullptr);
+    XDestroyWindow(on.display, picture);
+    XSync(on.display, False);
+}
+
+bool MakeCurrentOnPicture(SDL_Window* window, unsigned long picture, void* context) {
+    const X11Window on = X11WindowOf(window);
+    return on.display && picture &&
+           glXMakeCurrent(on.display, picture, static_cast<GLXContext>(context)) == True;
+}
+
+void SwapPicture(SDL_Window* window, unsigned long picture) {
+    const X11Window on = X11WindowOf(window);
+    if (on.display && picture) glXSwapBuffers(on.display, picture);
 }

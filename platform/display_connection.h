@@ -58,3 +58,16 @@ X11Window X11WindowOf(SDL_Window* window);
 // window-manager hints) runs. There a full-screen request goes to no one; the window placed
 // over the whole screen is full screen. False elsewhere than X11.
 bool X11WithoutWindowManager(SDL_Window* window);
+
+// A window of the platform's own inside `window` (an SDL window on X11) at (x, y) of the window,
+// width x height pixels, with the window's visual, for GL to draw the picture in while the
+// window around it covers a larger screen; the window around it is painted black from then on.
+// Its id, 0 where the window is not on X11 or it cannot be made.
+unsigned long MakePictureWindow(SDL_Window* window, int x, int y, int width, int height);
+// Lets go of the picture window (the GL context is released from it first if current there).
+void DestroyPictureWindow(SDL_Window* window, unsigned long picture);
+// Makes the GL context (a GLX context of the window's video layer) current on the picture
+// window; false where it cannot be.
+bool MakeCurrentOnPicture(SDL_Window* window, unsigned long picture, void* context);
+// Shows the picture window's back buffer.
+void SwapPicture(SDL_Window* window, unsigned long picture);

@@ -242,6 +242,21 @@ std::string hexName(GLenum name) {
                  (unit >= 0 ? " on texture unit " + std::to_string(unit) : std::string()));
 }
 
+// Whether the display's colour buffer stores sRGB (asked where GL can say: from GL 3.0 or with
+// framebuffer objects).
+bool colourBufferHoldsSRGB() {
+    if (!glGetFramebufferAttachmentParameteriv) return false;
+    GLint doubleBuffered = 0;
+    glGetIntegerv(GL_DOUBLEBUFFER, &doubleBuffered);
+    GLint encoding = GL_LINEAR;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER,
+                                          doubleBuffered ? GL_BACK_LEFT : GL_FRONT_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    return encoding == GL_SRGB;
+}
+
 GLint getInteger(GLenum name) {
     GLint v = 0;
     glGetIntegerv(name, &v);
@@ -274,9 +289,20 @@ std::string BringUp() {
     caps.textureUnits = caps.multitexture ? std::clamp(int(units), 1, kMaxUnits) : 1;
     caps.dot3Ext = GLEW_EXT_texture_env_dot3 != 0;
     caps.imaging = hasExtension("GL_ARB_imaging");
-    caps.accumBuffer = getInteger(GL_ACCUM_RED_BITS) > 0;
+    caps.accumBufferEncoded = getInteger(GL_ACCUM_RED_BITS) > 0 && colourBufferHoldsSRGB();
+    caps.accumBuffer = getInteger(GL_ACCUM_RED_BITS) > 0 && !caps.accumBufferEncoded;
     caps.alphaBuffer = getInteger(GL_ALPHA_BITS) > 0;
+    caps.npotTextures = GLEW_VERSION_2_0 || GLEW_ARB_texture_non_power_of_two;
     return {};
+}
+
+bool NonPowerOfTwoTextures() {
+    return capabilities().npotTextures && !PowerOfTwoTexturesOnly();
+}
+
+bool& PowerOfTwoTexturesOnly() {
+    static bool on = false;
+    return on;
 }
 
 const GLCapabilities& Capabilities() {

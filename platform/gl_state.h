@@ -40,8 +40,14 @@ struct GLCapabilities {
     bool multitexture = false; // glActiveTexture and glClientActiveTexture are there
     bool dot3Ext = false;      // the EXT form of the dot-product texture combine
     bool imaging = false;      // the imaging subset, with its colour-matrix stack
-    bool accumBuffer = false;  // an accumulation buffer (for anti-aliasing)
-    bool alphaBuffer = false;  // a colour buffer that keeps alpha (else reads give alpha 1)
+    bool accumBuffer = false;  // an accumulation buffer that adds exactly (for anti-aliasing)
+    // The display has an accumulation buffer, but its colour buffer holds sRGB: the driver's
+    // accumulation decodes what it reads and encodes what it returns, so weighted passes do not
+    // add up to their average (Mesa on any GL 3 context: 10 and 250 at half weight each return
+    // 184, not 130). Counted as none (accumBuffer false).
+    bool accumBufferEncoded = false;
+    bool alphaBuffer = false; // a colour buffer that keeps alpha (else reads give alpha 1)
+    bool npotTextures = true; // 2D textures of any size (else sides must be powers of two)
 };
 
 namespace glstate {
@@ -58,6 +64,13 @@ const GLCapabilities& Capabilities();
 // The same to change, for tests without a display (testseam::SetGLCapabilities); the next
 // display to open finds its own.
 GLCapabilities& CapabilitiesHeld();
+
+// Whether the open display takes 2D textures whose sides are not powers of two: what the context
+// offers, unless PowerOfTwoTexturesOnly is set.
+bool NonPowerOfTwoTextures();
+// While true, textures are made as on a GL without textures of other sizes, whatever the context
+// offers (testseam::SetPowerOfTwoTexturesOnly); false at start.
+bool& PowerOfTwoTexturesOnly();
 
 // Everything unknown: the next set of each value reaches GL.
 void Invalidate();

@@ -22,11 +22,18 @@ constexpr int kSheetRows = (kGlyphCount + kGlyphsPerBand - 1) / kGlyphsPerBand *
 static_assert(sizeof(kGlyphSheet) / sizeof(kGlyphSheet[0]) == kSheetRows,
               "the glyph sheet has a band of 16 rows for every 8 glyphs");
 
-// The font texture: glyphs in a grid of 16 x 6 cells, white, alpha 255 on ink and 0 elsewhere.
+// The font texture: glyphs in a grid of 16 x 6 cells, white, alpha 255 on ink and 0 elsewhere,
+// in a texture whose sides are powers of two (as every GL takes), the rows below the grid clear.
 constexpr int kAtlasColumns = 16;
 constexpr int kAtlasRows = (kGlyphCount + kAtlasColumns - 1) / kAtlasColumns;
 constexpr int kAtlasWidth = kAtlasColumns * kGLTextCellWidth;
-constexpr int kAtlasHeight = kAtlasRows * kGLTextCellHeight;
+constexpr int atlasSide(int n) {
+    int p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+constexpr int kAtlasHeight = atlasSide(kAtlasRows * kGLTextCellHeight);
+static_assert(atlasSide(kAtlasWidth) == kAtlasWidth, "the font texture's width is a power of two");
 
 void drawText(std::string_view text, int x, int y, bool colourOf2D);
 
@@ -43,9 +50,10 @@ struct FontTexture {
 GLuint fontTexture() {
     static FontTexture font;
     const unsigned context = GraphicsContextId();
-    if (font.id && font.context == context) return font.id;
+    if (font.context == context) return font.id; // made for this display (0: GL refused it)
 
     std::vector<std::uint8_t> rgba(std::size_t(kAtlasWidth) * kAtlasHeight * 4, 255);
+    for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
     for (int glyph = 0; glyph < kGlyphCount; ++glyph) {
         const int ox = glyph % kAtlasColumns * kGLTextCellWidth;
         const int oy = glyph / kAtlasColumns * kGLTextCellHeight;
@@ -79,6 +87,7 @@ namespace {
 void drawText(std::string_view text, int x, int y, bool colourOf2D) {
     if (!GraphicsContextId() || text.empty()) return;
     const GLuint font = fontTexture();
+    if (!font) return; // named when it was refused; blank quads would hide the frame
     const int width = GraphicsWidth();
     const int height = GraphicsHeight();
 

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -114,6 +116,31 @@ void findVisibleTiles(const TPixmap& p, int sx, int sy, int w, int h, int reach,
         }
 }
 
+bool powerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+int nextPowerOfTwo(int n) {
+    int p = 1;
+    while (p < n && p < (1 << 30)) p <<= 1;
+    return p;
+}
+
+// The RGBA pixmap in the top left of one whose sides are the next powers of two, its last column
+// and row repeated into the rest.
+PixmapRef padToPowerOfTwo(const TPixmap& p) {
+    const int pw = nextPowerOfTwo(p.width), ph = nextPowerOfTwo(p.height);
+    PixmapRef padded = CreatePixmap(pw, ph, PF_RGBA8888, 4);
+    if (!padded) return nullptr;
+    for (int y = 0; y < ph; ++y) {
+        const std::uint8_t* in = p.PixelPtr(0, std::min(y, p.height - 1));
+        std::uint8_t* out = padded->PixelPtr(0, y);
+        std::memcpy(out, in, std::size_t(p.width) * 4);
+        for (int x = p.width; x < pw; ++x) std::memcpy(out + 4 * x, in + 4 * (p.width - 1), 4);
+    }
+    return padded;
+}
+
 void uploadTexture(TImage::Texture& t, int flags) {
     PixmapRef pixels = t.pixels;
     GLint maxSize = 0;
@@ -128,6 +155,17 @@ void uploadTexture(TImage::Texture& t, int flags) {
         if (!pixels) return;
     }
 
+    const int w = pixels->width, h = pixels->height;
+    if (!glstate::NonPowerOfTwoTextures() && (!powerOfTwo(w) || !powerOfTwo(h))) {
+        // A GL that takes sides of powers of two only: the page padded to the next ones, with
+        // its edge pixels repeated into the padding (so filtering at the edge reads what
+        // clamping would), and the frames' coordinates scaled to the part it fills.
+        PixmapRef padded = padToPowerOfTwo(*pixels);
+        if (!padded) return;
+        t.uScale = float(w) / float(padded->width);
+        t.vScale = float(h) / float(padded->height);
+        pixels = padded;
+    }
     t.id = CreateTextureRGBA(pixels->pixels, pixels->width, pixels->height, pixels->pitch / 4,
                              flags & FILTEREDIMAGE, flags & MIPMAPPEDIMAGE);
     t.context = GraphicsContextId();
@@ -276,7 +314,7 @@ void useDrawState(GLuint texture) {
 // leaves the screen as it was where a texel is fully transparent, only its visible spans. Span
 // corners are found the same way wherever spans meet, so that they share their edges exactly.
 void drawQuad(float x0, float y0, float x1, float y1, float x, float y, const TImage::Frame* frame,
-              bool sparseUsable = false) {
+              const TImage::Texture* page = nullptr, bool sparseUsable = false) {
     const DrawState& s = state();
     static const TImage::Span whole[1] = {{0, 0, 1, 1}};
     const TImage::Span* spans = whole;
@@ -291,6 +329,8 @@ void drawQuad(float x0, float y0, float x1, float y1, float x, float y, const TI
     const auto along = [](float a, float b, float f) {
         return f == 0.0f ? a : f == 1.0f ? b : a + (b - a) * f;
     };
+    const float uScale = page ? page->uScale : 1.0f;
+    const float vScale = page ? page->vScale : 1.0f;
     glBegin(GL_QUADS);
     for (std::size_t k = 0; k < count; ++k) {
         const TImage::Span& span = spans[k];
@@ -300,8 +340,8 @@ void drawQuad(float x0, float y0, float x1, float y1, float x, float y, const TI
             const float px = along(x0, x1, fx[i]) * s.scaleX;
             const float py = along(y0, y1, fy[i]) * s.scaleY;
             if (frame)
-                glTexCoord2f(along(frame->u0, frame->u1, fx[i]),
-                             along(frame->v0, frame->v1, fy[i]));
+                glTexCoord2f(along(frame->u0, frame->u1, fx[i]) * uScale,
+                             along(frame->v0, frame->v1, fy[i]) * vScale);
             glVertex2f(x + px * s.cosR - py * s.sinR, y + px * s.sinR + py * s.cosR);
         }
     }
@@ -328,6 +368,11 @@ const TImage::Frame* drawableFrame(const ImageRef& image, int frame) {
 
 unsigned CreateTextureRGBA(const std::uint8_t* rgba, int width, int height, int rowPixels,
                            bool filtered, bool mipmapped) {
+    if (!glstate::NonPowerOfTwoTextures() && (!powerOfTwo(width) || !powerOfTwo(height))) {
+        Warning("A 2D texture of " + std::to_string(width) + "x" + std::to_string(height) +
+                " pixels was not made: this GL takes only sides that are powers of two");
+        return 0;
+    }
     // Everything changed here is put back by the pops: the GL state record stays right.
     glPushAttrib(GL_TEXTURE_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -353,9 +398,19 @@ unsigned CreateTextureRGBA(const std::uint8_t* rgba, int width, int height, int 
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     if (mipmapped && glGenerateMipmap) glGenerateMipmap(GL_TEXTURE_2D);
 
+    const GLenum error = glGetError();
+
     if (unpackBuffer) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpackBuffer);
     glPopClientAttrib();
     glPopAttrib();
+    if (error != GL_NO_ERROR) {
+        // A texture GL did not take would draw as a white rectangle: none at all instead.
+        glstate::DeleteTextures(1, &id);
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", unsigned(error));
+        Warning(std::string("A 2D texture was not made: GL error ") + code + " after its upload");
+        return 0;
+    }
     return id;
 }
 
@@ -449,19 +504,21 @@ void MidHandleImage(const ImageRef& image) {
 void DrawImage(const ImageRef& image, float x, float y, int frame) {
     const TImage::Frame* f = drawableFrame(image, frame);
     if (!f) return;
-    useDrawState(image->textures[f->texture].id);
+    const TImage::Texture& page = image->textures[f->texture];
+    useDrawState(page.id);
     drawQuad(-image->handle_x, -image->handle_y, image->width - image->handle_x,
-             image->height - image->handle_y, x, y, f,
+             image->height - image->handle_y, x, y, f, &page,
              sparseUsable(*image, float(image->width), float(image->height)));
 }
 
 void DrawImageRect(const ImageRef& image, float x, float y, float w, float h, int frame) {
     const TImage::Frame* f = drawableFrame(image, frame);
     if (!f) return;
-    useDrawState(image->textures[f->texture].id);
+    const TImage::Texture& page = image->textures[f->texture];
+    useDrawState(page.id);
     const float hx = image->handle_x * w / image->width;
     const float hy = image->handle_y * h / image->height;
-    drawQuad(-hx, -hy, w - hx, h - hy, x, y, f, sparseUsable(*image, w, h));
+    drawQuad(-hx, -hy, w - hx, h - hy, x, y, f, &page, sparseUsable(*image, w, h));
 }
 
 void DrawRect(float x, float y, float w, float h) {

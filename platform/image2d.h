@@ -68,6 +68,10 @@ class TImage {
         unsigned context = 0; // GraphicsContextId of the display it was made under
         int width = 0;
         int height = 0;
+        // The part of the GL texture the page fills, where it was padded to sides that are
+        // powers of two: the frames' texture coordinates are multiplied by these.
+        float uScale = 1.0f;
+        float vScale = 1.0f;
     };
     // A rectangle of a frame, in fractions of the frame's width and height.
     struct Span {

@@ -105,8 +105,8 @@ void handleEvent(const SDL_Event& e) {
         // window is counted there, not here, so that one click counts once.
         break;
     case SDL_MOUSEMOTION:
-        input().mouseX = e.motion.x;
-        input().mouseY = e.motion.y;
+        input().mouseX = e.motion.x - DisplayPicturePlace().x;
+        input().mouseY = e.motion.y - DisplayPicturePlace().y;
         break;
     case SDL_MOUSEBUTTONDOWN:
         input().buttons.Press(buttonFromSDL(e.button.button));
@@ -274,7 +274,11 @@ void ResetInputState() {
     in.wheelTurns = 0;
     in.mouseX = 0;
     in.mouseY = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetMouseState(&in.mouseX, &in.mouseY);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_GetMouseState(&in.mouseX, &in.mouseY);
+        in.mouseX -= DisplayPicturePlace().x;
+        in.mouseY -= DisplayPicturePlace().y;
+    }
 }
 
 void CatchStopSignals() {

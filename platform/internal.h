@@ -42,6 +42,15 @@ unsigned GraphicsContextId();
 // was, so that Flip needs no copies of its own; false while no display is open.
 bool DisplaySwapKeepsFrame();
 
+// Where the top left of the display's picture lies in the window whose coordinates the system
+// gives pointer positions in: (0, 0) but where a full-screen display shows the picture in the
+// middle of a larger screen.
+struct PicturePlace {
+    int x = 0;
+    int y = 0;
+};
+PicturePlace DisplayPicturePlace();
+
 // What Flip does besides what the display and its argument ask; nothing at start.
 struct FlipExtras {
     bool unpaced = false;            // no frame pacing and no vertical sync, whatever the argument
@@ -63,7 +72,8 @@ DisplaySize& SizeWithoutDisplay();
 // A new GL 2D texture of 8-bit RGBA pixels (rowPixels pixels from the
 // start of one row to the next), clamped at its edges, sampled linearly when filtered else
 // nearest, with mipmaps when asked. Texture bindings and pixel-store state are kept as they were.
-// Returns the GL texture name.
+// Returns the GL texture name; 0, with a warning, when GL reports an error after the upload or
+// takes no texture of that size (sides not powers of two where it needs them).
 unsigned CreateTextureRGBA(const std::uint8_t* rgba, int width, int height, int rowPixels,
                            bool filtered, bool mipmapped);
 // Called by Graphics with the new display's size, to set the layer's

@@ -86,6 +86,10 @@ void SetGLStateChecks(bool on) {
     glstate::ChecksOn() = on;
 }
 
+void SetPowerOfTwoTexturesOnly(bool on) {
+    glstate::PowerOfTwoTexturesOnly() = on;
+}
+
 void SetGLCapabilities(const GLCapabilities& capabilities) {
     glstate::CapabilitiesHeld() = capabilities;
 }
@@ -151,8 +155,7 @@ FrameCapture CaptureFrame() {
     // The display's context is current on this thread while it is open.
     SDL_Window* window = GraphicsOpen() ? SDL_GL_GetCurrentWindow() : nullptr;
     if (!window) return frame;
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
+    const int w = GraphicsWidth(), h = GraphicsHeight();
     if (w <= 0 || h <= 0) return frame;
     std::vector<std::uint8_t> bottomUp(std::size_t(w) * h * 4);
     {

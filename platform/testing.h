@@ -43,6 +43,9 @@ bool SwapKeepsFrame();
 // with GL and ends the program naming the first entry that differs (on from the start in debug
 // builds).
 void SetGLStateChecks(bool on);
+// GL textures: while on, 2D textures are made as on a GL that takes only sides that are powers
+// of two (GL 1.x without the extension), whatever the open display offers.
+void SetPowerOfTwoTexturesOnly(bool on);
 // GL capabilities: what glstate::Capabilities reports until a display opens (which finds its
 // own), for tests of the engine's choices without a display.
 void SetGLCapabilities(const GLCapabilities& capabilities);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -222,19 +223,20 @@ class RefusingListener {
 
 class DemoProcessTest : public testing::Test {
   protected:
-    // Starts an X server on a free display number of its own; skips the test without one.
-    void StartServer() {
+    // Starts an X server on a free display number of its own, its screen of the size given;
+    // skips the test without one.
+    void StartServer(const std::string& screen = "800x600x24") {
         const std::string xvfb = FindOnPath("Xvfb");
         if (xvfb.empty()) GTEST_SKIP() << "no Xvfb on PATH to start an X server of the test's own";
         int fds[2];
         ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
         const std::string fd = std::to_string(fds[1]);
-        server_.emplace(Child::Options{
-            {xvfb, "-displayfd", fd, "-screen", "0", "800x600x24", "-nolisten", "tcp"},
-            {},
-            "",
-            false,
-            fds[1]});
+        server_.emplace(
+            Child::Options{{xvfb, "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"},
+                           {},
+                           "",
+                           false,
+                           fds[1]});
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -393,16 +395,96 @@ TEST_F(DemoProcessTest, LosingTheDisplayWhileItOpensEndsTheDemoWithAMessage) {
     }
 }
 
-TEST_F(DemoProcessTest, WithNoDisplayTheDemoRefusesToStart) {
-    Child demo(DemoOptions(std::nullopt, false));
-    const std::optional<int> status = demo.waitEnd(kEndLimit);
-    ASSERT_TRUE(status) << "still running " << kEndLimit.count() << " s later";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << Describe(*status);
-    const std::string message = "Unable to open the display: no display to show it on; set "
-                                "DISPLAY to an X server\n";
-    // The video layer may say something of its own first.
-    const std::string written = ReadFile(errors());
-    EXPECT_TRUE(EndsWith(written, message)) << written;
+// Without a display it can reach the demo says what it looked for and needs, in one line of its
+// own: no line from a system the user did not name (the video layer's Wayland probe complains of
+// XDG_RUNTIME_DIR where none is set, as under ssh, cron or in containers), and no driver the
+// user never chose standing in for a stale one.
+TEST_F(DemoProcessTest, WithNoDisplayTheDemoRefusesToStartNamingWhatItNeeds) {
+    using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    const std::string runtime = tmp_.dir().string();
+    struct Case {
+        const char* what;
+        Env env;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"nothing named",
+         {{"XDG_RUNTIME_DIR", std::nullopt}},
+         "no display to show it on; set DISPLAY to an X server"},
+        {"nothing named, a runtime folder",
+         {{"XDG_RUNTIME_DIR", runtime}},
+         "no display to show it on; set DISPLAY to an X server"},
+        {"a Wayland compositor that is gone",
+         {{"XDG_RUNTIME_DIR", runtime}, {"WAYLAND_DISPLAY", "wayland-gone"}},
+         "the Wayland compositor wayland-gone named by WAYLAND_DISPLAY cannot be reached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Child::Options options = DemoOptions(std::nullopt, false);
+        for (const auto& [name, value] : c.env) {
+            std::erase_if(options.env, [&name](const auto& e) { return e.first == name; });
+            options.env.emplace_back(name, value);
+        }
+        Child demo(options);
+        const std::optional<int> status = demo.waitEnd(kEndLimit);
+        ASSERT_TRUE(status) << "still running " << kEndLimit.count() << " s later";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << Describe(*status);
+        EXPECT_EQ(ReadFile(errors()), "Unable to open the display: " + c.message + "\n");
+    }
+}
+
+// On an X server named by DISPLAY, with no runtime folder for Wayland set, nothing but the show.
+TEST_F(DemoProcessTest, OnAnXServerTheDemoWritesNoLineOfAProbeTheUserDidNotAskFor) {
+    StartServer();
+    if (IsSkipped()) return;
+    Child::Options options = DemoOptions(display_, false);
+    options.env.emplace_back("XDG_RUNTIME_DIR", std::nullopt);
+    demo_.emplace(options);
+    WaitForFrames();
+    if (HasFatalFailure()) return;
+    demo_->signal(SIGTERM);
+    const std::optional<int> status = demo_->waitEnd(kEndLimit);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+    EXPECT_EQ(ReadFile(errors()), "");
+}
+
+// A screen without an 800x600 mode (Xvfb lists only its own size): the show covers the whole
+// screen, black around the picture in its middle, the window titled with the program's name,
+// and one line says so; a stop signal ends it as before.
+TEST_F(DemoProcessTest, OnALargerScreenTheShowIsInTheMiddleOfTheWholeScreen) {
+    StartServer("1024x768x24");
+    if (IsSkipped()) return;
+    StartDemo();
+    WaitForFrames();
+    if (HasFatalFailure()) return;
+    const std::optional<ScreenView> screen = LookAtScreen(display_);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->width, 1024);
+    EXPECT_EQ(screen->height, 768);
+    // The window over the whole screen, named for the program.
+    ASSERT_EQ(screen->windows.size(), 1u);
+    EXPECT_EQ(screen->windows[0].title, std::filesystem::path(LAPIZ_DEMO).filename().string());
+    EXPECT_EQ(screen->windows[0].width, 1024);
+    EXPECT_EQ(screen->windows[0].height, 768);
+    // Black around the picture (112 columns either side, 84 rows above and below), the show
+    // within it: its frame overlay and background are not black at the picture's edges.
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {111, 384}, {912, 384}, {512, 83}, {512, 684}, {1023, 767}})
+        EXPECT_EQ(screen->Pixel(x, y), 0u) << x << ", " << y;
+    for (const auto& [x0, y0] : {std::pair{112, 84}, {512, 84}, {112, 384}, {512, 384}}) {
+        int lit = 0;
+        for (int y = y0; y < y0 + 300; y += 10)
+            for (int x = x0; x < x0 + 400; x += 10) lit += screen->Pixel(x, y) != 0;
+        EXPECT_GT(lit, 0) << "the quarter of the picture at " << x0 << ", " << y0;
+    }
+    demo_->signal(SIGTERM);
+    const std::optional<int> status = demo_->waitEnd(kEndLimit);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << Describe(*status);
+    EXPECT_EQ(ReadFile(errors()),
+              "Full screen: this screen of 1024x768 has no mode of 800x600; the picture is shown "
+              "at its size in the middle of the screen, black around it\n");
 }
 
 // Its standard error a pipe that no one reads any more: the refusal written there is lost, and

@@ -4,13 +4,18 @@
 #include "platform/clock.h"
 #include "platform/display_connection.h"
 #include "platform/error.h"
+#include "platform/input.h"
 #include "platform/internal.h"
 #include "platform/testing.h"
 #include "x_window_probe.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 using namespace gltest;
@@ -37,7 +42,16 @@ TEST_F(DisplayTest, OpensTheAskedSizeWithDepthAndAccumulationBuffers) {
     EXPECT_TRUE(doubleBuffered);
 }
 
+// Where the display counts an accumulation buffer it averages exactly; one whose colour buffer
+// holds sRGB (Mesa's) would not, and is not counted (a process of the user's choosing may make
+// it linear: see DisplayEnvironmentTest).
 TEST_F(DisplayTest, AccumulationAveragesTwoFramesExactly) {
+    if (!glstate::Capabilities().accumBuffer) {
+        GLint bits = 0;
+        glGetIntegerv(GL_ACCUM_RED_BITS, &bits);
+        EXPECT_TRUE(bits == 0 || glstate::Capabilities().accumBufferEncoded);
+        GTEST_SKIP() << "no accumulation buffer that averages exactly on this display";
+    }
     // a and b differ in every channel; 0.5 a + 0.5 b must come back within 1/255.
     struct Pair {
         std::uint32_t a, b;
@@ -244,18 +258,36 @@ TEST_F(DisplayTest, AnOffScreenVideoDriverIsRefusedWithAMessage) {
     EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
 }
 
-// The test screen is 800x600: that size has a full-screen mode, 640x480 has none and opens a
-// window of its own size instead.
-TEST_F(DisplayTest, NonZeroDepthOpensFullScreenWhenTheScreenHasThatSize) {
+// The test screen is 800x600 and has that one mode. 800x600 full screen is that mode; 640x480 is
+// the whole screen, black, with the picture at its size in its middle; 1024x768 is larger than
+// the screen and opens a window of its own size. Whichever, the program draws on a display of the
+// size it asked for: its size, its frames read back, the pointer's position within it. Each way
+// but the exact mode is said in one line.
+TEST_F(DisplayTest, FullScreenIsTheExactModeOrThePictureInTheMiddleOfTheWholeScreen) {
+    const char* name = std::getenv("DISPLAY");
     struct Case {
         int width, height;
         bool fullScreen;
+        const char* message;
     };
-    for (const Case c : {Case{800, 600, true}, Case{640, 480, false}}) {
+    const Case cases[] = {
+        {800, 600, true, ""},
+        {640, 480, true,
+         "Full screen: this screen of 800x600 has no mode of 640x480; the picture is shown at "
+         "its size in the middle of the screen, black around it\n"},
+        {1024, 768, false,
+         "Full screen: this screen of 800x600 is smaller than the picture of 1024x768 and has no "
+         "mode of that size; the picture is shown in a window, cut off at the screen's edges\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        testseam::ForgetWarnings();
+        ::testing::internal::CaptureStderr();
         Graphics(c.width, c.height, 32, 60, 2 | 8);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
         SDL_Window* window = SDL_GL_GetCurrentWindow();
         ASSERT_TRUE(window);
-        // Full screen is the system's full-screen mode where a window manager runs, and a
+        // Full screen is the system's full-screen request where a window manager runs, and a
         // window without borders over the whole screen where none does (as under Xvfb).
         const Uint32 flags = SDL_GetWindowFlags(window);
         SDL_Rect bounds{}, placed{};
@@ -271,16 +303,55 @@ TEST_F(DisplayTest, NonZeroDepthOpensFullScreenWhenTheScreenHasThatSize) {
         }
         EXPECT_EQ(GraphicsDepth(), c.fullScreen ? 32 : 0);
         EXPECT_EQ(GraphicsWidth(), c.width);
+        EXPECT_EQ(GraphicsHeight(), c.height);
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], c.width);
+        EXPECT_EQ(viewport[3], c.height);
+        ResetDrawing(0, 0, 0);
         SetColor(0, 255, 0);
         DrawRect(float(c.width - 2), float(c.height - 2), 2, 2);
+        SetColor(255, 0, 0);
+        DrawRect(0, 0, 1, 1);
         const auto f = CaptureFrame();
         EXPECT_EQ(f.width, c.width);
         EXPECT_EQ(f.height, c.height);
         EXPECT_EQ(At(f, c.width - 1, c.height - 1), Rgb(0, 255, 0));
-        EXPECT_EQ(At(f, 0, 0), Rgb(0, 0, 0));
+        EXPECT_EQ(At(f, 1, 1), Rgb(0, 0, 0));
+        Flip(0);
+        if (!name || !VideoOnX11() || !c.fullScreen) continue;
+        // As the screen shows it: the picture in the middle, black around it.
+        const int left = (bounds.w - c.width) / 2, top = (bounds.h - c.height) / 2;
+        const std::optional<ScreenView> screen = LookAtScreen(name);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->Pixel(left, top), 0xff0000u);
+        EXPECT_EQ(screen->Pixel(left + c.width - 1, top + c.height - 1), 0x00ff00u);
+        if (left > 0) {
+            EXPECT_EQ(screen->Pixel(left - 1, top), 0u);
+            EXPECT_EQ(screen->Pixel(left + c.width, top + c.height - 1), 0u);
+            EXPECT_EQ(screen->Pixel(0, 0), 0u);
+            EXPECT_EQ(screen->Pixel(left, top - 1), 0u);
+        }
+        // The pointer, moved on the screen, is where it lies over the picture.
+        ASSERT_TRUE(MovePointerOnScreen(name, left + 100, top + 50));
+        for (int i = 0; i < 100 && (MouseX() != 100 || MouseY() != 50); ++i) Flip(0);
+        EXPECT_EQ(MouseX(), 100);
+        EXPECT_EQ(MouseY(), 50);
     }
     EndGraphics();
     EnsureDisplay();
+}
+
+// As a window manager, a task bar or `wmctrl` see it: the window carries the program's name.
+TEST_F(DisplayTest, TheWindowIsTitledWithTheProgramsName) {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !VideoOnX11()) GTEST_SKIP() << "not on an X server";
+    const std::string program = std::filesystem::canonical("/proc/self/exe").filename().string();
+    ASSERT_FALSE(program.empty());
+    const std::vector<std::string> titles = ShownWindowTitles(name);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), program), 1)
+        << "titles: " << testing::PrintToString(titles);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), ""), 0);
 }
 
 // A window manager is found by the mark it leaves on the root window; a mark naming a window

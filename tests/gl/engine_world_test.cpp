@@ -101,7 +101,8 @@ TEST_F(EngineWorldTest, Graphics3DOpensTheDisplayWithBackDepthAndAccumulationBuf
     EXPECT_TRUE(Get(GL_DOUBLEBUFFER));
     EXPECT_GE(Get(GL_DEPTH_BITS), 24);
     EXPECT_GE(Get(GL_ACCUM_RED_BITS), 16);
-    EXPECT_TRUE(glstate::Capabilities().accumBuffer);
+    // Counted where it averages exactly; one whose colour buffer holds sRGB is not.
+    EXPECT_NE(glstate::Capabilities().accumBuffer, glstate::Capabilities().accumBufferEncoded);
     // The default texture filter was registered first thing.
     ASSERT_GE(CountList(TTextureFilter::filter_list), 1);
     EXPECT_EQ(TTextureFilter::filter_list->First()->text, "");
@@ -329,7 +330,7 @@ TEST_F(EngineWorldTest, WorldCommandsForwardToTheWorldSettings) {
     AntiAlias(1);
     EXPECT_EQ(TGlobal::aa, 1);
     EXPECT_EQ(TGlobal::ACSIZE, 2);
-    EXPECT_TRUE(TGlobal::AntiAliasing());
+    EXPECT_EQ(TGlobal::AntiAliasing(), glstate::Capabilities().accumBuffer);
     AntiAlias(0);
     EXPECT_FALSE(TGlobal::AntiAliasing());
 }

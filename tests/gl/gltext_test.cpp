@@ -149,3 +149,23 @@ TEST_F(GLTextTest, DrawsAtWindowPixelsInA3DStateAndRestoresIt) {
     Init2DState(kWidth, kHeight);
 }
 } // namespace
+
+namespace {
+// The font's texture has sides that are powers of two: text is drawn on a GL that takes no
+// other (before, it was missing there).
+TEST_F(GLTextTest, DrawsOnAGLThatTakesOnlyPowerOfTwoSides) {
+    EndGraphics(); // the font's texture is made again for the next display
+    testseam::SetPowerOfTwoTexturesOnly(true);
+    EnsureDisplay();
+    ResetDrawing(0, 0, 80);
+    SetColor(255, 255, 255);
+    const std::string all = printableAscii();
+    testseam::ForgetWarnings();
+    ::testing::internal::CaptureStderr();
+    GLDrawText(all, 4, 300);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    testseam::SetPowerOfTwoTexturesOnly(false);
+    EXPECT_EQ(written, "");
+    expectText(CaptureFrame(), all, 4, 300, Rgb(255, 255, 255), Rgb(0, 0, 80));
+}
+} // namespace

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 using namespace gltest;
@@ -753,3 +755,103 @@ TEST_F(Image2DTest, AnImagePreparedOnAnotherThreadUploadsAsTheLoadMakesIt) {
     EXPECT_FALSE(UploadImage(nullptr));
 }
 } // namespace
+
+namespace {
+// A pixmap of w x h pixels, each of a colour of its own, with a transparent black border column
+// on the left (masked away or blended as the flags say).
+PixmapRef Pattern(int w, int h) {
+    PixmapRef p = CreatePixmap(w, h, PF_RGBA8888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p->WritePixel(x, y,
+                          x == 0 ? 0u
+                                 : Rgb((x * 37 + y * 11) & 255, (x * 5 + y * 53) & 255,
+                                       (x * y * 7 + 90) & 255));
+    return p;
+}
+} // namespace
+
+// On a GL that takes only sides that are powers of two (GL 1.x without the extension) an image
+// is padded to them with its texture coordinates scaled: every kind draws as it does on a GL that
+// takes any size (before, each drew as a white rectangle).
+TEST_F(Image2DTest, ImagesDrawTheSameOnAGLThatTakesOnlyPowerOfTwoSides) {
+    struct Case {
+        const char* what;
+        int flags;
+        int cellW, cellH; // 0: the whole image
+        int frame;
+        float scale;
+    };
+    const Case cases[] = {
+        {"whole image, masked", MASKEDIMAGE, 0, 0, 0, 1},
+        {"whole image, filtered, drawn larger", FILTEREDIMAGE, 0, 0, 0, 2.5f},
+        {"whole image, filtered and mipmapped", FILTEREDIMAGE | MIPMAPPEDIMAGE, 0, 0, 0, 1},
+        {"cell of a strip", 0, 5, 7, 9, 3},
+        {"cell of a filtered strip", FILTEREDIMAGE, 5, 7, 14, 2},
+    };
+    const PixmapRef pattern = Pattern(37, 23);
+    const auto draw = [&](const Case& c) {
+        ImageRef img = c.cellW ? LoadAnimImage(pattern, c.cellW, c.cellH, 0, 20, c.flags)
+                               : LoadImage(pattern, c.flags);
+        EXPECT_TRUE(img);
+        ResetDrawing(30, 60, 90);
+        SetBlend(c.flags & MASKEDIMAGE ? MASKBLEND : ALPHABLEND);
+        SetScale(c.scale, c.scale);
+        DrawImage(img, 20, 30, c.frame);
+        SetScale(1, 1);
+        return CaptureFrame();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto anySize = draw(c);
+        testseam::ForgetWarnings();
+        ::testing::internal::CaptureStderr();
+        testseam::SetPowerOfTwoTexturesOnly(true);
+        const auto powersOfTwo = draw(c);
+        testseam::SetPowerOfTwoTexturesOnly(false);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        int differing = 0;
+        for (int y = 25; y < 30 + 23 * 3 + 5; ++y)
+            for (int x = 15; x < 20 + 37 * 3 + 5; ++x)
+                if (!Near(At(powersOfTwo, x, y), At(anySize, x, y), 1) && differing++ < 3)
+                    ADD_FAILURE() << "(" << x << ", " << y << ") " << Hex(At(powersOfTwo, x, y))
+                                  << " where any size gives " << Hex(At(anySize, x, y));
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(At(anySize, 25, 35), Rgb(30, 60, 90)) << "the image was drawn";
+    }
+}
+
+// A texture GL does not take is named once on the error stream and is not made (a texture left
+// incomplete would draw as a white rectangle): a size this GL cannot texture, and an error GL
+// reports after the upload (wider than its largest texture).
+TEST_F(Image2DTest, ATextureGLDoesNotTakeIsNamedOnceAndDrawsNothing) {
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    ASSERT_GT(largest, 0);
+    const int tooWide = largest * 2;
+    const std::vector<std::uint8_t> row(std::size_t(tooWide) * 4, 255);
+    struct Case {
+        const char* what;
+        bool powersOfTwoOnly;
+        int width, height;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"sides that are not powers of two", true, 3, 5,
+         "A 2D texture of 3x5 pixels was not made: this GL takes only sides that are powers of "
+         "two\n"},
+        {"wider than GL's largest", false, tooWide, 1,
+         "A 2D texture was not made: GL error 0x0501 after its upload\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testseam::ForgetWarnings();
+        testseam::SetPowerOfTwoTexturesOnly(c.powersOfTwoOnly);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(CreateTextureRGBA(row.data(), c.width, c.height, c.width, false, false), 0u);
+        EXPECT_EQ(CreateTextureRGBA(row.data(), c.width, c.height, c.width, false, false), 0u);
+        testseam::SetPowerOfTwoTexturesOnly(false);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "the error is not left for others";
+    }
+}

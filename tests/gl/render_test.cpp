@@ -823,8 +823,11 @@ bool Between(std::uint32_t c, int lo, int hi) {
     return true;
 }
 
+// Without an accumulation buffer that averages exactly (Mesa's GL 3 contexts have one whose
+// colour buffer holds sRGB) anti-aliasing is off, said once, and frames are drawn as without it.
 TEST_F(RenderTest, AntiAliasingAveragesJitteredPassesOverTheWholeDisplay) {
-    ASSERT_TRUE(glstate::Capabilities().accumBuffer);
+    const bool exact = glstate::Capabilities().accumBuffer;
+    ASSERT_TRUE(exact || glstate::Capabilities().accumBufferEncoded);
     // Two cameras side by side, each seeing a white quad whose left edge falls on a pixel
     // boundary; the passes shift it by fractions of a pixel, so one column gets part coverage.
     CameraRef left = camera(40, 40, 40);
@@ -840,7 +843,20 @@ TEST_F(RenderTest, AntiAliasingAveragesJitteredPassesOverTheWholeDisplay) {
     auto f = render();
     EXPECT_FALSE(edgeHasMix(f, 150)) << "hard edge without anti-aliasing";
 
+    testseam::ForgetWarnings();
+    ::testing::internal::CaptureStderr();
     AntiAlias(4);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (!exact) {
+        EXPECT_EQ(said, "AntiAlias: this display's accumulation buffer would not average the "
+                        "passes exactly (its colour buffer holds sRGB); frames are drawn without "
+                        "anti-aliasing\n");
+        EXPECT_FALSE(TGlobal::AntiAliasing());
+        const auto plain = render();
+        EXPECT_EQ(plain.rgba, f.rgba) << "drawn as without anti-aliasing";
+        return;
+    }
+    EXPECT_EQ(said, "");
     for (int frame = 0; frame < 2; ++frame) { // a second frame starts from a cleared sum
         f = render();
         EXPECT_TRUE(edgeHasMix(f, 550)) << "right viewport, frame " << frame;
