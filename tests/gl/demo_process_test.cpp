@@ -316,6 +316,37 @@ TEST_F(DemoProcessTest, StopSignalsEndTheRunningDemoAsEscapeDoes) {
     }
 }
 
+// Two stop signals in a row, as a supervisor sends them to the process and then to its group
+// (timeout -s INT): the second, whether it comes before the first is handled, before the demo
+// takes its press of Escape or while the demo ends, changes nothing. The demo ends as for one
+// signal, every time.
+TEST_F(DemoProcessTest, ASecondStopSignalWhileTheDemoStopsChangesNothing) {
+    struct Case {
+        int first, second;
+        int gapMs; // between the two signals
+    };
+    StartServer();
+    if (IsSkipped()) return;
+    int run = 0;
+    for (const Case c :
+         {Case{SIGINT, SIGINT, 0}, Case{SIGINT, SIGINT, 3}, Case{SIGINT, SIGINT, 30},
+          Case{SIGTERM, SIGINT, 0}, Case{SIGINT, SIGTERM, 10}, Case{SIGHUP, SIGHUP, 100},
+          Case{SIGINT, SIGINT, 1}, Case{SIGINT, SIGINT, 60}}) {
+        SCOPED_TRACE("run " + std::to_string(++run) + ": " + strsignal(c.first) + ", then " +
+                     strsignal(c.second) + " " + std::to_string(c.gapMs) + " ms later");
+        StartDemo();
+        WaitForFrames();
+        if (HasFatalFailure()) return;
+        demo_->signal(c.first);
+        if (c.gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+        demo_->signal(c.second);
+        const std::optional<int> status = demo_->waitEnd(kEndLimit);
+        ASSERT_TRUE(status) << "still running " << kEndLimit.count() << " s after the signals";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << Describe(*status) << "; it wrote: " << ReadFile(errors());
+    }
+}
+
 // A stop signal while the demo starts (its display opening, its songs decoding) ends it with
 // status 0, as Escape at its first frame would, without waiting for the start-up's work.
 TEST_F(DemoProcessTest, AStopSignalDuringStartUpEndsTheDemoAsEscapeDoes) {
