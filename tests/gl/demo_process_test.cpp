@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -422,6 +423,36 @@ TEST_F(DemoProcessTest, LosingTheDisplayWhileItOpensEndsTheDemoWithAMessage) {
         server_.reset();
         demo_.reset();
     }
+}
+
+// The program copied into a folder of its own without its media: it ends with one line that
+// names the folder it looked in (beside itself, wherever it is started from), before any display
+// is needed; with only a few files missing it names each of them under that folder.
+TEST_F(DemoProcessTest, CopiedWithoutItsMediaTheDemoNamesTheFolderItLookedIn) {
+    const std::filesystem::path copy = tmp_.dir() / "elsewhere";
+    std::filesystem::create_directories(copy);
+    std::filesystem::copy_file(LAPIZ_DEMO, copy / "demo");
+    const std::string folder = std::filesystem::canonical(copy).string() + "/media";
+    const auto run = [&] {
+        Child::Options options = DemoOptions(std::nullopt, false);
+        options.argv = {(copy / "demo").string()};
+        Child demo(options);
+        const std::optional<int> status = demo.waitEnd(kEndLimit);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 255)
+            << (status ? Describe(*status) : "still running");
+        return ReadFile(errors());
+    };
+    EXPECT_EQ(run(), "Media folder missing: " + folder + " (the show reads its 56 files there)\n");
+    std::filesystem::create_directories(copy / "media");
+    EXPECT_EQ(run(), "Media folder empty: " + folder + " holds none of the show's 56 files\n");
+    // The media all there but two.
+    const std::filesystem::path media = std::filesystem::path(LAPIZ_DEMO).parent_path() / "media";
+    for (const auto& entry : std::filesystem::directory_iterator(media))
+        if (entry.path().filename() != "txt_is.png" && entry.path().filename() != "rojo.lap")
+            std::filesystem::create_symlink(entry.path(), copy / "media" / entry.path().filename());
+    EXPECT_EQ(run(), "Media files missing or bad in " + folder +
+                         " (2 of 56):\n  media/txt_is.png is missing\n  media/rojo.lap is "
+                         "missing\n");
 }
 
 TEST_F(DemoProcessTest, WithNoDisplayTheDemoRefusesToStart) {
