@@ -2,6 +2,7 @@
 
 #include "demo/dibujo.h"
 #include "demo/escena.h"
+#include "demo/imagenes.h"
 #include "demo/music.h"
 #include "demo/tcubo.h"
 #include "demo/tpiezagigante.h"
@@ -10,8 +11,10 @@
 #include "platform/error.h"
 #include "platform/pixmap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -55,6 +58,9 @@ const std::vector<std::string>& DemoMediaFiles() {
 
 namespace {
 
+// Why a file that is not there (or is no regular file) is refused.
+constexpr const char* kMissing = "is missing";
+
 // How many records of a file the show takes: at least `least`, at most `most`, and what it does
 // with them ("read", "drawn"), for the messages.
 struct RecordsWanted {
@@ -88,6 +94,25 @@ std::string recordsProblem(const std::string& path, int bytes, RecordsWanted wan
     return "";
 }
 
+// What is wrong with the size a PNG file's header states for the show's image `image` ("" for
+// its own size): "is 8000 x 8000 pixels, not the 800 x 600 the show draws". Only the header is
+// read; CheckImageFile has found it whole.
+std::string pngSizeProblem(const std::string& path, const ImagenDelShow& image) {
+    // Signature (8 bytes), the header chunk's length and name (8), its width and height (4 each,
+    // big-endian).
+    unsigned char head[24] = {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return "cannot be read";
+    const auto at = [&head](int i) {
+        return std::uint32_t(head[i]) << 24 | std::uint32_t(head[i + 1]) << 16 |
+               std::uint32_t(head[i + 2]) << 8 | std::uint32_t(head[i + 3]);
+    };
+    const std::uint32_t width = at(16), height = at(20);
+    if (width == std::uint32_t(image.ancho) && height == std::uint32_t(image.alto)) return "";
+    return "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, not the " +
+           std::to_string(image.ancho) + " x " + std::to_string(image.alto) + " the show draws";
+}
+
 } // namespace
 
 std::vector<MediaProblem> FindDemoMediaProblems(const std::string& root) {
@@ -98,9 +123,11 @@ std::vector<MediaProblem> FindDemoMediaProblems(const std::string& root) {
         std::error_code ec;
         std::string why;
         if (!std::filesystem::is_regular_file(path, ec)) {
-            why = "is missing";
+            why = kMissing;
         } else if (file.ends_with(".png")) {
             why = CheckImageFile(path);
+            if (const ImagenDelShow* image = BuscaImagen(file); why.empty() && image)
+                why = pngSizeProblem(path, *image);
         } else if (file.ends_with(".ogg")) {
             AudioFileInfo info;
             why = ProbeAudioFile(path, &info);
@@ -122,10 +149,33 @@ std::vector<MediaProblem> FindDemoMediaProblems(const std::string& root) {
     return problems;
 }
 
-void RefuseMediaProblems(const std::vector<MediaProblem>& problems) {
+std::string DemoMediaFolder(const std::string& root) {
+    std::error_code ec;
+    const std::filesystem::path base =
+        root.empty() ? std::filesystem::current_path(ec) : std::filesystem::absolute(root, ec);
+    // Every listed file lies in the one folder, "media".
+    const std::filesystem::path folder =
+        std::filesystem::path(DemoMediaFiles().front()).parent_path();
+    return (base / folder).lexically_normal().string();
+}
+
+void RefuseMediaProblems(const std::vector<MediaProblem>& problems, const std::string& root) {
     if (problems.empty()) return;
-    std::string message = "Media files missing or bad (" + std::to_string(problems.size()) +
-                          " of " + std::to_string(DemoMediaFiles().size()) + "):";
+    const std::string folder = DemoMediaFolder(root);
+    const std::string files = std::to_string(DemoMediaFiles().size());
+    const bool noneThere = problems.size() == DemoMediaFiles().size() &&
+                           std::all_of(problems.begin(), problems.end(),
+                                       [](const MediaProblem& p) { return p.why == kMissing; });
+    if (noneThere) {
+        std::error_code ec;
+        RuntimeError(std::filesystem::is_directory(folder, ec)
+                         ? "Media folder empty: " + folder + " holds none of the show's " + files +
+                               " files"
+                         : "Media folder missing: " + folder + " (the show reads its " + files +
+                               " files there)");
+    }
+    std::string message = "Media files missing or bad in " + folder + " (" +
+                          std::to_string(problems.size()) + " of " + files + "):";
     for (const MediaProblem& p : problems) message += "\n  " + p.file + " " + p.why;
     RuntimeError(message);
 }

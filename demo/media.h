@@ -33,7 +33,8 @@ struct MediaProblem {
 // Every problem with the listed files under `root` ("" for the working directory), in list
 // order: files that are missing (or not regular files), images whose structure is damaged
 // (CheckImageFile), songs whose headers are refused (ProbeAudioFile), a main song that claims
-// too short a length (MainSongTooShort), and line drawings and scene files, read whole through
+// too short a length (MainSongTooShort), images whose header states another size than the show
+// draws them at (kImagenes, imagenes.h), and line drawings and scene files, read whole through
 // the readers the show uses (dibujo.h, escena.h), that are empty, end in a cut record, hold
 // other than the drawing's records (kDibujos) or fewer than are read (the scene file), or hold
 // a record out of range. Of images and songs only headers
@@ -41,10 +42,17 @@ struct MediaProblem {
 // threads (startup_work.h).
 std::vector<MediaProblem> FindDemoMediaProblems(const std::string& root = "");
 
-// Ends the program through RuntimeError naming every problem at once, one per line:
-// "Media files missing or bad (2 of 56):\n  media/txt_is.png is missing\n  ..."; returns when
-// there is none.
-void RefuseMediaProblems(const std::vector<MediaProblem>& problems);
+// The absolute path of the folder the listed files are looked for in under `root` ("" for the
+// working directory): "/home/me/lapiz/media".
+std::string DemoMediaFolder(const std::string& root = "");
+
+// Ends the program through RuntimeError naming the media folder under `root` (DemoMediaFolder)
+// and every problem at once, one per line: "Media files missing or bad in /home/me/lapiz/media
+// (2 of 56):\n  media/txt_is.png is missing\n  ...". When every file is missing it says so in
+// one line: "Media folder missing: /home/me/lapiz/media (the show reads its 56 files there)",
+// or "Media folder empty: ... holds none of the show's 56 files" when the folder is there.
+// Returns when there is no problem.
+void RefuseMediaProblems(const std::vector<MediaProblem>& problems, const std::string& root = "");
 // RefuseMediaProblems(FindDemoMediaProblems()).
 void CheckDemoMedia();
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 TEntity::EntityListRef TCamera::cam_list = CreateList<EntityRef>();
 float TCamera::projected_x = 0.0f;
@@ -100,8 +101,28 @@ void TCamera::recountRows() {
     rows_height += shift;
 }
 
+namespace {
+// Viewport and scissor rectangles are held within this many pixels of 0, far beyond any display
+// and any viewport GL draws, so that every sum and difference of their values the drawing makes
+// is defined whatever ints a program passes.
+constexpr int kPixelLimit = 1 << 24;
+
+// The span of `size` pixels from `at` with both ends held within the limit, so the part of it
+// on any display stays where it was; a negative size (no span) stays negative.
+void holdSpan(int& at, int& size) {
+    const auto held = [](std::int64_t v) {
+        return int(std::clamp<std::int64_t>(v, -kPixelLimit, kPixelLimit));
+    };
+    const std::int64_t end = std::int64_t(at) + size;
+    at = held(at);
+    size = size < 0 ? held(size) : held(end) - at;
+}
+} // namespace
+
 int TCamera::CameraViewport(int x, int y, int width, int height) {
     recountRows();
+    holdSpan(x, width);
+    holdSpan(y, height);
     vx = x;
     vy = rows_height - height - y;
     vwidth = width;
@@ -112,6 +133,8 @@ int TCamera::CameraViewport(int x, int y, int width, int height) {
 
 int TCamera::CameraScissor(int x, int y, int width, int height) {
     recountRows();
+    holdSpan(x, width);
+    holdSpan(y, height);
     scissored = width >= 0 && height >= 0;
     sx = x;
     sy = rows_height - height - y;

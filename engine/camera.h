@@ -104,11 +104,14 @@ class TCamera : public TEntity {
     // Frees the entity and takes the camera out of cam_list. Returns 0.
     int FreeEntity() override;
 
-    // (x, y) is the top-left corner counted from the top-left of the display. Returns 0.
+    // (x, y) is the top-left corner counted from the top-left of the display. The rectangle's
+    // edges are held within 2^24 pixels of 0 (beyond any display), so any int is safe and the
+    // part on the display stays. Returns 0.
     int CameraViewport(int x, int y, int width, int height);
     // Limits the drawing and clearing of the camera's passes to the part of its viewport inside
     // the rectangle ((x, y) its top-left corner counted from the top-left of the display); the
-    // projection stays the viewport's. A width or height below 0 lifts the limit. Returns 0.
+    // projection stays the viewport's. A width or height below 0 lifts the limit. Its edges are
+    // held within 2^24 pixels of 0 as the viewport's are. Returns 0.
     int CameraScissor(int x, int y, int width, int height);
     // 0-255 per channel, stored divided by 255. Returns 0.
     int CameraClsColor(float red, float green, float blue);

@@ -16,12 +16,14 @@
 // made before the display opens takes the display's size when it opens (Graphics3D), unless the
 // program has set its viewport by then.
 CameraRef CreateCamera(const EntityRef& parent);
-// Viewport with its top-left corner at (x, y) counted from the top-left of the display; a
-// negative width or height draws nothing.
+// Viewport with its top-left corner at (x, y) counted from the top-left of the display, in
+// pixels; a negative width or height draws nothing. Its edges are held within 16,777,216
+// (2^24) pixels of 0, far beyond any display, so any int is safe and the part on the display
+// stays where it was asked.
 void CameraViewport(const CameraRef& camera, int x, int y, int width, int height);
 // Limits the camera's drawing and clearing to its viewport's part inside the rectangle (top-left
 // corner counted from the top-left of the display), its projection unchanged; a width or
-// height below 0 lifts the limit.
+// height below 0 lifts the limit. Its edges are held within 2^24 pixels of 0, as the viewport's.
 void CameraScissor(const CameraRef& camera, int x, int y, int width, int height);
 // The colour the camera clears its viewport to, 0-255 per channel; black at start.
 void CameraClsColor(const CameraRef& camera, float red, float green, float blue);

@@ -5,7 +5,8 @@
 
 // Draws the text in white with the built-in 8x16 font, the top left of its first cell at
 // window pixel (x, y) counted from the top left, over the rendered frame (see
-// TQuendor2D::Text for the GL state it leaves). Without a display it does nothing.
+// TQuendor2D::Text for the GL state it leaves). Any x and y are safe: text wholly outside the
+// window draws nothing. Without a display it does nothing.
 void Text(int x, int y, const std::string& text);
 // Pointer movement along x in pixels since the previous call of MouseXSpeed; the first call
 // returns the pointer's x.

@@ -7,6 +7,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -86,10 +87,18 @@ void GLDrawTextInCurrentColour(std::string_view text, int x, int y) {
 namespace {
 void drawText(std::string_view text, int x, int y, bool colourOf2D) {
     if (!GraphicsContextId() || text.empty()) return;
-    const GLuint font = fontTexture();
-    if (!font) return; // named when it was refused; blank quads would hide the frame
     const int width = GraphicsWidth();
     const int height = GraphicsHeight();
+    // The cells that reach the window, counted in 64 bits: a position anywhere in the int range
+    // is placed exactly, and a line wholly outside the window draws nothing.
+    const std::int64_t left = x, count = std::int64_t(text.size());
+    if (std::int64_t(y) + kGLTextCellHeight <= 0 || y >= height) return;
+    const std::int64_t first = std::max<std::int64_t>(0, -left / kGLTextCellWidth);
+    const std::int64_t end =
+        left >= width ? 0 : std::min(count, (width - left - 1) / kGLTextCellWidth + 1);
+    if (first >= end) return;
+    const GLuint font = fontTexture();
+    if (!font) return; // named when it was refused; blank quads would hide the frame
 
     // Everything set here directly is put back by the pops at the end, so the GL state record
     // stays right (nothing between goes through it).
@@ -133,14 +142,14 @@ void drawText(std::string_view text, int x, int y, bool colourOf2D) {
     const float du = float(kGLTextCellWidth) / kAtlasWidth;
     const float dv = float(kGLTextCellHeight) / kAtlasHeight;
     glBegin(GL_QUADS);
-    float cx = float(x);
-    const float top = float(y), bottom = float(y + kGLTextCellHeight);
-    for (const char c : text) {
-        const int code = static_cast<unsigned char>(c);
+    const float top = float(y), bottom = float(std::int64_t(y) + kGLTextCellHeight);
+    for (std::int64_t i = first; i < end; ++i) {
+        const int code = static_cast<unsigned char>(text[std::size_t(i)]);
         if (code > kFirstChar && code <= kLastChar) {
             const int glyph = code - kFirstChar;
             const float u = float(glyph % kAtlasColumns) * du;
             const float v = float(glyph / kAtlasColumns) * dv;
+            const float cx = float(left + i * kGLTextCellWidth);
             const float right = cx + kGLTextCellWidth;
             glTexCoord2f(u, v);
             glVertex2f(cx, top);
@@ -151,7 +160,6 @@ void drawText(std::string_view text, int x, int y, bool colourOf2D) {
             glTexCoord2f(u, v + dv);
             glVertex2f(cx, bottom);
         }
-        cx += kGLTextCellWidth;
     }
     glEnd();
 

@@ -11,8 +11,9 @@ constexpr int kGLTextCellHeight = 16;
 // left of its first cell at window pixel (x, y), one cell per byte from left to right; only the
 // glyphs' ink is drawn. Bytes outside printable ASCII (32 to 126) leave their cell empty. It sets
 // up its own viewport over the whole window and its own projection, and restores the matrices,
-// viewport, enables, texture and transform state and the GL colour that it changes. Nothing
-// happens without a display.
+// viewport, enables, texture and transform state and the GL colour that it changes. Any x and y
+// are safe: cells wholly outside the window are not drawn, and a line wholly outside draws
+// nothing. Nothing happens without a display.
 void GLDrawText(std::string_view text, int x, int y);
 
 // True when pixel (px, py) of the glyph for character c is ink ((0, 0) at the top left of the

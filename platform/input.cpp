@@ -62,7 +62,26 @@ InputState& input() {
 std::atomic<int> stopRequests{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-void onStopSignal(int) {
+// Stop signals since the program last took a press of Escape (KeyHit). The one that makes it
+// kStopSignalsToForce takes the system's default action instead of counting as a press: a
+// program that does not test Escape can still be stopped, while the two signals of a supervisor
+// that signals the process and then its group, or a second one while the program ends, are
+// only presses.
+constexpr int kStopSignalsToForce = 3;
+std::atomic<int> stopSignalsUntaken{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void onStopSignal(int signal) {
+    if (stopSignalsUntaken.fetch_add(1, std::memory_order_relaxed) + 1 >= kStopSignalsToForce) {
+        // Blocked while its handler runs, the signal raised again arrives once this returns,
+        // and ends the process as the system does by default.
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        sigaction(signal, &byDefault, nullptr);
+        raise(signal);
+        return;
+    }
     stopRequests.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -285,11 +304,12 @@ void CatchStopSignals() {
     // The video layer would otherwise put handlers of its own on these signals when its event
     // loop starts, which turn them into quit events only while events are pumped.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    stopSignalsUntaken.store(0, std::memory_order_relaxed);
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    // SA_RESETHAND: the second signal of a kind finds the default action again.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // The handler stays: a further signal while the program stops counts as one more press.
+    action.sa_flags = SA_RESTART;
     for (const int stop : {SIGINT, SIGTERM, SIGHUP}) sigaction(stop, &action, nullptr);
 }
 
@@ -299,7 +319,9 @@ bool StopSignalWaiting() {
 
 int KeyHit(int key) {
     PumpInputEvents();
-    return input().keys.Take(key);
+    const int hits = input().keys.Take(key);
+    if (key == Key::Escape && hits > 0) stopSignalsUntaken.store(0, std::memory_order_relaxed);
+    return hits;
 }
 
 int KeyDown(int key) {

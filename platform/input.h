@@ -156,10 +156,14 @@ void FlushKeys();
 // termination signal (SIGTERM) or a hang-up (SIGHUP, its terminal closed) counts as one press
 // of Escape, delivered by the next event pump of an open display (one pending before the
 // display opens waits for it), as closing the window does; so the program ends where Escape
-// ends it. Each kind of signal is taken this way once: a second one of the same kind ends the
-// process as the system does by default, for a program that does not test Escape. It replaces
-// whatever was set for these signals before, ignoring included. PlatformInit calls it;
-// in-process tests do not.
+// ends it. Every such signal counts as a press, so a second one while the program stops (a
+// supervisor that signals the process and then its group, a user who presses Ctrl+C twice)
+// ends nothing sooner: the program's own end runs and its exit status is that of one signal.
+// A program that does not test Escape can still be stopped: the third stop signal (of any of
+// the three kinds) to come before the program takes a press of Escape through KeyHit ends the
+// process as the system does by default. It replaces whatever was set for these signals
+// before, ignoring included, and starts that count afresh. PlatformInit calls it; in-process
+// tests do not.
 void CatchStopSignals();
 // Whether a stop signal caught as above waits for an event pump to deliver it. It reads one
 // atomic value, so any thread may ask, as often as it likes: long work (a start-up's) asks it

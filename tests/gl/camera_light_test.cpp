@@ -8,7 +8,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 using namespace gltest;
@@ -229,6 +233,72 @@ TEST_F(PassTest, ClearingFollowsTheClearModeWithinTheViewport) {
         EXPECT_EQ(Hex(pixelAt(50, 450)), Hex(Rgb(0, 0, 255)));
         EXPECT_EQ(Hex(pixelAt(150, 350)), Hex(Rgb(0, 0, 255)));
         EXPECT_NEAR(depthAt(350, 450), 0.5f, 1e-3f);
+    }
+}
+
+// Viewports and scissor boxes anywhere in the int range: the camera clears exactly the part of
+// the rectangle asked for that lies on the display (nothing for a negative size), and no sum or
+// difference of the values overflows on the way.
+TEST_F(PassTest, ViewportsAndScissorsAtTheIntLimitsClearExactlyTheirPartOnTheDisplay) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Rect {
+        int x, y, width, height;
+    };
+    const struct Case {
+        Rect viewport;
+        std::optional<Rect> scissor;
+    } cases[] = {
+        {{0, 0, 100, kMin}, {}},
+        {{0, 0, kMin, 100}, {}},
+        {{kMin, kMin, kMin, kMin}, {}},
+        {{kMax, kMax, kMax, kMax}, {}},
+        {{0, kMax, 100, 100}, {}},
+        {{0, kMin, 100, 100}, {}},
+        {{kMin, 0, kMax, 100}, {}},
+        {{-100, 10, kMax, 50}, {}},
+        {{30, -50, 40, kMax}, {}},
+        {{-(1 << 30), -(1 << 30), (1 << 30) + 120, (1 << 30) + 90}, {}},
+        {{kMin, kMin, kMax, kMax}, {}},
+        {{10, 20, 300, 200}, Rect{kMin, kMin, kMax, kMax}},
+        {{10, 20, 300, 200}, Rect{kMax, kMax, kMax, kMax}},
+        {{10, 20, 300, 200}, Rect{100, 50, kMax, kMin}}, // below 0: no limit
+        {{-(1 << 30), -(1 << 30), kMax, kMax}, Rect{-(1 << 29), 40, (1 << 29) + 60, kMax}},
+    };
+    // Whether window pixel (px, py), rows from the top, lies in the rectangle.
+    const auto inside = [](const Rect& r, int px, int py) {
+        return r.width > 0 && r.height > 0 && px >= r.x && py >= r.y &&
+               px < std::int64_t(r.x) + r.width && py < std::int64_t(r.y) + r.height;
+    };
+    CameraRef cam = CreateCamera(nullptr);
+    CameraClsColor(cam, 255, 0, 0);
+    CameraClsMode(cam, 1, 1);
+    std::vector<std::uint8_t> frame(std::size_t(kWidth) * kHeight * 4);
+    for (const Case& c : cases) {
+        const Rect& v = c.viewport;
+        SCOPED_TRACE("viewport " + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " +
+                     std::to_string(v.width) + ", " + std::to_string(v.height) +
+                     (c.scissor ? " scissored" : ""));
+        fillFrame();
+        CameraViewport(cam, v.x, v.y, v.width, v.height);
+        const Rect s = c.scissor.value_or(Rect{0, 0, -1, -1});
+        CameraScissor(cam, s.x, s.y, s.width, s.height);
+        cam->Update();
+        EXPECT_EQ(GLErrors(), "");
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        int wrong = 0, cleared = 0;
+        for (int py = 0; py < kHeight; ++py)
+            for (int px = 0; px < kWidth; ++px) {
+                const bool want =
+                    inside(v, px, py) && (s.width < 0 || s.height < 0 || inside(s, px, py));
+                cleared += want;
+                const std::uint8_t* p = &frame[(std::size_t(kHeight - 1 - py) * kWidth + px) * 4];
+                const bool red = p[0] == 255 && p[2] == 0;
+                if (red != want && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << px << ", " << py << ") "
+                                  << (red ? "cleared" : "not cleared");
+            }
+        EXPECT_EQ(wrong, 0) << cleared << " pixels to clear";
     }
 }
 

@@ -318,6 +318,37 @@ TEST_F(DemoProcessTest, StopSignalsEndTheRunningDemoAsEscapeDoes) {
     }
 }
 
+// Two stop signals in a row, as a supervisor sends them to the process and then to its group
+// (timeout -s INT): the second, whether it comes before the first is handled, before the demo
+// takes its press of Escape or while the demo ends, changes nothing. The demo ends as for one
+// signal, every time.
+TEST_F(DemoProcessTest, ASecondStopSignalWhileTheDemoStopsChangesNothing) {
+    struct Case {
+        int first, second;
+        int gapMs; // between the two signals
+    };
+    StartServer();
+    if (IsSkipped()) return;
+    int run = 0;
+    for (const Case c :
+         {Case{SIGINT, SIGINT, 0}, Case{SIGINT, SIGINT, 3}, Case{SIGINT, SIGINT, 30},
+          Case{SIGTERM, SIGINT, 0}, Case{SIGINT, SIGTERM, 10}, Case{SIGHUP, SIGHUP, 100},
+          Case{SIGINT, SIGINT, 1}, Case{SIGINT, SIGINT, 60}}) {
+        SCOPED_TRACE("run " + std::to_string(++run) + ": " + strsignal(c.first) + ", then " +
+                     strsignal(c.second) + " " + std::to_string(c.gapMs) + " ms later");
+        StartDemo();
+        WaitForFrames();
+        if (HasFatalFailure()) return;
+        demo_->signal(c.first);
+        if (c.gapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+        demo_->signal(c.second);
+        const std::optional<int> status = demo_->waitEnd(kEndLimit);
+        ASSERT_TRUE(status) << "still running " << kEndLimit.count() << " s after the signals";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << Describe(*status) << "; it wrote: " << ReadFile(errors());
+    }
+}
+
 // A stop signal while the demo starts (its display opening, its songs decoding) ends it with
 // status 0, as Escape at its first frame would, without waiting for the start-up's work.
 TEST_F(DemoProcessTest, AStopSignalDuringStartUpEndsTheDemoAsEscapeDoes) {
@@ -485,6 +516,36 @@ TEST_F(DemoProcessTest, OnALargerScreenTheShowIsInTheMiddleOfTheWholeScreen) {
     EXPECT_EQ(ReadFile(errors()),
               "Full screen: this screen of 1024x768 has no mode of 800x600; the picture is shown "
               "at its size in the middle of the screen, black around it\n");
+}
+
+// The program copied into a folder of its own without its media: it ends with one line that
+// names the folder it looked in (beside itself, wherever it is started from), before any display
+// is needed; with only a few files missing it names each of them under that folder.
+TEST_F(DemoProcessTest, CopiedWithoutItsMediaTheDemoNamesTheFolderItLookedIn) {
+    const std::filesystem::path copy = tmp_.dir() / "elsewhere";
+    std::filesystem::create_directories(copy);
+    std::filesystem::copy_file(LAPIZ_DEMO, copy / "demo");
+    const std::string folder = std::filesystem::canonical(copy).string() + "/media";
+    const auto run = [&] {
+        Child::Options options = DemoOptions(std::nullopt, false);
+        options.argv = {(copy / "demo").string()};
+        Child demo(options);
+        const std::optional<int> status = demo.waitEnd(kEndLimit);
+        EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 255)
+            << (status ? Describe(*status) : "still running");
+        return ReadFile(errors());
+    };
+    EXPECT_EQ(run(), "Media folder missing: " + folder + " (the show reads its 56 files there)\n");
+    std::filesystem::create_directories(copy / "media");
+    EXPECT_EQ(run(), "Media folder empty: " + folder + " holds none of the show's 56 files\n");
+    // The media all there but two.
+    const std::filesystem::path media = std::filesystem::path(LAPIZ_DEMO).parent_path() / "media";
+    for (const auto& entry : std::filesystem::directory_iterator(media))
+        if (entry.path().filename() != "txt_is.png" && entry.path().filename() != "rojo.lap")
+            std::filesystem::create_symlink(entry.path(), copy / "media" / entry.path().filename());
+    EXPECT_EQ(run(), "Media files missing or bad in " + folder +
+                         " (2 of 56):\n  media/txt_is.png is missing\n  media/rojo.lap is "
+                         "missing\n");
 }
 
 // Its standard error a pipe that no one reads any more: the refusal written there is lost, and

@@ -4,6 +4,8 @@
 #include "platform/gltext.h"
 #include "platform/internal.h"
 
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +86,66 @@ TEST_F(GLTextTest, BytesWithoutAGlyphLeaveTheirCellEmpty) {
     GLDrawText(std::string("a\tb\xC3\xA9!"), 50, 50);
     const auto f = CaptureFrame();
     expectText(f, std::string("a b  !"), 50, 50, Rgb(255, 255, 255), Rgb(0, 0, 0));
+}
+
+// The text at (x, y) as the window should show it, pixel by pixel: a byte's cell spans 8 x 16
+// pixels from x + 8 * index, counted without overflow.
+bool ExpectedInk(const std::string& text, int x, int y, int sx, int sy) {
+    const std::int64_t dx = std::int64_t(sx) - x, dy = std::int64_t(sy) - y;
+    if (dx < 0 || dy < 0 || dy >= kGLTextCellHeight) return false;
+    const std::int64_t cell = dx / kGLTextCellWidth;
+    return cell < std::int64_t(text.size()) &&
+           GLTextGlyphInk(text[std::size_t(cell)], int(dx % kGLTextCellWidth), int(dy));
+}
+
+// Positions anywhere in the int range: text wholly outside the window draws nothing (and no sum
+// of a position and a cell size overflows), text partly inside shows exactly its part inside,
+// even when its first byte lies millions of pixels to the left.
+TEST_F(GLTextTest, TextAnywhereInTheIntRangeShowsExactlyItsPartInTheWindow) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    const std::string far(std::size_t(1) << 20, 'W'); // a megabyte: 8 Mi pixels wide
+    const struct Case {
+        std::string text;
+        int x, y;
+        bool partlyInside;
+    } cases[] = {
+        {"Hello", 10, kMax, false},
+        {"Hello", 10, kMax - kGLTextCellHeight + 1, false},
+        {"Hello", 10, kMin, false},
+        {"Hello", kMax, 10, false},
+        {"Hello", kMax - 3, kMax - 3, false},
+        {"Hello", kMin, kMin, false},
+        {"Hello", kMin, 10, false},
+        {"Hello", 10, -kGLTextCellHeight, false},
+        {"Hello", -5 * kGLTextCellWidth, 10, false},
+        // Partly inside.
+        {"Hello", -13, 20, true},
+        {"Hello", kWidth - 19, 20, true},
+        {"Hello", 30, -7, true},
+        {"Hello", 30, kHeight - 9, true},
+        {far + "Hi", -8 * int(far.size()) + 3, 40, true},
+        {far, -8 * int(far.size()) + 3, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.text.size()) + " bytes at (" + std::to_string(c.x) + ", " +
+                     std::to_string(c.y) + ")");
+        ResetDrawing(20, 40, 60);
+        SetColor(250, 200, 0);
+        GLDrawText(c.text, c.x, c.y);
+        const auto f = CaptureFrame();
+        int wrong = 0, ink = 0;
+        for (int sy = 0; sy < kHeight; ++sy)
+            for (int sx = 0; sx < kWidth; ++sx) {
+                const bool want = ExpectedInk(c.text, c.x, c.y, sx, sy);
+                ink += want;
+                const std::uint32_t expected = want ? Rgb(250, 200, 0) : Rgb(20, 40, 60);
+                if (At(f, sx, sy) != expected && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << sx << ", " << sy << ") is " << Hex(At(f, sx, sy))
+                                  << ", expected " << Hex(expected);
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(ink > 0, c.partlyInside) << ink << " pixels of ink expected";
+    }
 }
 
 // The engine draws text in its 3D state: a camera's viewport and projection, lighting, depth

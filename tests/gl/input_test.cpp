@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <cstring>
 
 namespace {
 using namespace gltest;
@@ -144,21 +145,27 @@ void (*SignalHandler(int signal))(int) {
     return now.sa_handler;
 }
 
-TEST_F(InputTest, EachStopSignalCountsOnceAsEscapeThenFindsTheDefaultAction) {
+TEST_F(InputTest, EveryStopSignalCountsAsEscapeAndATakenPressStartsTheCountAgain) {
     stoptest::DefaultStopSignalsAfter restore;
     // Ignored before, as a shell leaves it for a program it starts in the background: caught all
     // the same.
     std::signal(SIGINT, SIG_IGN);
     CatchStopSignals();
+    // Two in a row, as a supervisor sends them to the process and then to its group: two
+    // presses, the handlers still in place.
     std::raise(SIGINT);
-    EXPECT_EQ(KeyHit(Key::Escape), 1);
+    std::raise(SIGINT);
+    EXPECT_EQ(KeyHit(Key::Escape), 2);
     EXPECT_EQ(KeyHit(Key::Escape), 0);
-    // A second interrupt would end the process; the termination signal is still caught once.
-    EXPECT_EQ(SignalHandler(SIGINT), SIG_DFL);
-    EXPECT_NE(SignalHandler(SIGTERM), SIG_DFL);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        EXPECT_EQ(SignalHandler(signal), SignalHandler(SIGINT)) << strsignal(signal);
+    EXPECT_NE(SignalHandler(SIGINT), SIG_DFL);
+    // The presses were taken, so two more are presses again, not the end of the process (the
+    // third untaken one would end it: stop_signal_test in the unit tests).
     std::raise(SIGTERM);
-    EXPECT_EQ(KeyHit(Key::Escape), 1);
-    EXPECT_EQ(SignalHandler(SIGTERM), SIG_DFL);
+    std::raise(SIGHUP);
+    EXPECT_EQ(KeyHit(Key::Escape), 2);
+    EXPECT_NE(SignalHandler(SIGTERM), SIG_DFL);
 }
 
 TEST_F(InputTest, AStopSignalBeforeTheDisplayOpensWaitsForIt) {

@@ -54,7 +54,7 @@ inline void Request(StopRequest r) {
     }
 }
 
-// Puts the default actions back on both signals when it goes, for the tests that follow in the
+// Puts the default actions back on the stop signals when it goes, for the tests that follow in the
 // same process.
 struct DefaultStopSignalsAfter {
     DefaultStopSignalsAfter() = default;
@@ -63,6 +63,7 @@ struct DefaultStopSignalsAfter {
     ~DefaultStopSignalsAfter() {
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
     }
 };
 

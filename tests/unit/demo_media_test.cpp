@@ -3,6 +3,7 @@
 
 #include "demo/beat_tables.h"
 #include "demo/dibujo.h"
+#include "demo/imagenes.h"
 #include "demo/music.h"
 
 #include "audio_fixture.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -127,9 +129,44 @@ TEST_F(DemoMediaTest, EveryMissingOrDamagedFileIsReportedAtOnce) {
                   {"media/escenario1.esc", "is missing"},
               }));
 
-    std::string expected = "Media files missing or bad (8 of 56):";
+    std::string expected = "Media files missing or bad in " +
+                           std::filesystem::canonical(tmp.dir() / "media").string() + " (8 of 56):";
     for (const MediaProblem& p : problems) expected += "\n  " + p.file + " " + p.why;
     InDir(tmp.dir(), [&] { EXPECT_EQ(ExitMessage(CheckDemoMedia), expected); });
+}
+
+// The refusal names the folder it looked in, as an absolute path, once; a folder that is missing,
+// or holds none of the files, is said in one line rather than a line per file.
+TEST_F(DemoMediaTest, TheRefusalNamesTheMediaFolderAndAWhollyMissingOneInOneLine) {
+    TempDir tmp;
+    const std::string folder = std::filesystem::canonical(tmp.dir()).string() + "/media";
+    const std::string files = std::to_string(DemoMediaFiles().size());
+    InDir(tmp.dir(), [&] {
+        EXPECT_EQ(DemoMediaFolder(), folder);
+        EXPECT_EQ(ExitMessage(CheckDemoMedia), "Media folder missing: " + folder +
+                                                   " (the show reads its " + files +
+                                                   " files there)");
+        tmp.write("media", {}); // a file where the folder should be
+        EXPECT_EQ(ExitMessage(CheckDemoMedia), "Media folder missing: " + folder +
+                                                   " (the show reads its " + files +
+                                                   " files there)");
+        std::filesystem::remove(tmp.dir() / "media");
+        std::filesystem::create_directories(tmp.dir() / "media");
+        tmp.write("media/notes.txt", {}); // nothing the show reads
+        EXPECT_EQ(ExitMessage(CheckDemoMedia), "Media folder empty: " + folder +
+                                                   " holds none of the show's " + files + " files");
+        // One file there: the others are named one by one, under the folder.
+        std::filesystem::copy_file(kMedia / "flare.png", tmp.dir() / "media/flare.png");
+        const std::string message = ExitMessage(CheckDemoMedia);
+        EXPECT_TRUE(message.starts_with("Media files missing or bad in " + folder + " (55 of " +
+                                        files + "):\n  media/musica.ogg is missing\n"))
+            << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 55);
+        EXPECT_EQ(message.find("flare"), std::string::npos) << message;
+    });
+    // Looked for under another folder than the working directory.
+    EXPECT_EQ(DemoMediaFolder(tmp.dir().string()),
+              (std::filesystem::absolute(tmp.dir()) / "media").lexically_normal().string());
 }
 
 // Bytes of little-endian 32-bit values, as the line drawings and the scene file hold them.
@@ -257,6 +294,99 @@ TEST_F(DemoMediaTest, EveryDrawingCutOnARecordBoundaryIsRefusedByName) {
         }
         std::filesystem::remove(tmp.dir() / file);
         std::filesystem::create_symlink(kMedia.parent_path() / file, tmp.dir() / file);
+    }
+}
+
+// A valid grey PNG of w x h pixels, all black; its rows are deflated one at a time, so even a
+// large one takes little memory.
+std::vector<std::uint8_t> BlankPng(std::uint32_t w, std::uint32_t h) {
+    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto put32 = [](std::vector<std::uint8_t>& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+    };
+    const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        put32(file, std::uint32_t(data.size()));
+        std::vector<std::uint8_t> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        file.insert(file.end(), body.begin(), body.end());
+        put32(file, std::uint32_t(crc32(0, body.data(), uInt(body.size()))));
+    };
+    std::vector<std::uint8_t> header;
+    put32(header, w);
+    put32(header, h);
+    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey, not interlaced
+    chunk("IHDR", header);
+    std::vector<std::uint8_t> row(std::size_t(w) + 1, 0), out(1 << 16), data;
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, Z_BEST_SPEED), Z_OK);
+    for (std::uint32_t y = 0; y <= h; ++y) {
+        z.next_in = row.data();
+        z.avail_in = y < h ? uInt(row.size()) : 0;
+        const int flush = y < h ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            data.insert(data.end(), out.data(), out.data() + (out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    chunk("IDAT", data);
+    chunk("IEND", {});
+    return file;
+}
+
+// Every image of the list has the size the show draws it at in the table, and the table holds
+// no other file.
+TEST_F(DemoMediaTest, EveryListedImageHasItsSizeInTheTable) {
+    std::set<std::string> listed;
+    for (const std::string& f : DemoMediaFiles())
+        if (f.ends_with(".png")) {
+            listed.insert(f);
+            EXPECT_NE(BuscaImagen(f), nullptr) << f;
+        }
+    std::set<std::string> sized;
+    for (const ImagenDelShow& i : kImagenes) {
+        sized.emplace(i.archivo);
+        EXPECT_GT(i.ancho, 0) << i.archivo;
+        EXPECT_GT(i.alto, 0) << i.archivo;
+    }
+    EXPECT_EQ(sized, listed);
+}
+
+// A valid picture of another size in place of any of the show's images is refused by name with
+// the size found and the size the show draws, from the header alone: a large one as soon as a
+// small one, and one pixel off either way as well as a wholly other size.
+TEST_F(DemoMediaTest, AnImageOfAnotherSizeIsRefusedByNameWithBothSizes) {
+    TempDir tmp;
+    std::filesystem::create_directories(tmp.dir() / "media");
+    for (const std::string& f : DemoMediaFiles())
+        std::filesystem::create_symlink(kMedia.parent_path() / f, tmp.dir() / f);
+    const auto replaced = [&](const std::string& file, std::uint32_t w, std::uint32_t h) {
+        std::filesystem::remove(tmp.dir() / file);
+        tmp.write(file, BlankPng(w, h));
+        const std::vector<MediaProblem> problems = FindDemoMediaProblems(tmp.dir().string());
+        std::filesystem::remove(tmp.dir() / file);
+        std::filesystem::create_symlink(kMedia.parent_path() / file, tmp.dir() / file);
+        return problems;
+    };
+    const auto refusal = [](const ImagenDelShow& i, std::uint32_t w, std::uint32_t h) {
+        return std::vector<MediaProblem>{
+            {std::string(i.archivo), "is " + std::to_string(w) + " x " + std::to_string(h) +
+                                         " pixels, not the " + std::to_string(i.ancho) + " x " +
+                                         std::to_string(i.alto) + " the show draws"}};
+    };
+    for (const ImagenDelShow& i : kImagenes) {
+        SCOPED_TRACE(std::string(i.archivo));
+        const auto w = std::uint32_t(i.ancho), h = std::uint32_t(i.alto);
+        EXPECT_EQ(replaced(std::string(i.archivo), w, h), std::vector<MediaProblem>{})
+            << "a blank picture of the right size passes";
+        EXPECT_EQ(replaced(std::string(i.archivo), w + 1, h), refusal(i, w + 1, h));
+        EXPECT_EQ(replaced(std::string(i.archivo), w, h - 1), refusal(i, w, h - 1));
+    }
+    for (const char* file : {"media/fondo.png", "media/kolumo.png", "media/scroll2.png"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(replaced(file, 8000, 8000), refusal(*BuscaImagen(file), 8000, 8000));
     }
 }
 

@@ -1,9 +1,12 @@
 #include "tools/mediagen/canvas.h"
 
+#include "demo/imagenes.h"
+
 #include "platform/pixmap.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 namespace mediagen {
@@ -269,6 +272,16 @@ void Canvas::avoidPureBlack() {
 }
 
 void Canvas::save(const std::string& path) const {
+    // Every picture written is one of the show's images, at the size the show draws it.
+    const std::string name = "media/" + std::filesystem::path(path).filename().string();
+    const ImagenDelShow* shown = BuscaImagen(name);
+    if (!shown)
+        throw std::runtime_error(name + " is not one of the show's images (demo/imagenes.h)");
+    if (shown->ancho != w_ || shown->alto != h_)
+        throw std::runtime_error(name + ": made " + std::to_string(w_) + " x " +
+                                 std::to_string(h_) + ", the show draws it " +
+                                 std::to_string(shown->ancho) + " x " +
+                                 std::to_string(shown->alto) + " (demo/imagenes.h)");
     PixmapRef pm = CreatePixmap(w_, h_, PF_RGBA8888, 4);
     if (!pm) throw std::runtime_error("cannot make a pixmap for " + path);
     auto byte = [](float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
