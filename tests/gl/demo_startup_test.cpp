@@ -311,12 +311,14 @@ TEST_F(BrokenMediaTest, BadAndMissingFilesAreReportedTogetherBeforeTheDisplayOpe
                                       {"media/scroll3.png", kNotAnImage},
                                       {"media/verde.lap", {}},
                                       {"media/escenario1.esc", cutScene}});
-    EXPECT_EQ(StartUpError(), "Media files missing or bad (5 of 56):\n"
-                              "  media/scroll3.png is not a readable image\n"
-                              "  media/pieza.png is not a readable image\n"
-                              "  media/verde.lap is empty\n"
-                              "  media/saludo9.lap is missing\n"
-                              "  media/escenario1.esc ends in a cut record");
+    const std::string folder = (std::filesystem::current_path() / "media").string();
+    EXPECT_EQ(StartUpError(), "Media files missing or bad in " + folder +
+                                  " (5 of 56):\n"
+                                  "  media/scroll3.png is not a readable image\n"
+                                  "  media/pieza.png is not a readable image\n"
+                                  "  media/verde.lap is empty\n"
+                                  "  media/saludo9.lap is missing\n"
+                                  "  media/escenario1.esc ends in a cut record");
     EXPECT_FALSE(GraphicsOpen());
 }
 
@@ -431,7 +433,8 @@ TEST_F(BrokenMediaTest, AFileThatPassesTheCheckButDoesNotDecodeIsRefusedAtStartU
         UndecodablePng((real / "media/scrollkolumo.png").string(), true);
     MakeMedia({}, replace);
     EXPECT_EQ(FindDemoMediaProblems(), std::vector<MediaProblem>{}) << "passes the check";
-    std::string expected = "Media files missing or bad (7 of 56):";
+    std::string expected = "Media files missing or bad in " +
+                           (std::filesystem::current_path() / "media").string() + " (7 of 56):";
     for (const std::string& f : DemoMediaFiles()) // in list order
         if (replace.count(f)) expected += "\n  " + f + " does not decode";
     EXPECT_EQ(StartUpError(), expected);
