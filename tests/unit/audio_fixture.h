@@ -193,3 +193,16 @@ inline std::vector<std::uint8_t> WaveBytes(int channels, int bits, int hertz,
     if (data.size() & 1) w.push_back(0);
     return w;
 }
+
+// Rewrites the sample rate stated in the identification header of an Ogg Vorbis file (on its
+// first page) and the page's checksum. False when the file has no such header there.
+inline bool SetOggRate(std::vector<std::uint8_t>& ogg, std::uint32_t hertz) {
+    const auto pages = OggPages(ogg);
+    static const std::uint8_t kIdentification[7] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto id = std::search(ogg.begin(), ogg.end(), kIdentification, kIdentification + 7);
+    if (pages.empty() || id - ogg.begin() + 16 > std::ptrdiff_t(pages[0].size())) return false;
+    const std::size_t rateAt = std::size_t(id - ogg.begin()) + 12;
+    for (int i = 0; i < 4; ++i) ogg[rateAt + i] = std::uint8_t(hertz >> (8 * i));
+    SealOggPage(ogg.data(), pages[0].size());
+    return true;
+}

@@ -533,12 +533,6 @@ TEST_F(AudioTest, ALoadGivenUpOnEndsWithinAChunkAndSaysNothing) {
 // bounds themselves load.
 TEST_F(AudioTest, ASongStatingARateOutsideTheBoundsIsRefusedNamingIt) {
     const std::vector<std::uint8_t> song = OggBytes(Tone(4410, 44100, {440.0}, 5000.0), 1, 44100);
-    const auto pages = OggPages(song);
-    ASSERT_FALSE(pages.empty());
-    static const std::uint8_t kIdentification[7] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
-    const auto id = std::search(song.begin(), song.end(), kIdentification, kIdentification + 7);
-    ASSERT_LT(id - song.begin(), std::ptrdiff_t(pages[0].size()));
-    const std::size_t rateAt = std::size_t(id - song.begin()) + 12;
 
     const std::uint32_t refused[] = {1, 999, 384001, 0x7fffffff};
     const std::uint32_t loaded[] = {1000, 384000};
@@ -547,8 +541,7 @@ TEST_F(AudioTest, ASongStatingARateOutsideTheBoundsIsRefusedNamingIt) {
          {refused[0], refused[1], refused[2], refused[3], loaded[0], loaded[1]}) {
         SCOPED_TRACE(hertz);
         std::vector<std::uint8_t> bytes = song;
-        for (int i = 0; i < 4; ++i) bytes[rateAt + i] = std::uint8_t(hertz >> (8 * i));
-        SealOggPage(bytes.data(), pages[0].size()); // the page's checksum holds
+        ASSERT_TRUE(SetOggRate(bytes, hertz)); // the page's checksum holds
         file.write(bytes);
         testseam::ForgetWarnings();
         testing::internal::CaptureStderr();
