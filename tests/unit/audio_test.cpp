@@ -56,20 +56,6 @@ AudioSampleRef EncodeAndDecode(const std::vector<std::int16_t>& pcm, int channel
     return sample;
 }
 
-// The level of one frequency in the left channel of interleaved stereo, in dB of full scale
-// (a sine of amplitude 32768 reads 0), through a Hann window.
-double LevelDb(const std::vector<std::int16_t>& stereo, double hertz, double rate) {
-    const std::size_t n = stereo.size() / 2;
-    double re = 0, im = 0, window = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n - 1));
-        window += w;
-        re += w * stereo[2 * i] * std::cos(2 * M_PI * hertz * double(i) / rate);
-        im += w * stereo[2 * i] * std::sin(2 * M_PI * hertz * double(i) / rate);
-    }
-    return 20 * std::log10(2 * std::hypot(re, im) / window / 32768.0 + 1e-12);
-}
-
 // The root mean square of the left channel, in dB of full scale (a full-scale sine reads -3).
 double RmsDb(const std::vector<std::int16_t>& stereo) {
     double sum = 0;

@@ -13,6 +13,7 @@
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/testing.h"
+#include "tests/unit/audio_fixture.h"
 #include "tests/unit/one_pass_pcm.h"
 #include "tools/bench_timing.h"
 
@@ -39,26 +40,10 @@ long long decodeOnePass(const std::string& path) {
 
 // A repeating sound of one second of a sine tone at half scale, the same on every channel.
 SoundRef toneSound(int hertz, double tone, int channels) {
-    auto sample = CreateAudioSample(hertz, hertz, channels == 1 ? SF_MONO16LE : SF_STEREO16LE);
-    auto* pcm = reinterpret_cast<std::int16_t*>(sample->samples);
-    for (int i = 0; i < hertz; ++i)
-        for (int c = 0; c < channels; ++c)
-            pcm[i * channels + c] =
-                std::int16_t(std::lround(16384 * std::sin(2 * M_PI * tone * i / hertz)));
-    return LoadSound(sample, kSoundLoop);
-}
-
-// The level of one frequency in the left channel of mixed stereo, dB of full scale.
-double levelDb(const std::vector<std::int16_t>& stereo, double hertz) {
-    const std::size_t n = stereo.size() / 2;
-    double re = 0, im = 0, window = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n - 1));
-        window += w;
-        re += w * stereo[2 * i] * std::cos(2 * M_PI * hertz * double(i) / kMixerHertz);
-        im += w * stereo[2 * i] * std::sin(2 * M_PI * hertz * double(i) / kMixerHertz);
-    }
-    return 20 * std::log10(2 * std::hypot(re, im) / window / 32768.0 + 1e-12);
+    std::vector<std::int16_t> pcm = Tone(hertz, hertz, std::vector<double>(channels, tone), 16384);
+    return LoadSound(CreateStaticAudioSample(pcm.data(), hertz, hertz,
+                                             channels == 1 ? SF_MONO16LE : SF_STEREO16LE),
+                     kSoundLoop);
 }
 
 void benchMixer(int reps) {
@@ -84,7 +69,8 @@ void benchMixer(int reps) {
         testseam::AudioAdvanceFrames(4096);
         const double image = std::abs(std::remainder(c.tone, double(kMixerHertz)));
         std::printf("mix %d Hz, %.0f Hz tone at half scale: image at %.0f Hz %.1f dBFS\n", c.hertz,
-                    c.tone, image, levelDb(testseam::AudioAdvanceFrames(32768), image));
+                    c.tone, image,
+                    LevelDb(testseam::AudioAdvanceFrames(32768), image, kMixerHertz));
     }
     testseam::AudioUseVirtualDevice();
 }
