@@ -54,10 +54,10 @@ struct Resampler {
 } // namespace
 
 // Mixer state of one channel. The sound data and the fields above `pos` are fixed once the
-// voice is published to the mixer. The fields from `pos` to the atomics belong to whichever
-// thread mixes (the audio callback; the main thread on the silent device; the caller of
-// MixAudioFrames on the virtual device; never two at once). The atomics are how the main
-// thread and the mixer talk.
+// voice is published to the mixer (the resampler's insides excepted). The resampler's state and
+// the fields from `pos` to the atomics belong to whichever thread mixes (the audio callback; the
+// main thread on the silent device; the caller of MixAudioFrames on the virtual device; never two
+// at once). The atomics are how the main thread and the mixer talk.
 struct TChannel::Voice {
     std::shared_ptr<const std::int16_t> pcm;
     int length = 0;
