@@ -8,18 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <thread>
 
 #include <vorbis/vorbisfile.h>
 
 namespace {
 
-// Every test but the real-time one drives the mixer by hand.
+// The mixer driven by hand (the silent device's tests drive it through the virtual clock).
 class AudioTest : public testing::Test {
   protected:
     void SetUp() override { testseam::AudioUseVirtualDevice(); }
