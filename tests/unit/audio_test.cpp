@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -875,6 +876,58 @@ TEST(AudioSilentDeviceTest, WithNoDeviceTheSoundIsOffAndChannelsKeepTheClocksTim
         testseam::UseVirtualClock(false);
         EXPECT_EQ(ChannelPlaying(clock), 0);
     }
+}
+
+// A device's own thread mixes while the main thread starts, changes, pauses and stops channels
+// (one at the mixer's rate, one through the resampler), so a sanitizer build sees the two threads
+// share channel state. SDL's disk driver writing to /dev/null with no delay between buffers runs
+// the audio callback as fast as it can: the test waits on frames mixed, not on time.
+TEST(AudioDeviceThreadTest, TheCallbackMixesWhileTheMainThreadChangesChannels) {
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
+    testseam::AudioUseOutputDevice();
+    ChannelRef clock =
+        PlaySound(MakeSound(Tone(4096, kMixerHertz, {440.0}, 1000.0), 1, kMixerHertz, kSoundLoop));
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    const std::string driver = AudioDriverName();
+    if (driver != "disk") {
+        testseam::AudioUseVirtualDevice();
+        GTEST_SKIP() << "SDL's disk driver did not start (" << driver << ")";
+    }
+    EXPECT_GT(AudioDeviceBufferFrames(), 0);
+
+    const SoundRef blip = MakeSound(Tone(3000, 32000, {300.0}, 2000.0), 1, 32000);
+    ChannelRef other;
+    long churn = 0;
+    int last = ChannelPlaying(clock);
+    while (ChannelPlaying(clock) < 5 * kMixerHertz && churn < 50'000'000) {
+        switch (++churn % 5) {
+        case 0:
+            StopChannel(other);
+            EXPECT_EQ(ChannelPlaying(other), 0);
+            break;
+        case 1:
+            other = PlaySound(blip, churn % 3 ? nullptr : other);
+            break;
+        case 2:
+            SetChannelVolume(other, float(churn % 7) / 4);
+            break;
+        case 3:
+            PauseChannel(other);
+            break;
+        default:
+            ResumeChannel(other);
+        }
+        const int now = ChannelPlaying(clock);
+        ASSERT_GE(now, last) << "the play position went back";
+        last = now;
+    }
+    EXPECT_GE(ChannelPlaying(clock), 5 * kMixerHertz);
+    testseam::AudioUseVirtualDevice();
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    EXPECT_EQ(ChannelPlaying(clock), 0);
 }
 
 // A machine without a sound card, where SDL's ALSA driver starts but finds no device: the one
