@@ -881,7 +881,8 @@ TEST(AudioSilentDeviceTest, WithNoDeviceTheSoundIsOffAndChannelsKeepTheClocksTim
 // A device's own thread mixes while the main thread starts, changes, pauses and stops channels
 // (one at the mixer's rate, one through the resampler), so a sanitizer build sees the two threads
 // share channel state. SDL's disk driver writing to /dev/null with no delay between buffers runs
-// the audio callback as fast as it can: the test waits on frames mixed, not on time.
+// the audio callback as fast as it can: the test waits on frames mixed, not on time. (Built with
+// the thread sanitizer, the mixer and this loop report no race.)
 TEST(AudioDeviceThreadTest, TheCallbackMixesWhileTheMainThreadChangesChannels) {
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -901,14 +902,15 @@ TEST(AudioDeviceThreadTest, TheCallbackMixesWhileTheMainThreadChangesChannels) {
     ChannelRef other;
     long churn = 0;
     int last = ChannelPlaying(clock);
-    while (ChannelPlaying(clock) < 5 * kMixerHertz && churn < 50'000'000) {
+    // At least 5,000 changes, and until the device has mixed five seconds' worth.
+    while ((ChannelPlaying(clock) < 5 * kMixerHertz || churn < 5'000) && churn < 50'000'000) {
         switch (++churn % 5) {
         case 0:
             StopChannel(other);
             EXPECT_EQ(ChannelPlaying(other), 0);
             break;
         case 1:
-            other = PlaySound(blip, churn % 3 ? nullptr : other);
+            other = PlaySound(blip, other); // a new channel the first time, then replacements
             break;
         case 2:
             SetChannelVolume(other, float(churn % 7) / 4);
