@@ -60,7 +60,7 @@ endif()
 # requirements; shared ones need only those their headers use (the others are private, for
 # pkg-config --static).
 set(LAPIZ_PC_PUBLIC "sdl2 gl glu glew")
-set(LAPIZ_PC_PRIVATE "SDL2_image x11 libpng libjpeg zlib vorbisfile vorbisenc vorbis ogg")
+set(LAPIZ_PC_PRIVATE "SDL2_image x11 libpng libjpeg zlib vorbisfile vorbisenc vorbis ogg samplerate")
 if(NOT BUILD_SHARED_LIBS)
   string(APPEND LAPIZ_PC_PUBLIC " ${LAPIZ_PC_PRIVATE}")
   set(LAPIZ_PC_PRIVATE "")

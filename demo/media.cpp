@@ -131,6 +131,7 @@ std::vector<MediaProblem> FindDemoMediaProblems(const std::string& root) {
         } else if (file.ends_with(".ogg")) {
             AudioFileInfo info;
             why = ProbeAudioFile(path, &info);
+            if (why.empty()) why = SongRateWrong(info.hertz);
             if (why.empty() && file == kMainSongFile) why = MainSongTooShort(info.claimedFrames);
         } else if (const DibujoDelShow* d = BuscaDibujo(file)) {
             const int bytes = d->bytes;

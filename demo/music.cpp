@@ -61,6 +61,12 @@ std::string MainSongTooShort(std::int64_t frames) {
     return text;
 }
 
+std::string SongRateWrong(int hertz) {
+    if (hertz == kSongHertz) return {};
+    return "is at " + std::to_string(hertz) + " Hz; the show's songs are " +
+           std::to_string(kSongHertz) + " Hz";
+}
+
 tmusicRef tmusic::loadMain(const std::string& path) {
     return loadMain(LoadAudioSample(path), path);
 }

@@ -27,6 +27,13 @@ struct SongSpan {
 };
 SongSpan GetSongSpan(const TAudioSample& song, float start, float end);
 
+// The rate of every song of the show: the clock counts 44.1 frames a millisecond whatever the
+// song's rate, and the end song is heard after it at the same pace. "" for a song at this rate,
+// else why not ("is at 48000 Hz; the show's songs are 44100 Hz"), phrased to follow the file's
+// name.
+inline constexpr int kSongHertz = 44100;
+std::string SongRateWrong(int hertz);
+
 // The song that drives the clock.
 inline constexpr const char* kMainSongFile = "media/musica.ogg";
 

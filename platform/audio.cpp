@@ -4,6 +4,8 @@
 #include "platform/internal.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <samplerate.h>
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
@@ -22,22 +24,62 @@
 #include <mutex>
 #include <new>
 
+namespace {
+
+// A sound at another rate than the mixer's, on its way through the band-limited resampler: the
+// converter's state and the sound's frames fed to it as floats, a block at a time.
+struct Resampler {
+    static constexpr int kFeedFrames = 1024;
+
+    SRC_STATE* state = nullptr;
+    double ratio = 1.0;      // output frames per frame of the sound
+    std::vector<float> in;   // fed frames, interleaved as the sound's
+    long used = 0, held = 0; // frames of `in` the converter has taken, and holds in all
+    bool fedAll = false;     // the sound's last frame has been fed (a sound that does not repeat)
+    std::vector<float> out;  // converted frames, interleaved as the sound's
+
+    Resampler(int channels, int hertz) {
+        int error = 0;
+        state = src_new(SRC_SINC_MEDIUM_QUALITY, channels, &error);
+        ratio = double(kMixerHertz) / hertz;
+        in.resize(std::size_t(kFeedFrames) * channels);
+    }
+    ~Resampler() {
+        if (state) src_delete(state);
+    }
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+};
+
+} // namespace
+
 // Mixer state of one channel. The sound data and the fields above `pos` are fixed once the
-// voice is published to the mixer. `pos` and `passes` belong to whichever thread mixes (the
-// audio callback, or the caller of MixAudioFrames on the virtual device; the two never
-// run at the same time). The atomics are how the main thread and the mixer talk.
+// voice is published to the mixer (the resampler's insides excepted). The resampler's state and
+// the fields from `pos` to the atomics belong to whichever thread mixes (the audio callback; the
+// main thread on the silent device; the caller of MixAudioFrames on the virtual device; never two
+// at once). The atomics are how the main thread and the mixer talk.
 struct TChannel::Voice {
     std::shared_ptr<const std::int16_t> pcm;
     int length = 0;
     int channels = 1;
+    int hertz = kMixerHertz;
     bool loop = false;
-    std::uint64_t step = std::uint64_t(1) << 32; // source frames per output frame, 32.32
+    bool fadeIn = false; // took over a channel whose sound was heard: starts silent, ramps up
+    std::unique_ptr<Resampler> resampler; // null at the mixer's rate
 
-    std::uint64_t pos = 0;   // place in the sound, 32.32 fixed point
-    std::int64_t passes = 0; // completed passes of a repeating sound
+    std::int64_t pos = 0;       // next frame of the sound to mix, or to feed the resampler
+    std::int64_t passes = 0;    // completed passes of a repeating sound (at the mixer's rate)
+    std::int64_t outFrames = 0; // mixer frames made of it (at another rate)
+    bool started = false;       // mixed at least once
+    float gain = 1.0f;          // the volume the last frame was mixed at
+    float target = 1.0f;        // the volume the ramp under way ends at
+    float rampStep = 0.0f;      // gain added per frame while a ramp is under way
+    int rampLeft = 0;           // frames left of the ramp under way
 
-    std::atomic<std::int64_t> played{0}; // whole source frames consumed, all passes
-    std::atomic<bool> active{true};      // false once stopped or ended
+    std::atomic<std::int64_t> played{0}; // whole frames of the sound played, all passes
+    std::atomic<bool> active{true};      // in the mix: false once ended, or faded out if stopped
+    std::atomic<bool> stopped{false};    // stopped (or replaced): fading out, then out of the mix
+    std::atomic<bool> heard{false};      // some of it has been mixed
     std::atomic<bool> paused{false};
     std::atomic<float> volume{1.0f};
 };
@@ -77,8 +119,19 @@ int ChannelsPerSample(int format) {
 
 namespace {
 
+bool rateAllowed(std::int64_t hertz) {
+    return hertz >= kLeastAudioHertz && hertz <= kMostAudioHertz;
+}
+
+// "states a sample rate of 1 Hz, outside the 1000 to 384000 Hz a sound may have", for messages.
+std::string rateOutside(std::int64_t hertz) {
+    return "states a sample rate of " + std::to_string(hertz) + " Hz, outside the " +
+           std::to_string(kLeastAudioHertz) + " to " + std::to_string(kMostAudioHertz) +
+           " Hz a sound may have";
+}
+
 bool validShape(int length, int hertz, int format) {
-    return length >= 0 && hertz > 0 && BytesPerSample(format) > 0;
+    return length >= 0 && rateAllowed(hertz) && BytesPerSample(format) > 0;
 }
 
 // One sample value of the format as signed 16-bit.
@@ -95,17 +148,52 @@ std::int16_t readValue(const std::uint8_t* p, int format) {
     }
 }
 
+// While it lives, what the ALSA library writes to the error stream is dropped, when SDL has
+// already loaded it: SDL's ALSA driver opens the "default" device to find out whether there
+// is one, and on a machine with no sound card the library reports each step of its failure on
+// the error stream itself (eight lines), though the program goes on without sound and says
+// so once. The handler the library had is put back afterwards.
+class QuietAlsaProbe {
+  public:
+    QuietAlsaProbe() {
+        lib_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (!lib_) return;
+        setHandler_ = reinterpret_cast<SetHandler>(dlsym(lib_, "snd_lib_error_set_handler"));
+        current_ = static_cast<Handler*>(dlsym(lib_, "snd_lib_error"));
+        if (!setHandler_ || !current_) return;
+        saved_ = *current_;
+        setHandler_(&quiet);
+    }
+    ~QuietAlsaProbe() {
+        if (setHandler_ && current_) setHandler_(saved_);
+        if (lib_) dlclose(lib_);
+    }
+    QuietAlsaProbe(const QuietAlsaProbe&) = delete;
+    QuietAlsaProbe& operator=(const QuietAlsaProbe&) = delete;
+
+  private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void quiet(const char*, int, const char*, int, const char*, ...) {}
+
+    void* lib_ = nullptr;
+    SetHandler setHandler_ = nullptr;
+    Handler* current_ = nullptr;
+    Handler saved_ = nullptr;
+};
+
 class Mixer {
   public:
     // Main-thread side.
     bool virtualDevice = false;
-    bool openFailed = false; // the last attempt to open a device failed; retried after a reset
+    bool silentDevice = false; // no device: the mix follows the program's clock (followClock)
     SDL_AudioDeviceID device = 0;
     bool holdsSubsystem = false; // this mixer holds a reference on SDL's audio subsystem
     int bufferFrames = 0;
     std::string driver;
 
-    // Drops stopped and finished voices from the mix list, then adds `voice` if given.
+    // Drops finished voices, and stopped ones that have faded out, from the mix list, then
+    // adds `voice` if given.
     void prune(std::shared_ptr<Voice> voice = nullptr) {
         std::lock_guard<std::mutex> guard(lock_);
         std::erase_if(voices_, [](const auto& v) { return !v->active.load(); });
@@ -114,7 +202,10 @@ class Mixer {
 
     void stopAll() {
         std::lock_guard<std::mutex> guard(lock_);
-        for (auto& v : voices_) v->active.store(false);
+        for (auto& v : voices_) {
+            v->stopped.store(true);
+            v->active.store(false);
+        }
         voices_.clear();
     }
 
@@ -125,10 +216,8 @@ class Mixer {
             snapshot_.assign(voices_.begin(), voices_.end());
         }
         accum_.assign(std::size_t(frames) * 2, 0.0f);
-        for (auto& v : snapshot_) {
-            if (v->active.load(std::memory_order_acquire) && !v->paused.load())
-                mixVoice(*v, frames);
-        }
+        for (auto& v : snapshot_)
+            if (v->active.load(std::memory_order_acquire)) mixVoice(*v, frames);
         snapshot_.clear();
         for (std::size_t i = 0; i < accum_.size(); ++i) {
             float s = std::nearbyint(accum_[i]);
@@ -136,7 +225,27 @@ class Mixer {
         }
     }
 
-    bool openDevice();
+    // The silent device: mixes (and drops) the frames the program's clock has moved on by
+    // since the device opened, so that channels advance in step with it.
+    void followClock() {
+        if (!silentDevice) return;
+        const double due = std::floor((ClockNowMs() - silentSince_) * (kMixerHertz / 1000.0));
+        if (!(due > double(silentMixed_))) return;
+        std::int64_t behind = std::int64_t(due) - silentMixed_;
+        silentMixed_ += behind;
+        constexpr int kChunk = 4096;
+        silentOut_.resize(std::size_t(kChunk) * 2);
+        for (; behind > 0; behind -= kChunk) {
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                if (voices_.empty()) break; // nothing to move on
+            }
+            mix(silentOut_.data(), int(std::min<std::int64_t>(behind, kChunk)));
+        }
+    }
+
+    // Opens the sound device, or else the silent device (saying why through Warning).
+    void openDevice();
     void closeDevice();
 
   private:
@@ -144,54 +253,145 @@ class Mixer {
     std::vector<std::shared_ptr<Voice>> voices_;
     std::vector<std::shared_ptr<Voice>> snapshot_; // mixing side only
     std::vector<float> accum_;                     // mixing side only
+    std::vector<float> voiceOut_;                  // mixing side only: one voice's frames
+    double silentSince_ = 0;                       // the silent device's start, clock ms
+    std::int64_t silentMixed_ = 0;                 // frames it has mixed
+    std::vector<std::int16_t> silentOut_;
 
     bool openWithCurrentDriver();
+    void startSilent(const std::string& why);
+
+    // The volume the voice heads for now: 0 while it is paused or stopped.
+    static float wanted(const Voice& v) {
+        if (v.stopped.load() || v.paused.load()) return 0.0f;
+        return v.volume.load(std::memory_order_relaxed);
+    }
 
     void mixVoice(Voice& v, int frames) {
-        const std::int16_t* d = v.pcm.get();
-        const int len = v.length;
-        const std::uint64_t end = std::uint64_t(len) << 32;
-        const float vol = v.volume.load(std::memory_order_relaxed);
-        bool finished = false;
+        const float want = wanted(v);
+        if (!v.started) {
+            // Until its first frame is mixed nothing of it has been heard: a volume set by
+            // then holds from the start. One that took over a channel fades in.
+            v.started = true;
+            v.gain = v.target = v.fadeIn ? 0.0f : want;
+        }
+        if (want != v.target) {
+            v.target = want;
+            v.rampLeft = kRampFrames;
+            v.rampStep = (want - v.gain) / kRampFrames;
+        }
+        // A voice heading for silence is mixed until its ramp is done, then holds (paused)
+        // or leaves the mix (stopped).
+        const bool silencing = v.target == 0.0f && (v.stopped.load() || v.paused.load());
+        const int wantFrames = silencing ? std::min(frames, v.rampLeft) : frames;
+        voiceOut_.resize(std::size_t(frames) * 2);
+        const int got = wantFrames > 0 ? render(v, voiceOut_.data(), wantFrames) : 0;
+        if (got > 0) v.heard.store(true, std::memory_order_relaxed);
         float* acc = accum_.data();
+        const float* from = voiceOut_.data();
+        for (int i = 0; i < got; ++i) {
+            if (v.rampLeft > 0) {
+                v.gain = --v.rampLeft == 0 ? v.target : v.gain + v.rampStep;
+            }
+            acc[2 * i] += from[2 * i] * v.gain;
+            acc[2 * i + 1] += from[2 * i + 1] * v.gain;
+        }
+        // A sound that does not repeat ends with its last frame (through a resampler, with the
+        // mixer frame that stands for it).
+        const bool ended =
+            got < wantFrames || (!v.loop && v.played.load(std::memory_order_relaxed) >= v.length);
+        const bool fadedOut = silencing && v.rampLeft == 0 && v.stopped.load();
+        if (ended || fadedOut) v.active.store(false, std::memory_order_release);
+    }
+
+    // The voice's next `frames` frames as stereo floats at the mixer's rate; fewer when a sound
+    // that does not repeat ends. Updates what the voice has played.
+    int render(Voice& v, float* out, int frames) {
+        const int got =
+            v.resampler ? renderResampled(v, out, frames) : renderDirect(v, out, frames);
+        std::int64_t played;
+        if (v.resampler) {
+            // The frames of the sound that the mixer frames made so far stand for.
+            played = v.outFrames * v.hertz / kMixerHertz;
+            if (!v.loop) played = std::min<std::int64_t>(played, v.length);
+        } else {
+            played = v.passes * v.length + v.pos;
+        }
+        v.played.store(played, std::memory_order_relaxed);
+        return got;
+    }
+
+    static void spread(const float* in, int channels, float* out, int frames) {
         for (int i = 0; i < frames; ++i) {
-            if (v.pos >= end) {
-                if (!v.loop || len == 0) {
-                    finished = true;
-                    break;
-                }
-                v.passes += std::int64_t(v.pos / end);
-                v.pos %= end;
-            }
-            const std::uint32_t idx = std::uint32_t(v.pos >> 32);
-            const float frac = float(v.pos & 0xffffffffu) * (1.0f / 4294967296.0f);
-            std::uint32_t next = idx + 1;
-            if (next >= std::uint32_t(len)) next = v.loop ? 0 : idx;
-            float l, r;
-            if (v.channels == 1) {
-                const float a = d[idx], b = d[next];
-                l = r = a + (b - a) * frac;
-            } else {
-                const float al = d[2 * idx], bl = d[2 * next];
-                const float ar = d[2 * idx + 1], br = d[2 * next + 1];
-                l = al + (bl - al) * frac;
-                r = ar + (br - ar) * frac;
-            }
-            acc[2 * i] += l * vol;
-            acc[2 * i + 1] += r * vol;
-            v.pos += v.step;
+            out[2 * i] = in[std::size_t(i) * channels];
+            out[2 * i + 1] = in[std::size_t(i) * channels + channels - 1];
         }
-        if (v.pos >= end) {
-            if (v.loop && len > 0) {
-                v.passes += std::int64_t(v.pos / end);
-                v.pos %= end;
-            } else {
-                v.pos = end;
-                finished = true;
+    }
+
+    // A sound at the mixer's rate, frame for frame.
+    static int renderDirect(Voice& v, float* out, int frames) {
+        const std::int16_t* d = v.pcm.get();
+        const int c = v.channels;
+        int done = 0;
+        while (done < frames && v.pos < v.length) {
+            const int take = int(std::min<std::int64_t>(frames - done, v.length - v.pos));
+            for (int i = 0; i < take; ++i) {
+                const std::int16_t* f = d + (v.pos + i) * c;
+                out[2 * (done + i)] = f[0];
+                out[2 * (done + i) + 1] = f[c - 1];
+            }
+            done += take;
+            v.pos += take;
+            if (v.pos == v.length && v.loop) {
+                v.pos = 0;
+                ++v.passes;
             }
         }
-        v.played.store(v.passes * len + std::int64_t(v.pos >> 32), std::memory_order_relaxed);
-        if (finished) v.active.store(false, std::memory_order_release);
+        return done;
+    }
+
+    // A sound at another rate, through its resampler, fed a block of the sound's frames at a
+    // time (round and round for one that repeats, so the joins are filtered as the rest).
+    int renderResampled(Voice& v, float* out, int frames) {
+        Resampler& r = *v.resampler;
+        const int c = v.channels;
+        r.out.resize(std::size_t(frames) * c);
+        int done = 0;
+        while (done < frames) {
+            if (r.used == r.held && !r.fedAll) feed(v);
+            SRC_DATA d{};
+            d.data_in = r.in.data() + r.used * c;
+            d.input_frames = r.held - r.used;
+            d.data_out = r.out.data();
+            d.output_frames = frames - done;
+            d.end_of_input = r.fedAll ? 1 : 0;
+            d.src_ratio = r.ratio;
+            if (src_process(r.state, &d) != 0) break;
+            r.used += d.input_frames_used;
+            spread(r.out.data(), c, out + 2 * done, int(d.output_frames_gen));
+            done += int(d.output_frames_gen);
+            if (r.fedAll && d.output_frames_gen == 0 && d.input_frames_used == 0) break;
+        }
+        v.outFrames += done;
+        return done;
+    }
+
+    static void feed(Voice& v) {
+        Resampler& r = *v.resampler;
+        const int c = v.channels;
+        const std::int16_t* d = v.pcm.get();
+        long n = 0;
+        for (; n < Resampler::kFeedFrames; ++n) {
+            if (v.pos == v.length) {
+                if (!v.loop) break;
+                v.pos = 0;
+            }
+            for (int k = 0; k < c; ++k) r.in[std::size_t(n) * c + k] = float(d[v.pos * c + k]);
+            ++v.pos;
+        }
+        r.used = 0;
+        r.held = n;
+        r.fedAll = !v.loop && v.pos == v.length;
     }
 };
 
@@ -213,7 +413,10 @@ bool Mixer::openWithCurrentDriver() {
     want.samples = 1024; // about 23 ms: the music clock leads what is heard by at most this
     want.callback = audioCallback;
     want.userdata = this;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    {
+        const QuietAlsaProbe quiet;
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (device == 0) return false;
     bufferFrames = have.samples;
     const char* name = SDL_GetCurrentAudioDriver();
@@ -222,27 +425,32 @@ bool Mixer::openWithCurrentDriver() {
     return true;
 }
 
-bool Mixer::openDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        holdsSubsystem = true;
-        if (openWithCurrentDriver()) return true;
-        DebugLog(std::string("Audio: no output device (") + SDL_GetError() +
-                 "), using the dummy driver");
-    } else {
-        DebugLog(std::string("Audio: cannot start audio (") + SDL_GetError() +
-                 "), using the dummy driver");
+void Mixer::startSilent(const std::string& why) {
+    if (!why.empty()) Warning("Sound is off: " + why);
+    silentDevice = true;
+    silentSince_ = ClockNowMs();
+    silentMixed_ = 0;
+    driver = "dummy";
+}
+
+void Mixer::openDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        // A driver named in SDL_AUDIODRIVER that does not exist, or none that starts.
+        startSilent(std::string("no sound driver (") + SDL_GetError() + ")");
+        return;
     }
-    // Fall back to the dummy driver, which consumes frames in real time without a device.
-    if (SDL_WasInit(SDL_INIT_AUDIO)) {
-        if (SDL_AudioInit("dummy") != 0) return false;
-    } else {
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        const bool ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-        if (!ok) return false;
-        holdsSubsystem = true;
+    holdsSubsystem = true;
+    const char* name = SDL_GetCurrentAudioDriver();
+    if (name && std::strcmp(name, "dummy") == 0) {
+        // Asked for by name: silence is what was wanted, and it keeps time on the clock.
+        closeDevice();
+        startSilent("");
+        return;
     }
-    return openWithCurrentDriver();
+    if (openWithCurrentDriver()) return;
+    const std::string why = std::string("no sound device (") + SDL_GetError() + ")";
+    closeDevice();
+    startSilent(why);
 }
 
 void Mixer::closeDevice() {
@@ -250,17 +458,41 @@ void Mixer::closeDevice() {
     if (holdsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device = 0;
     holdsSubsystem = false;
+    silentDevice = false;
     bufferFrames = 0;
     driver.clear();
+}
+
+// Says why a sample of `length` frames of `format` is not made, or "" when it may be.
+std::string sampleTooLarge(std::int64_t length, int format) {
+    const std::int64_t bytes = length * BytesPerSample(format);
+    if (bytes <= kMostAudioBytes) return "";
+    return "of " + std::to_string(length) + " frames (" + std::to_string(bytes) +
+           " bytes) is larger than the " + std::to_string(kMostAudioBytes) +
+           " bytes a sample may take";
+}
+
+// Names a sample that is not made through Warning; null to return.
+AudioSampleRef refuseSample(const std::string& why) {
+    Warning("Sound sample " + why + ": not made");
+    return nullptr;
 }
 
 } // namespace
 
 AudioSampleRef CreateAudioSample(int length, int hertz, int format) {
-    if (!validShape(length, hertz, format)) return nullptr;
+    if (BytesPerSample(format) == 0 || length < 0) return nullptr;
+    if (!rateAllowed(hertz)) return refuseSample(rateOutside(hertz));
+    if (const std::string why = sampleTooLarge(length, format); !why.empty())
+        return refuseSample(why);
     auto sample = std::make_shared<TAudioSample>();
-    sample->store = std::make_shared<std::vector<std::uint8_t>>(
-        std::size_t(length) * std::size_t(BytesPerSample(format)));
+    try {
+        sample->store = std::make_shared<std::vector<std::uint8_t>>(
+            std::size_t(length) * std::size_t(BytesPerSample(format)));
+    } catch (const std::bad_alloc&) {
+        return refuseSample("of " + std::to_string(length) +
+                            " frames is larger than the memory there is");
+    }
     sample->samples = sample->store->data();
     sample->length = length;
     sample->hertz = hertz;
@@ -269,7 +501,8 @@ AudioSampleRef CreateAudioSample(int length, int hertz, int format) {
 }
 
 AudioSampleRef CreateStaticAudioSample(void* samples, int length, int hertz, int format) {
-    if (!validShape(length, hertz, format) || (!samples && length > 0)) return nullptr;
+    if (BytesPerSample(format) == 0 || length < 0 || (!samples && length > 0)) return nullptr;
+    if (!rateAllowed(hertz)) return refuseSample(rateOutside(hertz));
     auto sample = std::make_shared<TAudioSample>();
     sample->samples = static_cast<std::uint8_t*>(samples);
     sample->length = length;
@@ -302,8 +535,8 @@ class SongFile {
         first_ = ov_info(&vf_, 0);
         if (!first_ || (first_->channels != 1 && first_->channels != 2))
             problem = "has other than one or two channels";
-        else if (first_->rate <= 0 || first_->rate > INT_MAX)
-            problem = "has no usable sample rate";
+        else if (!rateAllowed(first_->rate))
+            problem = rateOutside(first_->rate);
         else
             for (int link = 1; link < ov_streams(&vf_) && problem.empty(); ++link)
                 if (!sameShape(ov_info(&vf_, link)))
@@ -651,8 +884,12 @@ AudioSampleRef loadWaveSound(const std::vector<std::uint8_t>& bytes, std::string
         return nullptr;
     }
     const std::unique_ptr<Uint8, void (*)(Uint8*)> held(data, SDL_FreeWAV);
-    if (spec.freq <= 0 || spec.channels == 0) {
-        why = "states no sample rate or no channels";
+    if (spec.channels == 0) {
+        why = "states no channels";
+        return nullptr;
+    }
+    if (!rateAllowed(spec.freq)) {
+        why = rateOutside(spec.freq);
         return nullptr;
     }
     const int channels = spec.channels == 1 ? 1 : 2;
@@ -756,8 +993,8 @@ SoundRef makeSound(const TAudioSample& sample, int frames, int flags,
     return sound;
 }
 
-// The same with a copy of the frames.
-SoundRef copySound(const TAudioSample& sample, int first, int frames, int flags) {
+// The frames of the sample as 16-bit values.
+SoundRef copyValues(const TAudioSample& sample, int first, int frames, int flags) {
     const int channels = ChannelsPerSample(sample.format);
     const int bytes = BytesPerSample(sample.format) / channels;
     const std::uint8_t* from = sample.samples + std::size_t(first) * BytesPerSample(sample.format);
@@ -778,6 +1015,24 @@ SoundRef copySound(const TAudioSample& sample, int first, int frames, int flags)
     }
     const std::int16_t* data = pcm->data();
     return makeSound(sample, frames, flags, std::shared_ptr<const std::int16_t>(pcm, data));
+}
+
+// The same with a copy of the frames; null, named through Warning, when the copy would take
+// more than kMostAudioBytes or more memory than there is.
+SoundRef copySound(const TAudioSample& sample, int first, int frames, int flags) {
+    const int channels = ChannelsPerSample(sample.format);
+    if (const std::string why = sampleTooLarge(frames, channels == 1 ? SF_MONO16LE : SF_STEREO16LE);
+        !why.empty()) {
+        Warning("Sound " + why + ": not made");
+        return nullptr;
+    }
+    try {
+        return copyValues(sample, first, frames, flags);
+    } catch (const std::bad_alloc&) {
+        Warning("Sound of " + std::to_string(frames) +
+                " frames is larger than the memory there is: not made");
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -806,33 +1061,38 @@ SoundRef LoadSound(const std::string& path, int flags) {
 }
 
 ChannelRef PlaySound(const SoundRef& sound, const ChannelRef& channel) {
-    if (!sound || (!sound->pcm && sound->length != 0) || sound->hertz <= 0 || sound->length < 0 ||
+    if (!sound || (!sound->pcm && sound->length != 0) || sound->length < 0 ||
         (sound->channels != 1 && sound->channels != 2) ||
         sound->values < std::size_t(sound->length) * sound->channels)
         return nullptr;
+    if (!rateAllowed(sound->hertz)) {
+        Warning("Sound " + rateOutside(sound->hertz) + ": not played");
+        return nullptr;
+    }
 
     Mixer& m = mixer();
-    if (!m.virtualDevice && m.device == 0 && !m.openFailed) {
-        m.openFailed = !m.openDevice();
-        if (m.openFailed) {
-            DebugLog("Audio: no audio driver could be started; sounds will not advance");
-            m.closeDevice();
-        }
-    }
+    if (!m.virtualDevice && !m.silentDevice && m.device == 0) m.openDevice();
+    m.followClock();
 
     auto voice = std::make_shared<Voice>();
     voice->pcm = sound->pcm;
     voice->length = sound->length;
     voice->channels = sound->channels;
+    voice->hertz = sound->hertz;
     voice->loop = (sound->flags & kSoundLoop) != 0;
-    voice->step = std::max<std::uint64_t>(
-        1, std::uint64_t(std::llround(double(sound->hertz) / kMixerHertz * 4294967296.0)));
+    if (sound->hertz != kMixerHertz && sound->length > 0) {
+        voice->resampler = std::make_unique<Resampler>(sound->channels, sound->hertz);
+        if (!voice->resampler->state) return nullptr;
+    }
     voice->active.store(sound->length > 0);
 
     ChannelRef result = channel ? channel : std::make_shared<TChannel>();
     if (result->voice) {
-        voice->volume.store(result->voice->volume.load());
-        result->voice->active.store(false);
+        Voice& old = *result->voice;
+        voice->volume.store(old.volume.load());
+        // What is heard now fades out while the new sound fades in.
+        voice->fadeIn = old.heard.load() && old.active.load() && !old.stopped.load();
+        old.stopped.store(true);
     }
     result->voice = voice;
     m.prune(std::move(voice));
@@ -841,30 +1101,41 @@ ChannelRef PlaySound(const SoundRef& sound, const ChannelRef& channel) {
 
 int ChannelPlaying(const ChannelRef& channel) {
     if (!channel || !channel->voice) return 0;
+    mixer().followClock();
     const Voice& v = *channel->voice;
-    if (!v.active.load(std::memory_order_acquire)) return 0;
+    if (v.stopped.load() || !v.active.load(std::memory_order_acquire)) return 0;
     const std::int64_t played = v.played.load(std::memory_order_relaxed);
     return played >= INT_MAX ? INT_MAX : int(played + 1);
 }
 
+namespace {
+// The channel's voice, with the silent device brought up to the clock first so that a change
+// lands at its moment; null for a null channel or one that never played.
+Voice* voiceNow(const ChannelRef& channel) {
+    if (!channel || !channel->voice) return nullptr;
+    mixer().followClock();
+    return channel->voice.get();
+}
+} // namespace
+
 void StopChannel(const ChannelRef& channel) {
-    if (!channel || !channel->voice) return;
-    channel->voice->active.store(false);
-    mixer().prune();
+    if (Voice* v = voiceNow(channel)) {
+        v->stopped.store(true);
+        mixer().prune();
+    }
 }
 
 void SetChannelVolume(const ChannelRef& channel, float volume) {
-    if (!channel || !channel->voice) return;
     if (!(volume > 0.0f)) volume = 0.0f; // negative and NaN
-    channel->voice->volume.store(volume);
+    if (Voice* v = voiceNow(channel)) v->volume.store(volume);
 }
 
 void PauseChannel(const ChannelRef& channel) {
-    if (channel && channel->voice) channel->voice->paused.store(true);
+    if (Voice* v = voiceNow(channel)) v->paused.store(true);
 }
 
 void ResumeChannel(const ChannelRef& channel) {
-    if (channel && channel->voice) channel->voice->paused.store(false);
+    if (Voice* v = voiceNow(channel)) v->paused.store(false);
 }
 
 void SetAudioOutputByHand(bool byHand) {
@@ -872,7 +1143,6 @@ void SetAudioOutputByHand(bool byHand) {
     m.closeDevice();
     m.stopAll();
     m.virtualDevice = byHand;
-    m.openFailed = false;
 }
 
 std::vector<std::int16_t> MixAudioFrames(int frames) {
@@ -886,7 +1156,7 @@ std::vector<std::int16_t> MixAudioFrames(int frames) {
 std::string AudioDriverName() {
     const Mixer& m = mixer();
     if (m.virtualDevice) return "virtual";
-    return m.device != 0 ? m.driver : std::string();
+    return m.device != 0 || m.silentDevice ? m.driver : std::string();
 }
 
 int AudioDeviceBufferFrames() {

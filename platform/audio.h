@@ -1,14 +1,25 @@
 // Audio: decoded samples, sounds, channels and the software mixer that plays them.
 //
 // The mixer runs at 44,100 frames per second, 16-bit stereo. It sums every playing channel
-// (with clipping), loops sounds that repeat and resamples sounds of any other rate linearly.
-// Its output goes to the sound device through SDL's audio callback; when no device opens it
-// falls back to SDL's dummy driver, which still consumes frames in real time. (The tests and
-// tools drive it by hand instead, a given number of frames per step: the virtual device of
-// the test library.)
+// (with clipping) and loops sounds that repeat. Sounds at 44,100 Hz are mixed frame for frame;
+// sounds at any other rate go through a band-limited resampler (libsamplerate's sinc filter of
+// medium quality: flat to 18 kHz within 0.01 dB, 3 dB down at 20 kHz, and what lies above the
+// output's 22,050 Hz, a 30 kHz tone in a 96 kHz file for instance, is filtered out rather than
+// folded back as an audible tone). Volume changes, pauses, resumes, stops and a channel's
+// sound replaced by another are short ramps of kRampFrames frames (about 5 ms), never steps:
+// none of them clicks.
+//
+// Its output goes to the sound device through SDL's audio callback. When no device can be
+// opened (no sound server, no sound card, a driver name that does not exist) one line on the
+// error stream says the sound is off and why, and the mixer goes on silently on the program's
+// clock (Millisecs): channels advance 44,100 frames per second of it, mixed on the main thread
+// whenever a channel is asked about or changed, so a play position read from ChannelPlaying
+// keeps time as a device would. So does SDL's own silent driver when it is asked for by name
+// (SDL_AUDIODRIVER=dummy), without the line. (The tests and tools drive the mixer by hand
+// instead, a given number of frames per step: the virtual device of the test library.)
 //
 // All calls are made from one thread (the main thread); the mixer itself runs on the audio
-// thread. Null handles are accepted everywhere and do nothing.
+// thread of the device. Null handles are accepted everywhere and do nothing.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +47,19 @@ int ChannelsPerSample(int format);
 // The mixer's output rate in frames per second.
 constexpr int kMixerHertz = 44100;
 
+// The rates a sample, a sound or a song file may have, in frames per second (both included).
+// Anything else is refused where it is made or loaded, with a warning naming the rate: a file
+// header stating 1 Hz or 2,147,483,647 Hz is damage, not a song.
+constexpr int kLeastAudioHertz = 1000;
+constexpr int kMostAudioHertz = 384000;
+
+// The most bytes one sample's or sound's frames may take in memory (2 GiB less one byte): the
+// most a song may decode to, and a bound on what a sample constructor reserves.
+constexpr std::int64_t kMostAudioBytes = 0x7fffffff;
+
+// The length of every volume ramp, in mixer frames (about 5 ms).
+constexpr int kRampFrames = 220;
+
 class TAudioSample;
 class TSound;
 class TChannel;
@@ -55,12 +79,16 @@ class TAudioSample {
     std::shared_ptr<std::vector<std::uint8_t>> store;
 };
 
-// A new sample of the given size with its own zeroed memory. Null for a negative length,
-// a non-positive rate or an unknown format.
+// A new sample of the given size with its own zeroed memory. Null for a negative length, a
+// rate outside kLeastAudioHertz to kMostAudioHertz, an unknown format, or more frames than
+// kMostAudioBytes hold (CreateAudioSample(INT_MAX, 22050, SF_STEREO16LE) would be 8 GB) or the
+// memory there is; each refusal but the unknown format is named through Warning.
 AudioSampleRef CreateAudioSample(int length, int hertz, int format);
 
 // A sample over existing memory, which is not copied. Null for null memory (unless the
-// length is 0), a negative length, a non-positive rate or an unknown format.
+// length is 0), a negative length, a rate outside kLeastAudioHertz to kMostAudioHertz (named
+// through Warning) or an unknown format. A sound made of it (LoadSound) copies the frames, so
+// LoadSound refuses one of more than kMostAudioBytes as 16-bit values.
 AudioSampleRef CreateStaticAudioSample(void* samples, int length, int hertz, int format);
 
 // Decodes a whole Ogg Vorbis or WAVE file into 16-bit PCM in memory: SF_MONO16LE or
@@ -70,7 +98,8 @@ AudioSampleRef CreateStaticAudioSample(void* samples, int length, int hertz, int
 // than the file holds), or decoding to another length than its last page states, counted from
 // the stream's first position (which need not be 0). Null for those,
 // for a missing, unreadable or corrupt file, one with more than two channels, a chained file
-// whose links differ in channels or rate, or a song too large for the memory available; each
+// whose links differ in channels or rate, a rate outside kLeastAudioHertz to kMostAudioHertz
+// ("states a sample rate of 1 Hz, outside ..."), or a song too large for the memory; each
 // refusal is named through Warning ("Sound <path> <why>: not loaded"). Memory is reserved by
 // what the file can hold, not by the length it claims. The PCM is always what decoding the file
 // in one pass from the start gives, however the work is divided.
@@ -111,7 +140,8 @@ class TSound {
 };
 
 // A sound made of a copy of the sample's frames; later changes to the sample's memory do
-// not reach it. Null for a null or invalid sample.
+// not reach it. Null for a null or invalid sample, and (with a warning) for one whose copy
+// would take more than kMostAudioBytes or more memory than there is.
 SoundRef LoadSound(const AudioSampleRef& sample, int flags = 0);
 // A sound of `frames` frames of the sample from frame `first` on (both clipped to the sample).
 // Where the sample owns its memory (`store`) in the mixer's format (16-bit little-endian on a
@@ -132,32 +162,42 @@ class TChannel {
 };
 
 // Starts the sound from its first frame and returns its channel: a new channel when
-// `channel` is null, else the given channel, whose previous sound stops. Opens the sound
-// device on first use. Null (and nothing plays) for a null sound.
+// `channel` is null, else the given channel, whose previous sound stops. Where that sound was
+// being heard, it fades out over kRampFrames frames while the new one fades in over the same
+// frames (the channel's volume carries over); otherwise the new sound starts at full volume
+// with its first frame. Opens the sound device on first use. Null (and nothing plays) for a
+// null or invalid sound, and for one at a rate outside kLeastAudioHertz to kMostAudioHertz.
 ChannelRef PlaySound(const SoundRef& sound, const ChannelRef& channel = nullptr);
 
 // While the channel plays (also while paused): the number of the sound's frames played so
 // far plus 1, counted as frames are handed to the device (for a repeating sound, all passes
-// together; saturates at the largest int). 0 once the channel has stopped or ended, and for
+// together; for a sound at another rate, the mixer frames handed over times the sound's rate
+// over 44,100, rounded down; saturates at the largest int). 0 once the channel has stopped
+// (from the StopChannel call on, though its fade-out is still to be heard) or ended, and for
 // a null channel.
 int ChannelPlaying(const ChannelRef& channel);
 
-// Stops the channel's sound (ChannelPlaying then reads 0); PlaySound may give it a new one.
+// Stops the channel's sound: ChannelPlaying reads 0 at once, while what was heard fades out
+// over the next kRampFrames frames of the mix. PlaySound may give the channel a new sound.
 void StopChannel(const ChannelRef& channel);
 
 // Scales the channel's samples: 1 plays them as they are, 0 silences them. Negative or
-// non-numeric volumes count as 0; volumes above 1 amplify (the mix is clipped).
+// non-numeric volumes count as 0; volumes above 1 amplify (the mix is clipped). A change
+// made once the channel is heard ramps from the old volume to the new over kRampFrames
+// frames; one made before its first frame is mixed holds from that frame.
 void SetChannelVolume(const ChannelRef& channel, float volume);
 
-// A paused channel keeps its place and still counts as playing but does not advance.
+// A paused channel fades out over kRampFrames frames (its place moving on while it does), then
+// keeps its place and still counts as playing but does not advance.
 void PauseChannel(const ChannelRef& channel);
-// Lets a paused channel play on from where it was paused.
+// Lets a paused channel play on from where it was paused, fading in over kRampFrames frames.
 void ResumeChannel(const ChannelRef& channel);
 
 // Name of the driver in use: "virtual" (driven by hand), the SDL audio driver of an open
-// device (for example "pulseaudio", or "dummy" after the fallback), or "" when no device is
-// open.
+// device (for example "pulseaudio"), "dummy" for the silent device on the program's clock (no
+// device could be opened, or SDL's dummy driver was asked for), or "" when no device is open.
 std::string AudioDriverName();
 
-// Frames per callback of the open sound device (0 when none is open).
+// Frames per callback of the open sound device; 0 when none is open and for the silent
+// device, which mixes whatever frames the clock has moved on by each time it is asked.
 int AudioDeviceBufferFrames();

@@ -28,7 +28,7 @@ build=${BUILD_DIR:-$root/build}
 # the tests GoogleTest and a virtual X server.
 packages=(build-essential cmake pkg-config
           libsdl2-dev libsdl2-image-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-          libglew-dev libpng-dev libjpeg-dev zlib1g-dev libogg-dev libvorbis-dev libx11-dev)
+          libglew-dev libpng-dev libjpeg-dev zlib1g-dev libogg-dev libvorbis-dev libsamplerate0-dev libx11-dev)
 packages+=(libfreetype-dev fonts-dejavu-core hershey-fonts-data)
 case "$mode" in
 run | install) ;;

@@ -54,6 +54,20 @@ inline std::vector<std::int16_t> Tone(int frames, int hertz, const std::vector<d
     return pcm;
 }
 
+// The level of one frequency in the left channel of interleaved stereo, in dB of full scale
+// (a sine of amplitude 32768 reads 0), through a Hann window.
+inline double LevelDb(const std::vector<std::int16_t>& stereo, double hertz, double rate) {
+    const std::size_t n = stereo.size() / 2;
+    double re = 0, im = 0, window = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n - 1));
+        window += w;
+        re += w * stereo[2 * i] * std::cos(2 * M_PI * hertz * double(i) / rate);
+        im += w * stereo[2 * i] * std::sin(2 * M_PI * hertz * double(i) / rate);
+    }
+    return 20 * std::log10(2 * std::hypot(re, im) / window / 32768.0 + 1e-12);
+}
+
 // The bytes of an Ogg Vorbis file of interleaved 16-bit PCM under the given stream serial
 // number (concatenating two with different serials makes a chained file). Empty on failure.
 inline std::vector<std::uint8_t> OggBytes(const std::vector<std::int16_t>& pcm, int channels,
@@ -192,4 +206,17 @@ inline std::vector<std::uint8_t> WaveBytes(int channels, int bits, int hertz,
     w.insert(w.end(), data.begin(), data.end());
     if (data.size() & 1) w.push_back(0);
     return w;
+}
+
+// Rewrites the sample rate stated in the identification header of an Ogg Vorbis file (on its
+// first page) and the page's checksum. False when the file has no such header there.
+inline bool SetOggRate(std::vector<std::uint8_t>& ogg, std::uint32_t hertz) {
+    const auto pages = OggPages(ogg);
+    static const std::uint8_t kIdentification[7] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto id = std::search(ogg.begin(), ogg.end(), kIdentification, kIdentification + 7);
+    if (pages.empty() || id - ogg.begin() + 16 > std::ptrdiff_t(pages[0].size())) return false;
+    const std::size_t rateAt = std::size_t(id - ogg.begin()) + 12;
+    for (int i = 0; i < 4; ++i) ogg[rateAt + i] = std::uint8_t(hertz >> (8 * i));
+    SealOggPage(ogg.data(), pages[0].size());
+    return true;
 }

@@ -8,17 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
-#include <thread>
 
 #include <vorbis/vorbisfile.h>
 
 namespace {
 
-// Every test but the real-time one drives the mixer by hand.
+// The mixer driven by hand (the silent device's tests drive it through the virtual clock).
 class AudioTest : public testing::Test {
   protected:
     void SetUp() override { testseam::AudioUseVirtualDevice(); }
@@ -53,6 +53,21 @@ AudioSampleRef EncodeAndDecode(const std::vector<std::int16_t>& pcm, int channel
     EXPECT_EQ(sample->hertz, hertz);
     EXPECT_EQ(sample->length, int(pcm.size()) / channels);
     return sample;
+}
+
+// The root mean square of the left channel, in dB of full scale (a full-scale sine reads -3).
+double RmsDb(const std::vector<std::int16_t>& stereo) {
+    double sum = 0;
+    for (std::size_t i = 0; i < stereo.size(); i += 2) sum += double(stereo[i]) * stereo[i];
+    return 10 * std::log10(sum / double(stereo.size() / 2) / (32768.0 * 32768.0) + 1e-24);
+}
+
+// The largest step between neighbouring frames of the left channel.
+int LargestStep(const std::vector<std::int16_t>& stereo) {
+    int most = 0;
+    for (std::size_t i = 2; i < stereo.size(); i += 2)
+        most = std::max(most, std::abs(stereo[i] - stereo[i - 2]));
+    return most;
 }
 
 std::vector<std::int16_t> Ramp(int frames, int step) {
@@ -176,19 +191,56 @@ TEST_F(AudioTest, DecodesAnOggToneAndMixesItBackUnchanged) {
     EXPECT_EQ(ChannelPlaying(channel), 0);
 }
 
-TEST_F(AudioTest, DecodesMonoAtItsOwnRateAndResamplesItLinearly) {
-    const int frames = 4410;
+TEST_F(AudioTest, DecodesMonoAtItsOwnRateAndResamplesItWithoutLoss) {
+    const int frames = 22050;
     const auto tone = Tone(frames, 22050, {300.0}, 10000.0);
     AudioSampleRef sample = EncodeAndDecode(tone, 1, 22050);
     ASSERT_TRUE(sample && sample->length == frames);
-    const auto* d = reinterpret_cast<const std::int16_t*>(sample->samples);
 
-    PlaySound(LoadSound(sample));
-    const auto out = testseam::AudioAdvanceFrames(2 * frames - 2);
-    for (int k = 0; k + 1 < frames; ++k) {
-        ASSERT_EQ(out[4 * k], d[k]) << k;
-        ASSERT_EQ(out[4 * k + 1], d[k]) << k;
-        ASSERT_NEAR(out[4 * k + 2], (d[k] + d[k + 1]) / 2.0, 0.5) << k;
+    // A second of the tone comes out as two seconds' worth of mixer frames of the same tone at
+    // the same level, on both channels, and the channel ends with it.
+    ChannelRef channel = PlaySound(LoadSound(sample));
+    const auto out = testseam::AudioAdvanceFrames(kMixerHertz - 100);
+    EXPECT_NEAR(LevelDb(out, 300, kMixerHertz), 20 * std::log10(10000.0 / 32768), 0.1);
+    for (std::size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i], out[i + 1]) << i;
+    EXPECT_GT(ChannelPlaying(channel), 0);
+    testseam::AudioAdvanceFrames(200);
+    EXPECT_EQ(ChannelPlaying(channel), 0);
+}
+
+// Sounds at other rates go through a band-limited resampler: tones the mixer's rate can carry
+// keep their level, and tones above its 22,050 Hz are filtered out instead of folding back as
+// audible tones (a 30 kHz tone in a 96 kHz file came out at 14.1 kHz, -11.7 dBFS).
+TEST_F(AudioTest, OtherRatesKeepTheirTonesAndLoseWhatTheMixerCannotCarry) {
+    struct Case {
+        int hertz;
+        double tone;   // Hz, at half scale
+        double passed; // its level after the mixer, dB from where it went in; nullopt: filtered
+        bool filtered;
+    };
+    const Case cases[] = {
+        {22050, 300, 0, false},   {22050, 9000, 0, false},  {11025, 4000, 0, false},
+        {48000, 1000, 0, false},  {48000, 18000, 0, false}, {96000, 10000, 0, false},
+        {96000, 18000, 0, false}, {96000, 30000, 0, true},  {96000, 40000, 0, true},
+        {192000, 35000, 0, true}, {88200, 25000, 0, true},  {32000, 12000, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tone << " Hz at " << c.hertz);
+        testseam::AudioUseVirtualDevice();
+        const SoundRef sound = MakeSound(Tone(c.hertz, c.hertz, {c.tone}, 16384.0), 1, c.hertz);
+        ASSERT_TRUE(PlaySound(sound));
+        testseam::AudioAdvanceFrames(2048); // past the filter's start
+        const auto out = testseam::AudioAdvanceFrames(32768);
+        if (c.filtered) {
+            // Nothing is left of it, at its image or anywhere else.
+            const double image = std::abs(std::remainder(c.tone, double(kMixerHertz)));
+            EXPECT_LT(LevelDb(out, image, kMixerHertz), -60.0);
+            EXPECT_LT(RmsDb(out), -60.0);
+            RecordProperty("image_dbfs_" + std::to_string(int(c.tone)),
+                           std::to_string(LevelDb(out, image, kMixerHertz)));
+        } else {
+            EXPECT_NEAR(LevelDb(out, c.tone, kMixerHertz), 20 * std::log10(0.5), 0.05);
+        }
     }
 }
 
@@ -461,6 +513,92 @@ TEST_F(AudioTest, ALoadGivenUpOnEndsWithinAChunkAndSaysNothing) {
     }
 }
 
+// A header stating a rate no song has (1 Hz played the main song so slowly that the show
+// froze at its first frame) is refused by the loader and the probe, naming the rate; the
+// bounds themselves load.
+TEST_F(AudioTest, ASongStatingARateOutsideTheBoundsIsRefusedNamingIt) {
+    const std::vector<std::uint8_t> song = OggBytes(Tone(4410, 44100, {440.0}, 5000.0), 1, 44100);
+
+    const std::uint32_t refused[] = {1, 999, 384001, 0x7fffffff};
+    const std::uint32_t loaded[] = {1000, 384000};
+    TempFile file("rate.ogg");
+    for (const std::uint32_t hertz :
+         {refused[0], refused[1], refused[2], refused[3], loaded[0], loaded[1]}) {
+        SCOPED_TRACE(hertz);
+        std::vector<std::uint8_t> bytes = song;
+        ASSERT_TRUE(SetOggRate(bytes, hertz)); // the page's checksum holds
+        file.write(bytes);
+        testseam::ForgetWarnings();
+        testing::internal::CaptureStderr();
+        const AudioSampleRef sample = LoadAudioSample(file.path());
+        const std::string said = testing::internal::GetCapturedStderr();
+        const bool refuse = hertz < 1000 || hertz > 384000;
+        if (refuse) {
+            const std::string why = "states a sample rate of " + std::to_string(hertz) +
+                                    " Hz, outside the 1000 to 384000 Hz a sound may have";
+            EXPECT_FALSE(sample);
+            EXPECT_EQ(said, "Sound " + file.path() + " " + why + ": not loaded\n");
+            EXPECT_EQ(ProbeAudioFile(file.path()), why);
+        } else {
+            ASSERT_TRUE(sample) << said;
+            EXPECT_EQ(sample->hertz, int(hertz));
+            EXPECT_EQ(sample->length, 4410);
+        }
+    }
+}
+
+// Sample and sound constructors refuse sizes past what a sample may take before reserving or
+// reading anything (CreateAudioSample(INT_MAX, 22050, SF_STEREO16LE) asked for 8 GB of zeroed
+// memory), and rates outside the bounds, each with a line naming why.
+TEST_F(AudioTest, OversizedSamplesAndAbsurdRatesAreRefusedNamingWhy) {
+    std::vector<std::int16_t> mem(64);
+    const AudioSampleRef hugeStatic =
+        CreateStaticAudioSample(mem.data(), INT_MAX, 44100, SF_STEREO16LE); // borrows, so made
+    ASSERT_TRUE(hugeStatic);
+    SoundRef lyingRate = Constant(100, 4);
+    lyingRate->hertz = 1;
+    const std::string outside = " Hz, outside the 1000 to 384000 Hz a sound may have";
+    const std::string limit = " is larger than the 2147483647 bytes a sample may take";
+    struct Case {
+        const char* name;
+        std::function<bool()> made;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"INT_MAX stereo frames",
+         [] { return bool(CreateAudioSample(INT_MAX, 22050, SF_STEREO16LE)); },
+         "Sound sample of 2147483647 frames (8589934588 bytes)" + limit + ": not made"},
+        {"one frame past the limit",
+         [] { return bool(CreateAudioSample(0x7fffffff / 4 + 1, 44100, SF_STEREO16LE)); },
+         "Sound sample of 536870912 frames (2147483648 bytes)" + limit + ": not made"},
+        {"8-bit frames copied as 16-bit",
+         [&] {
+             return bool(
+                 LoadSound(CreateStaticAudioSample(mem.data(), INT_MAX / 2, 44100, SF_STEREO8)));
+         },
+         "Sound of 1073741823 frames (4294967292 bytes)" + limit + ": not made"},
+        {"a borrowed sample too large to copy", [&] { return bool(LoadSound(hugeStatic)); },
+         "Sound of 2147483647 frames (8589934588 bytes)" + limit + ": not made"},
+        {"shared the same way", [&] { return bool(ShareSound(hugeStatic, 0, INT_MAX)); },
+         "Sound of 2147483647 frames (8589934588 bytes)" + limit + ": not made"},
+        {"1 Hz", [] { return bool(CreateAudioSample(10, 1, SF_MONO16LE)); },
+         "Sound sample states a sample rate of 1" + outside + ": not made"},
+        {"INT_MAX Hz",
+         [&] { return bool(CreateStaticAudioSample(mem.data(), 10, INT_MAX, SF_MONO8)); },
+         "Sound sample states a sample rate of 2147483647" + outside + ": not made"},
+        {"a sound whose rate was changed", [&] { return bool(PlaySound(lyingRate)); },
+         "Sound states a sample rate of 1" + outside + ": not played"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testseam::ForgetWarnings();
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.made());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said + "\n");
+    }
+    EXPECT_EQ(testseam::AudioAdvanceFrames(4), std::vector<std::int16_t>(8, 0));
+}
+
 TEST_F(AudioTest, ProbeNamesWhatIsWrong) {
     TempFile garbage("probe.ogg");
     garbage.write(std::vector<std::uint8_t>(4096, 0x5a));
@@ -535,96 +673,282 @@ TEST_F(AudioTest, VolumeScalesTheChannel) {
     EXPECT_EQ(testseam::AudioAdvanceFrames(1)[0], 2000);
 }
 
-TEST_F(AudioTest, OtherRatesAreResampledAndCountedInTheSoundsFrames) {
+TEST_F(AudioTest, OtherRatesAreCountedInTheSoundsFramesAndEndWithThem) {
     struct Case {
         int hertz;
-        std::vector<std::int16_t> first; // first output frames of the ramp 0, 1000, 2000, ...
-        int playingAfter10;              // ChannelPlaying after 10 output frames
+        int playingAfter10; // ChannelPlaying after 10 output frames
+        int outFrames;      // output frames the 3000 frames of the sound last
     };
     const Case cases[] = {
-        {44100, {0, 1000, 2000, 3000}, 11},
-        {22050, {0, 500, 1000, 1500}, 6},
-        {88200, {0, 2000, 4000, 6000}, 21},
-        {11025, {0, 250, 500, 750}, 3},
+        {44100, 11, 3000}, {22050, 6, 6000},  {88200, 21, 1500},
+        {11025, 3, 12000}, {48000, 11, 2757},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hertz);
+        for (int flags : {0, kSoundLoop}) {
+            SCOPED_TRACE(testing::Message() << c.hertz << " Hz, flags " << flags);
+            testseam::AudioUseVirtualDevice();
+            ChannelRef channel = PlaySound(MakeSound(Ramp(3000, 10), 1, c.hertz, flags));
+            testseam::AudioAdvanceFrames(10);
+            EXPECT_EQ(ChannelPlaying(channel), c.playingAfter10);
+            testseam::AudioAdvanceFrames(c.outFrames - 11);
+            EXPECT_EQ(ChannelPlaying(channel),
+                      std::int64_t(c.outFrames - 1) * c.hertz / kMixerHertz + 1)
+                << "its last frame is still to come";
+            testseam::AudioAdvanceFrames(1);
+            // A repeating sound counts all its passes together.
+            EXPECT_EQ(ChannelPlaying(channel), flags ? 3001 : 0);
+            if (flags) {
+                testseam::AudioAdvanceFrames(4 * c.outFrames);
+                EXPECT_EQ(ChannelPlaying(channel),
+                          std::int64_t(5) * c.outFrames * c.hertz / kMixerHertz + 1);
+            }
+        }
+    }
+}
+
+// Every change to a channel that is heard is a short ramp, not a step: the largest step between
+// neighbouring frames around it stays that of the tone itself (a 1 kHz tone at half scale: 2,333;
+// the steps were 7,195 for a volume of 1 to 0.5 and 11,482 for a pause). Each change is made
+// at a peak of the tone (of the channel's place, for a resume), where a step is largest.
+TEST_F(AudioTest, VolumePauseResumeStopAndReplacementRampWithoutAClick) {
+    // A second of the tone is a whole number of its periods, so it repeats without a join.
+    const SoundRef tone =
+        MakeSound(Tone(kMixerHertz, kMixerHertz, {1000.0}, 16384.0), 1, kMixerHertz, kSoundLoop);
+    // The same tone half a period on: replacing one by the other is the largest jump there is.
+    const SoundRef opposite =
+        MakeSound(Tone(kMixerHertz, kMixerHertz, {1000.0}, -16384.0), 1, kMixerHertz, kSoundLoop);
+    ChannelRef channel = PlaySound(tone);
+    const auto steady = testseam::AudioAdvanceFrames(4410);
+    const int normal = LargestStep(steady);
+    ASSERT_NEAR(normal, 2333, 2);
+    const int peak = 4410 + 11; // the tone's peak nearest to 11 frames into its period
+
+    struct Case {
+        const char* name;
+        std::function<void(const ChannelRef&)> before; // done a while before the change
+        std::function<void(const ChannelRef&)> change;
+        double levelAfter;  // the tone's amplitude once the ramp is done
+        bool playing;       // ChannelPlaying is not 0 after the change
+        bool advancesAfter; // the channel's place moves on once the ramp is done
+    };
+    const auto none = [](const ChannelRef&) {};
+    const Case cases[] = {
+        {"volume 1 to 0.5", none, [](const ChannelRef& c) { SetChannelVolume(c, 0.5f); }, 8192,
+         true, true},
+        {"volume 1 to 0", none, [](const ChannelRef& c) { SetChannelVolume(c, 0.0f); }, 0, true,
+         true},
+        {"volume 0.25 to 1", [](const ChannelRef& c) { SetChannelVolume(c, 0.25f); },
+         [](const ChannelRef& c) { SetChannelVolume(c, 1.0f); }, 16384, true, true},
+        {"pause", none, PauseChannel, 0, true, false},
+        {"resume", PauseChannel, ResumeChannel, 16384, true, true},
+        {"stop", none, StopChannel, 0, false, false},
+        {"replacement", none, [&](const ChannelRef& c) { PlaySound(opposite, c); }, 16384, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         testseam::AudioUseVirtualDevice();
-        ChannelRef channel = PlaySound(MakeSound(Ramp(30, 1000), 1, c.hertz));
-        const auto out = testseam::AudioAdvanceFrames(10);
-        for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(out[2 * i], c.first[i]) << i;
-        EXPECT_EQ(ChannelPlaying(channel), c.playingAfter10);
+        channel = PlaySound(tone);
+        testseam::AudioAdvanceFrames(1000);
+        c.before(channel);
+        const auto lead = testseam::AudioAdvanceFrames(peak - 1000);
+        c.change(channel);
+        const int placeAtChange = ChannelPlaying(channel);
+        EXPECT_EQ(placeAtChange != 0, c.playing);
+        auto around = testseam::AudioAdvanceFrames(2 * kRampFrames);
+        around.insert(around.begin(), lead.end() - 2, lead.end());
+        const int step = LargestStep(around);
+        RecordProperty(std::string("largest_step ") + c.name, step);
+        // The ramp adds at most the tone's height over the ramp's length to a step.
+        EXPECT_LE(step, normal + 2 * 16384 / kRampFrames + 2);
+
+        // Once the ramp is done: the new level, and the place held or moving on.
+        const int placeAfterRamp = ChannelPlaying(channel);
+        const auto after = testseam::AudioAdvanceFrames(441);
+        int most = 0;
+        for (std::size_t i = 0; i < after.size(); i += 2) most = std::max(most, std::abs(after[i]));
+        EXPECT_NEAR(most, c.levelAfter, 16384 * 0.01 + 1);
+        if (c.advancesAfter)
+            EXPECT_EQ(ChannelPlaying(channel), placeAfterRamp + 441);
+        else if (c.playing)
+            EXPECT_EQ(ChannelPlaying(channel), placeAfterRamp);
+        else
+            EXPECT_EQ(ChannelPlaying(channel), 0);
     }
 }
 
 TEST_F(AudioTest, StopPauseAndReplayOnTheSameChannel) {
-    const auto ramp = Ramp(50, 10);
+    const auto ramp = Ramp(2000, 10);
     ChannelRef channel = PlaySound(MakeSound(ramp, 1, kMixerHertz));
     testseam::AudioAdvanceFrames(10);
 
+    // A pause fades out over the ramp, the place moving on with it, then holds.
     PauseChannel(channel);
-    EXPECT_EQ(testseam::AudioAdvanceFrames(5), std::vector<std::int16_t>(10, 0));
-    EXPECT_EQ(ChannelPlaying(channel), 11);
+    const auto fading = testseam::AudioAdvanceFrames(kRampFrames + 5);
+    EXPECT_EQ(fading[0], std::lround(ramp[10] * (1 - 1.0 / kRampFrames)));
+    EXPECT_EQ(fading[2 * (kRampFrames - 1)], 0);
+    EXPECT_EQ(std::vector<std::int16_t>(fading.end() - 10, fading.end()),
+              std::vector<std::int16_t>(10, 0));
+    EXPECT_EQ(ChannelPlaying(channel), 11 + kRampFrames);
+    testseam::AudioAdvanceFrames(100);
+    EXPECT_EQ(ChannelPlaying(channel), 11 + kRampFrames);
+    // Resumed, it fades in from where it held.
     ResumeChannel(channel);
-    EXPECT_EQ(testseam::AudioAdvanceFrames(1)[0], ramp[10]);
+    const auto resumed = testseam::AudioAdvanceFrames(kRampFrames);
+    EXPECT_EQ(resumed[0], std::lround(ramp[10 + kRampFrames] * (1.0 / kRampFrames)));
+    EXPECT_EQ(resumed[2 * (kRampFrames - 1)], ramp[10 + 2 * kRampFrames - 1]);
 
+    // A stop reads as stopped at once; what was heard fades out and then nothing more.
     StopChannel(channel);
     EXPECT_EQ(ChannelPlaying(channel), 0);
-    EXPECT_EQ(testseam::AudioAdvanceFrames(5), std::vector<std::int16_t>(10, 0));
+    const auto stopping = testseam::AudioAdvanceFrames(kRampFrames + 5);
+    EXPECT_GT(stopping[0], 0);
+    EXPECT_EQ(std::vector<std::int16_t>(stopping.end() - 12, stopping.end()),
+              std::vector<std::int16_t>(12, 0));
     StopChannel(channel); // stopping twice is harmless
+    EXPECT_EQ(ChannelPlaying(channel), 0);
 
-    // Playing on an existing channel starts the new sound from its first frame there.
+    // Playing on an existing channel starts the new sound from its first frame there, at full
+    // volume when nothing was being heard on it.
     ChannelRef again = PlaySound(MakeSound(ramp, 1, kMixerHertz), channel);
     EXPECT_EQ(again, channel);
     EXPECT_EQ(ChannelPlaying(channel), 1);
     EXPECT_EQ(testseam::AudioAdvanceFrames(2), (std::vector<std::int16_t>{0, 0, 10, 10}));
+
+    // A channel paused before its first frame, or stopped, never sounds.
+    testseam::AudioUseVirtualDevice();
+    ChannelRef held = PlaySound(MakeSound(ramp, 1, kMixerHertz));
+    PauseChannel(held);
+    ChannelRef gone = PlaySound(MakeSound(ramp, 1, kMixerHertz));
+    StopChannel(gone);
+    EXPECT_EQ(testseam::AudioAdvanceFrames(50), std::vector<std::int16_t>(100, 0));
+    EXPECT_EQ(ChannelPlaying(held), 1);
 }
 
-// The one real-time test: with no usable device (here forced by asking for a driver that
-// does not exist) the mixer falls back to SDL's dummy driver, and the clock still advances
-// at the mix rate. Channels are started, changed and stopped meanwhile, so a thread
-// sanitizer build sees the main thread and the audio thread share channel state.
-TEST(AudioRealTimeTest, DummyDriverFallbackRunsTheClockAtTheMixRate) {
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
-    testseam::AudioUseOutputDevice();
-    ChannelRef clock =
-        PlaySound(MakeSound(std::vector<std::int16_t>(4096, 0), 1, kMixerHertz, kSoundLoop));
-    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    ASSERT_TRUE(clock);
-    EXPECT_EQ(AudioDriverName(), "dummy");
-    EXPECT_GT(AudioDeviceBufferFrames(), 0);
-    EXPECT_LE(AudioDeviceBufferFrames(), 4096);
+// With no sound device the sound is off, said once on the error stream, and the mixer goes on
+// on the program's clock: the play position keeps 44,100 frames a second of it (SDL's silent
+// driver sleeps between buffers, and ran the clock 1% fast to 11% slow). Channels are started,
+// changed and stopped meanwhile, and the clock moves on in uneven steps.
+TEST(AudioSilentDeviceTest, WithNoDeviceTheSoundIsOffAndChannelsKeepTheClocksTime) {
+    struct Case {
+        const char* driver; // asked for
+        const char* said;   // on the error stream ("" for nothing)
+    };
+    const Case cases[] = {
+        {"no-such-driver", "Sound is off: no sound driver (Audio target 'no-such-driver' not "
+                           "available)\n"},
+        {"dummy", ""}, // silence asked for by name: nothing to say
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        testseam::ForgetWarnings();
+        testseam::UseVirtualClock(true, 5000.25);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, c.driver, SDL_HINT_OVERRIDE);
+        testseam::AudioUseOutputDevice();
+        testing::internal::CaptureStderr();
+        ChannelRef clock =
+            PlaySound(MakeSound(std::vector<std::int16_t>(4096, 0), 1, kMixerHertz, kSoundLoop));
+        ChannelRef other = PlaySound(Constant(100, 300));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        ASSERT_TRUE(clock);
+        EXPECT_EQ(AudioDriverName(), "dummy");
+        EXPECT_EQ(AudioDeviceBufferFrames(), 0);
+        EXPECT_EQ(ChannelPlaying(clock), 1);
 
-    using Clock = std::chrono::steady_clock;
-    SoundRef blip = Constant(100, 300);
-    ChannelRef other;
-    int churn = 0;
-    // Waits for the next step of the play position (a buffer handed to the device).
-    auto nextStep = [&](int from) {
-        const auto limit = Clock::now() + std::chrono::seconds(2);
-        int now = ChannelPlaying(clock);
-        while (now == from && Clock::now() < limit) {
-            if (++churn % 3 == 0)
+        double elapsed = 0;
+        const double steps[] = {0.3, 16.7, 33.4, 7.0, 1000.0, 0.01, 250.5};
+        for (int round = 0; round < 200; ++round) {
+            const double ms = steps[round % std::size(steps)];
+            testseam::AdvanceVirtualClock(ms);
+            elapsed += ms;
+            if (round % 3 == 0)
                 StopChannel(other);
             else
-                other = PlaySound(blip);
-            SetChannelVolume(other, float(churn % 5) / 4);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-            now = ChannelPlaying(clock);
+                other = PlaySound(Constant(100, 300));
+            SetChannelVolume(other, float(round % 5) / 4);
+            ASSERT_EQ(ChannelPlaying(clock), std::int64_t(std::floor(elapsed * 44.1)) + 1)
+                << "after " << elapsed << " ms";
         }
-        return std::pair{now, Clock::now()};
-    };
-    auto [p0, t0] = nextStep(ChannelPlaying(clock));
-    ASSERT_GT(p0, 0);
-    auto [p1, t1] = nextStep(p0);
-    while (t1 - t0 < std::chrono::milliseconds(600)) std::tie(p1, t1) = nextStep(p1);
+        RecordProperty(std::string("frames_per_second ") + c.driver,
+                       std::to_string((ChannelPlaying(clock) - 1) / (elapsed / 1000)));
+        testseam::AudioUseVirtualDevice();
+        testseam::UseVirtualClock(false);
+        EXPECT_EQ(ChannelPlaying(clock), 0);
+    }
+}
 
-    const double seconds = std::chrono::duration<double>(t1 - t0).count();
-    const double rate = (p1 - p0) / seconds;
-    RecordProperty("frames_per_second", std::to_string(rate));
-    EXPECT_NEAR(rate, 44100.0, 44100.0 * 0.1);
+// A device's own thread mixes while the main thread starts, changes, pauses and stops channels
+// (one at the mixer's rate, one through the resampler), so a sanitizer build sees the two threads
+// share channel state. SDL's disk driver writing to /dev/null with no delay between buffers runs
+// the audio callback as fast as it can: the test waits on frames mixed, not on time. (Built with
+// the thread sanitizer, the mixer and this loop report no race.)
+TEST(AudioDeviceThreadTest, TheCallbackMixesWhileTheMainThreadChangesChannels) {
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "disk", SDL_HINT_OVERRIDE);
+    testseam::AudioUseOutputDevice();
+    ChannelRef clock =
+        PlaySound(MakeSound(Tone(4096, kMixerHertz, {440.0}, 1000.0), 1, kMixerHertz, kSoundLoop));
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    const std::string driver = AudioDriverName();
+    if (driver != "disk") {
+        testseam::AudioUseVirtualDevice();
+        GTEST_SKIP() << "SDL's disk driver did not start (" << driver << ")";
+    }
+    EXPECT_GT(AudioDeviceBufferFrames(), 0);
+
+    const SoundRef blip = MakeSound(Tone(3000, 32000, {300.0}, 2000.0), 1, 32000);
+    ChannelRef other;
+    long churn = 0;
+    int last = ChannelPlaying(clock);
+    // At least 5,000 changes, and until the device has mixed five seconds' worth.
+    while ((ChannelPlaying(clock) < 5 * kMixerHertz || churn < 5'000) && churn < 50'000'000) {
+        switch (++churn % 5) {
+        case 0:
+            StopChannel(other);
+            EXPECT_EQ(ChannelPlaying(other), 0);
+            break;
+        case 1:
+            other = PlaySound(blip, other); // a new channel the first time, then replacements
+            break;
+        case 2:
+            SetChannelVolume(other, float(churn % 7) / 4);
+            break;
+        case 3:
+            PauseChannel(other);
+            break;
+        default:
+            ResumeChannel(other);
+        }
+        const int now = ChannelPlaying(clock);
+        ASSERT_GE(now, last) << "the play position went back";
+        last = now;
+    }
+    EXPECT_GE(ChannelPlaying(clock), 5 * kMixerHertz);
     testseam::AudioUseVirtualDevice();
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
     EXPECT_EQ(ChannelPlaying(clock), 0);
+}
+
+// A machine without a sound card, where SDL's ALSA driver starts but finds no device: the one
+// line says the sound is off, and nothing of the ALSA library's probe reaches the error stream
+// (it wrote eight lines). Skipped where there is a device to play on.
+TEST(AudioSilentDeviceTest, NoSoundCardGivesOneLineAndNoneFromTheProbe) {
+    testseam::ForgetWarnings();
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "alsa", SDL_HINT_OVERRIDE);
+    testseam::AudioUseOutputDevice();
+    testing::internal::CaptureStderr();
+    ChannelRef channel = PlaySound(Constant(100, 300));
+    const std::string said = testing::internal::GetCapturedStderr();
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    const std::string driver = AudioDriverName();
+    testseam::AudioUseVirtualDevice();
+    if (driver == "alsa") GTEST_SKIP() << "there is a sound device here";
+    EXPECT_EQ(driver, "dummy");
+    EXPECT_TRUE(said.starts_with("Sound is off: no sound")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 TEST(ShareSoundTest, SharesTheSamplesOwnMemoryInTheMixersFormatAndCopiesAnyOther) {

@@ -61,10 +61,17 @@ TEST_F(EndScreenTest, TheHandOverStopsTheMusicAndStartsTheEndSongRepeating) {
     EXPECT_TRUE(tpieza::lista_piezas->IsEmpty());
     EXPECT_EQ(poscreditos, 0.0f);
 
-    // Only the end song plays from now on, at full volume, and it repeats: ten passes of it.
+    // The end song plays at full volume from its first frame, and repeats: ten passes of it.
+    // The stopped music fades out under it over the first few milliseconds (a ramp, so that
+    // the stop does not click), then only the end song is heard.
     const std::vector<std::int16_t> out = testseam::AudioAdvanceFrames(3000);
     ASSERT_EQ(out.size(), 6000u);
-    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::int16_t v) { return v == 3000; }));
+    for (int i = 0; i < kRampFrames; ++i) {
+        ASSERT_EQ(out[2 * i], std::lround(3000 + 1000 * (1 - (i + 1.0) / kRampFrames))) << i;
+        ASSERT_EQ(out[2 * i + 1], out[2 * i]) << i;
+    }
+    EXPECT_TRUE(std::all_of(out.begin() + 2 * kRampFrames, out.end(),
+                            [](std::int16_t v) { return v == 3000; }));
 
     // Phase 11 has no end threshold: the sequencer keeps it, whatever the clock.
     ticks = 1e6f;

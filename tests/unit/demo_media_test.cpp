@@ -453,6 +453,29 @@ TEST_F(DemoMediaTest, ASongStatingLessThanItHoldsIsRefusedNamingIt) {
     });
 }
 
+// The clock counts 44,100 frames a second of the song: a song at any other rate, even one the
+// sound loader plays, is refused by the start-up check naming the file and its rate.
+TEST_F(DemoMediaTest, ASongAtAnotherRateThanTheShowsIsRefusedByName) {
+    TempDir tmp;
+    std::filesystem::create_directories(tmp.dir() / "media");
+    for (const std::string& f : DemoMediaFiles())
+        std::filesystem::create_symlink(kMedia.parent_path() / f, tmp.dir() / f);
+    const std::pair<const char*, std::uint32_t> songs[] = {{kMainSongFile, 48000},
+                                                           {"media/kolumo.ogg", 22050}};
+    for (const auto& [song, hertz] : songs) {
+        std::vector<std::uint8_t> bytes = ReadAll(kMedia.parent_path() / song);
+        ASSERT_TRUE(SetOggRate(bytes, hertz));
+        std::filesystem::remove(tmp.dir() / song);
+        tmp.write(song, bytes);
+    }
+    EXPECT_EQ(FindDemoMediaProblems(tmp.dir().string()),
+              (std::vector<MediaProblem>{
+                  {kMainSongFile, "is at 48000 Hz; the show's songs are 44100 Hz"},
+                  {"media/kolumo.ogg", "is at 22050 Hz; the show's songs are 44100 Hz"},
+              }));
+    EXPECT_EQ(SongRateWrong(44100), "");
+}
+
 TEST_F(DemoMediaTest, CheckedLoadersEndTheProgramNamingTheFile) {
     TempDir tmp;
     MakeMedia(tmp, {}); // every file exists, but empty: none decodes

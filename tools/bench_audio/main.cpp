@@ -1,6 +1,10 @@
-// Song load benchmark. Loads each song file repeatedly, alternating between LoadAudioSample and a
-// plain decode of the file in one pass from the start (the file reader's own loop, no checks),
-// and prints for each file
+// Sound benchmark. First the mixer on the virtual device: for a stereo tone at the mixer's rate
+// (mixed frame for frame) and at other rates (through the resampler), the time to mix a second
+// of it, and for tones above what the mixer's rate carries, the level left at their image:
+//     mix <rate> Hz stereo: ms per second of sound median X p99 Y
+//     mix <rate> Hz, <tone> Hz tone at half scale: image at <hertz> Hz X dBFS
+// Then each song file, loaded repeatedly, alternating between LoadAudioSample and a plain decode
+// of the file in one pass from the start (the file reader's own loop, no checks):
 //     <file>: load ms median X p99 Y
 //     <file>: one pass ms median X p99 Y
 //     <file>: one pass / load X
@@ -8,11 +12,14 @@
 // media/musica.ogg beside the program)
 #include "platform/audio.h"
 #include "platform/display.h"
+#include "platform/testing.h"
+#include "tests/unit/audio_fixture.h"
 #include "tests/unit/one_pass_pcm.h"
 #include "tools/bench_timing.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,10 +38,48 @@ long long decodeOnePass(const std::string& path) {
     return channels ? (long long)pcm.size() / (2LL * channels) : -1;
 }
 
+// A repeating sound of one second of a sine tone at half scale, the same on every channel.
+SoundRef toneSound(int hertz, double tone, int channels) {
+    std::vector<std::int16_t> pcm = Tone(hertz, hertz, std::vector<double>(channels, tone), 16384);
+    return LoadSound(CreateStaticAudioSample(pcm.data(), hertz, hertz,
+                                             channels == 1 ? SF_MONO16LE : SF_STEREO16LE),
+                     kSoundLoop);
+}
+
+void benchMixer(int reps) {
+    for (int hertz : {44100, 48000, 22050, 96000}) {
+        std::vector<double> ms;
+        for (int r = 0; r < reps; ++r) {
+            testseam::AudioUseVirtualDevice();
+            PlaySound(toneSound(hertz, 1000, 2));
+            const Clock::time_point t0 = Clock::now();
+            for (int done = 0; done < kMixerHertz; done += 1024) testseam::AudioAdvanceFrames(1024);
+            ms.push_back(msSince(t0));
+        }
+        std::printf("mix %d Hz stereo: ms per second of sound median %.2f p99 %.2f\n", hertz,
+                    percentile(ms, 0.5), percentile(ms, 0.99));
+    }
+    struct Image {
+        int hertz;
+        double tone;
+    };
+    for (const Image& c : {Image{96000, 30000}, Image{96000, 40000}, Image{48000, 23000}}) {
+        testseam::AudioUseVirtualDevice();
+        PlaySound(toneSound(c.hertz, c.tone, 1));
+        testseam::AudioAdvanceFrames(4096);
+        const double image = std::abs(std::remainder(c.tone, double(kMixerHertz)));
+        std::printf("mix %d Hz, %.0f Hz tone at half scale: image at %.0f Hz %.1f dBFS\n", c.hertz,
+                    c.tone, image,
+                    LevelDb(testseam::AudioAdvanceFrames(32768), image, kMixerHertz));
+    }
+    testseam::AudioUseVirtualDevice();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    benchMixer(reps);
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i) files.emplace_back(argv[i]);
     if (files.empty() && ChangeToExecutableDir()) files.emplace_back("media/musica.ogg");
