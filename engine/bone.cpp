@@ -78,7 +78,7 @@ EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
     BoneRef c = New();
     // Children first, under the new bone.
     c->CopyChildrenFrom(*this);
-    // Parent, entity list, and mat = the new parent's mat (identity without one) x this bone's mat.
+    // Parent and entity list; the matrices follow once the local transform is copied.
     c->PlaceCopy(*this, new_parent);
 
     c->px = px;
@@ -127,6 +127,9 @@ EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
     c->pose_qy = pose_qy;
     c->pose_qz = pose_qz;
     c->inv_mat = inv_mat.Copy();
+    c->skin_mat = skin_mat;
+    // The copy's global matrix from its parent's and its local transform, then its descendants'.
+    c->Rebuild();
     return c;
 }
 

@@ -27,8 +27,8 @@
 //   negates back, and only GetMatElement returns the stored (z-negated) matrix values.
 // - `mat` is the global matrix: parent's `mat` x T(px, py, pz) x Ry(ry) x Rx(rx) x Rz(rz) x
 //   S(sx, sy, sz). Every transform setter rebuilds it and then the matrices of all descendants at
-//   once, except bones and everything below a bone: a kind reports itself as a bone by
-//   overriding IsBone() (bones get their matrices from the animation).
+//   once, bones included: a bone's local transform is the last pose of its mesh (each pose
+//   writes it and places the bone and the entities under it, engine/animation.h).
 //
 // The global flag
 // - Setters convert world values only when global is exactly 1 and the entity has a parent.
@@ -150,7 +150,7 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     virtual EntityRef CopyEntity(const EntityRef& parent) = 0;
     // The kind's per-frame work, called by the render pipeline.
     virtual int Update() = 0;
-    // True for bones: the transform rebuild skips them and everything below them.
+    // True for bones (the animation poses them).
     virtual bool IsBone() const { return false; }
     // The entity as a mesh (a sprite is one), or null: what a dynamic_cast to TMesh gives, at
     // the cost of one virtual call for the render pass's walk over every entity.
@@ -205,8 +205,8 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     // value: the same factors multiplied onto the current `mat` (callers copy the parent's
     // matrix in first). Returns 0.
     int UpdateMat(int load_identity);
-    // Rebuilds the matrices below entity, each child from its parent's, skipping bones and
-    // everything below them. Returns 0.
+    // Rebuilds the matrices below entity, each child from its parent's and its local transform.
+    // Returns 0.
     static int UpdateChildren(const EntityRef& entity);
 
     virtual int PositionEntity(float x, float y, float z, int global);

@@ -562,10 +562,10 @@ TEST_F(B3DTest, BonesCarryWeightsRestPoseAndKeys) {
     EXPECT_EQ((std::vector<float>{hip->rest_px, hip->rest_py, hip->rest_pz}),
               (std::vector<float>{0, 1, -2}));
     EXPECT_EQ((std::vector<float>{hip->rest_qw, hip->rest_qy}), (std::vector<float>{kS45, kS45}));
-    // The rest matrix stays in the file's frame (z as read) and inv_mat undoes it.
-    expectNear3(hip->mat.grid[3], {0, 1, 2}, "hip translation ");
-    expectNear3(knee->mat.grid[3], {0, 0, 2}, "knee translation ");
-    TMatrix product = hip->mat;
+    // The rest skinning matrix stays in the file's frame (z as read) and inv_mat undoes it.
+    expectNear3(hip->skin_mat.grid[3], {0, 1, 2}, "hip translation ");
+    expectNear3(knee->skin_mat.grid[3], {0, 0, 2}, "knee translation ");
+    TMatrix product = hip->skin_mat;
     product.Multiply(hip->inv_mat);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
@@ -592,9 +592,9 @@ TEST_F(B3DTest, BonesCarryWeightsRestPoseAndKeys) {
 }
 
 TEST_F(B3DTest, BoneRestMatricesLeaveTheMeshPlacementOut) {
-    // The animation poses bones relative to their mesh; a model loaded under a moved and turned
-    // parent must get the same rest matrices as one loaded at the origin, or skinning at the
-    // rest pose would move every vertex.
+    // Skinning poses bones relative to their mesh; a model loaded under a moved and turned
+    // parent must get the same rest skinning matrices as one loaded at the origin, or skinning
+    // at the rest pose would move every vertex.
     MeshRef plain = load(boneModel());
     ASSERT_TRUE(plain);
     PivotRef holder = CreatePivot(nullptr);
@@ -608,7 +608,7 @@ TEST_F(B3DTest, BoneRestMatricesLeaveTheMeshPlacementOut) {
         const BoneRef got = placed->bones.ValueAtIndex(b);
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
-                EXPECT_NEAR(got->mat.grid[i][j], want->mat.grid[i][j], 1e-5f)
+                EXPECT_NEAR(got->skin_mat.grid[i][j], want->skin_mat.grid[i][j], 1e-5f)
                     << "bone " << b << " [" << i << "][" << j << "]";
                 EXPECT_NEAR(got->inv_mat.grid[i][j], want->inv_mat.grid[i][j], 1e-5f);
             }
