@@ -11,7 +11,7 @@
 //
 // Bones (found with FindChild or GetChild under the model) are entities like any other: each
 // pose sets a bone's local position, rotation and scale relative to its parent (what EntityX,
-// EntityPitch, EntityScaleX and the others read with global 0) and its place in the world (with
+// EntityPitch and the others read with global 0) and its place in the world (with
 // global 1, and for TFormPoint and friends), in the same coordinates as every entity. An entity
 // made as a child of a bone (a sword in a hand, a camera on a head) follows the bone as the
 // animation poses it and as the model is moved, turned or scaled. Moving a bone by hand moves

@@ -207,7 +207,8 @@ TEST_F(PoseTest, BonesStandInTheWorldWithALocalTransformThatRebuildsTheirMatrix)
         turn(0.0f, 0.0f, 1.0f, 0.0f),    turn(90.0f, 0.0f, 1.0f, 0.0f),
         turn(35.0f, 1.0f, 0.0f, 0.0f),   turn(-120.0f, 0.0f, 0.0f, 1.0f),
         turn(90.0f, 1.0f, 0.0f, 0.0f),   turn(-90.0f, 1.0f, 0.0f, 0.0f),
-        turn(71.0f, 0.48f, 0.6f, 0.64f),
+        turn(71.0f, 0.48f, 0.6f, 0.64f), {0.5f, 0.5f, 0.5f, 0.5f},
+        {0.5f, -0.5f, 0.5f, -0.5f},
     };
     for (std::size_t i = 0; i < turns.size(); ++i) {
         SCOPED_TRACE("turn " + std::to_string(i));
