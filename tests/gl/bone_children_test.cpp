@@ -26,15 +26,6 @@ constexpr std::uint32_t kBlack = Rgb(0, 0, 0);
 
 using Vec3 = std::array<float, 3>;
 
-B3DKey positionKey(int frame, float x, float y, float z) {
-    B3DKey k;
-    k.frame = frame;
-    k.p[0] = x;
-    k.p[1] = y;
-    k.p[2] = z;
-    return k;
-}
-
 class BoneChildrenTest : public EngineSceneTest {
   protected:
     void SetUp() override {
@@ -48,19 +39,14 @@ class BoneChildrenTest : public EngineSceneTest {
         w.Anim(10);
         w.Node("hand")
             .Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}})
-            .Keys(1, {positionKey(0, 0, 0, 0), positionKey(10, 10, 0, 0)})
+            .Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(10, 10, 0, 0)})
             .End();
-        w.Node("head").Bone({}).Keys(1, {positionKey(0, 0, 0, 5)}).End();
+        w.Node("head").Bone({}).Keys(1, {B3DKey::Position(0, 0, 0, 5)}).End();
         w.Node("marker", {0, 0, 5}).Mesh(-1).Vrts(0, 0, 0, {}).End().End();
         file_ = tmp_.write("hand.b3d", w.Finish());
     }
 
-    MeshRef load() {
-        MeshRef m = LoadAnimMesh(file_, nullptr);
-        EXPECT_TRUE(m);
-        if (m) EntityFX(m, FULLBRIGHTFX);
-        return m;
-    }
+    MeshRef load() { return LoadFullbrightModel(file_); }
 
     // A red half-unit cube made under entity at local (0, 2, 0).
     static MeshRef cubeUnder(const EntityRef& entity) {
@@ -91,10 +77,7 @@ class BoneChildrenTest : public EngineSceneTest {
         return RectIs(f, x - 6, y - 6, 12, 12, colour);
     }
 
-    static testseam::FrameCapture render() {
-        RenderWorld();
-        return testseam::CaptureFrame();
-    }
+    static testseam::FrameCapture render() { return RenderedFrame(); }
 
     TempDir tmp_;
     std::string file_;
@@ -160,7 +143,7 @@ TEST_F(BoneChildrenTest, LocalAnglesOfABoneReadAsThoseOfAMeshNodeKeyedAlike) {
         const float n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
         SCOPED_TRACE("quaternion " + std::to_string(q[0]) + " " + std::to_string(q[1]) + " " +
                      std::to_string(q[2]) + " " + std::to_string(q[3]));
-        B3DKey k = positionKey(0, 1, 2, 5);
+        B3DKey k = B3DKey::Position(0, 1, 2, 5);
         for (int i = 0; i < 4; ++i) k.q[i] = q[i] / n;
         B3DWriter w;
         w.Header().Node("body", {0, 0, 3});

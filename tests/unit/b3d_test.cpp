@@ -1105,15 +1105,6 @@ void expectPlacesAt(const MeshRef& m, int id, const Vec3& want, const std::strin
     }
 }
 
-B3DKey posKeyAt(int frame, float x, float y, float z) {
-    B3DKey k;
-    k.frame = frame;
-    k.p[0] = x;
-    k.p[1] = y;
-    k.p[2] = z;
-    return k;
-}
-
 // A writer holding node "body" (left open) with the triangle mesh and an animation of frames.
 B3DWriter animatedTriangle(int frames) {
     B3DWriter w;
@@ -1131,7 +1122,10 @@ TEST_F(B3DTest, RawWeightsAreMadeToSumToOne) {
     w.Mesh(-1).Vrts(0, 0, 0, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}).Tris(-1, {{0, 1, 2}}).End();
     w.Anim(2);
     w.Node("head").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}}).End();
-    w.Node("ear").Bone({{0, 1.0f}}).Keys(1, {posKeyAt(0, 0, 0, 0), posKeyAt(2, 0, 4, 0)}).End();
+    w.Node("ear")
+        .Bone({{0, 1.0f}})
+        .Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(2, 0, 4, 0)})
+        .End();
     MeshRef m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     TAnimation::AnimateMesh(m, 2.0f, 0, 2);
@@ -1200,7 +1194,7 @@ TEST_F(B3DTest, AVertexOfSeveralSurfacesMovesInEach) {
     w.Tris(0, {{0, 1, 2}}).Tris(1, {{0, 2, 3}}).End();
     w.Anim(1);
     w.Node("b").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}});
-    w.Keys(1, {posKeyAt(0, 0, 0, 0), posKeyAt(1, 0, 0, 3)}).End();
+    w.Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(1, 0, 0, 3)}).End();
     MeshRef m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     ASSERT_EQ(m->CountSurfaces(), 2);
@@ -1223,7 +1217,7 @@ TEST_F(B3DTest, ABoneUnderAPlainNodeKeepsTheModelInPlace) {
     B3DWriter w = animatedTriangle(1);
     w.Node("offset", {10, 0, 0});
     w.Node("bone").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}});
-    w.Keys(1, {posKeyAt(0, 0, 0, 0), posKeyAt(1, 0, 1, 0)}).End().End();
+    w.Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(1, 0, 1, 0)}).End().End();
     const Bytes file = w.Finish();
     for (const EntityRef& parent : {EntityRef(), EntityRef(CreatePivot(nullptr))}) {
         if (parent) {
@@ -1246,7 +1240,7 @@ TEST_F(B3DTest, KeysOneFramePastTheAnimationAreKeptAndFrameZeroHoldsTheFirst) {
     // An animation of 4 frames with keys at 1 .. 5 (x = 10 x frame), as exporters write it.
     B3DWriter w = animatedTriangle(4);
     std::vector<B3DKey> keys;
-    for (int f = 1; f <= 5; ++f) keys.push_back(posKeyAt(f, 10.0f * float(f), 0, 0));
+    for (int f = 1; f <= 5; ++f) keys.push_back(B3DKey::Position(f, 10.0f * float(f), 0, 0));
     w.Node("b").Bone({{0, 1.0f}}).Keys(1, keys).End();
     MeshRef m = load(w.Finish());
     ASSERT_TRUE(m) << log;
@@ -1310,7 +1304,7 @@ TEST_F(B3DTest, ManyBonesAndAHugeFrameCountCostOnlyWhatTheFileHolds) {
     B3DWriter w = animatedTriangle(TModel::kMaxFrames);
     for (int i = 0; i < kBones; ++i) {
         w.Node("b" + std::to_string(i)).Bone({{i % 3, 1.0f}});
-        w.Keys(1 | 2 | 4, {posKeyAt(TModel::kMaxFrames, 1, 0, 0)}).End();
+        w.Keys(1 | 2 | 4, {B3DKey::Position(TModel::kMaxFrames, 1, 0, 0)}).End();
     }
     MeshRef m = load(w.Finish());
     ASSERT_TRUE(m) << log;
@@ -1333,7 +1327,10 @@ TEST_F(B3DTest, ChunkLengthsOfAnyValueLoadSafely) {
     // length is used, and no value of any of them reaches arithmetic unchecked (the sanitizer
     // builds catch an overflow). What loads is sound and goes entirely when freed.
     B3DWriter keyed = animatedTriangle(5);
-    keyed.Node("b").Bone({{0, 1.0f}}).Keys(1 | 2 | 4, {B3DKey{}}).Keys(1, {posKeyAt(3, 1, 2, 3)});
+    keyed.Node("b")
+        .Bone({{0, 1.0f}})
+        .Keys(1 | 2 | 4, {B3DKey{}})
+        .Keys(1, {B3DKey::Position(3, 1, 2, 3)});
     const std::vector<Bytes> models = {quadModel(), hierarchyModel(), boneModel(), keyed.Finish()};
     ::testing::internal::CaptureStderr();
     for (std::size_t mi = 0; mi < models.size(); ++mi) {
@@ -1404,7 +1401,7 @@ TEST_F(B3DTest, EverythingALoadMakesGoesWithTheModel) {
              B3DWriter w;
              w.Header().Node("root");
              triangleMesh(w);
-             w.Bone({{0, 1.0f}}).Keys(1, {posKeyAt(0, 1, 0, 0)});
+             w.Bone({{0, 1.0f}}).Keys(1, {B3DKey::Position(0, 1, 0, 0)});
              return w.Finish();
          }},
         {"a second mesh in the root node",
