@@ -227,6 +227,9 @@ void engineAngles(const TMatrix& r, float& rx, float& ry, float& rz) {
     rz = float(ATan2(double(r.grid[0][1]), double(r.grid[1][1])));
 }
 
+// The chain above a bone's skin_mat with up its parent (TAnimation::BoneParentMatrix).
+TMatrix parentSkin(const TMesh* mesh, const TEntity* up);
+
 // A bone posed at position p, rotation q and scale s (command coordinates, relative to its
 // parent): `skin_mat` = the chain above it relative to the mesh x T x R x S; the local transform
 // in the engine's form; `mat` = the parent's `mat` x the same T x R x S mirrored in z, so that
@@ -243,7 +246,8 @@ void poseBone(const TMesh* mesh, TBone& bone, const Position& p, const Rotation&
     local.grid[3][2] = p.z;
     local.Scale(s.x, s.y, s.z);
 
-    TMatrix skin = TAnimation::BoneParentMatrix(mesh, bone);
+    const EntityRef up = bone.parent.lock();
+    TMatrix skin = parentSkin(mesh, up.get());
     skin.Multiply(local);
     bone.skin_mat.Overwrite(skin);
 
@@ -255,7 +259,6 @@ void poseBone(const TMesh* mesh, TBone& bone, const Position& p, const Rotation&
     bone.sz = s.z;
     engineAngles(mirrorZ(rot), bone.rx, bone.ry, bone.rz);
 
-    const EntityRef up = bone.parent.lock();
     TMatrix world;
     if (up) {
         world = up->mat;
@@ -264,6 +267,7 @@ void poseBone(const TMesh* mesh, TBone& bone, const Position& p, const Rotation&
     }
     world.Multiply(mirrorZ(local));
     bone.mat.Overwrite(world);
+    if (bone.child_list.IsEmpty()) return;
     for (const EntityRef& c : bone.child_list) {
         if (!c || c->IsBone()) continue;
         c->mat.Overwrite(bone.mat);
@@ -281,10 +285,15 @@ int TAnimation::SkinVertexCount(const TMesh& mesh) {
 }
 
 TMatrix TAnimation::BoneParentMatrix(const TMesh* mesh, const TBone& bone) {
+    return parentSkin(mesh, bone.parent.lock().get());
+}
+
+namespace {
+
+TMatrix parentSkin(const TMesh* mesh, const TEntity* up) {
     TMatrix r;
     r.LoadIdentity();
-    const EntityRef up = bone.parent.lock();
-    if (!up || up.get() == mesh) return r;
+    if (!up || up == mesh) return r;
     if (up->IsBone()) return static_cast<const TBone&>(*up).skin_mat;
     if (!mesh) return r;
     // A node that is neither a bone nor the mesh: its placement relative to the mesh.
@@ -292,6 +301,8 @@ TMatrix TAnimation::BoneParentMatrix(const TMesh* mesh, const TBone& bone) {
     r.Multiply(up->mat);
     return mirrorZ(r);
 }
+
+} // namespace
 
 void TAnimation::PoseAtRest(const TMesh* mesh, TBone& bone) {
     poseBone(mesh, bone, restPosition(bone), restRotation(bone), restScale(bone));
