@@ -259,14 +259,13 @@ void poseBone(const TMesh* mesh, TBone& bone, const Position& p, const Rotation&
     bone.sz = s.z;
     engineAngles(mirrorZ(rot), bone.rx, bone.ry, bone.rz);
 
-    TMatrix world;
+    bone.HoldPoseLocal(mirrorZ(local));
     if (up) {
-        world = up->mat;
+        bone.mat.Overwrite(up->mat);
+        bone.UpdateMat(0);
     } else {
-        world.LoadIdentity();
+        bone.UpdateMat(1);
     }
-    world.Multiply(mirrorZ(local));
-    bone.mat.Overwrite(world);
     if (bone.child_list.IsEmpty()) return;
     for (const EntityRef& c : bone.child_list) {
         if (!c || c->IsBone()) continue;

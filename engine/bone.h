@@ -82,6 +82,13 @@ class TBone : public TEntity {
     float pose_sx = 1.0f, pose_sy = 1.0f, pose_sz = 1.0f;
     float pose_qw = 0.0f, pose_qx = 0.0f, pose_qy = 0.0f, pose_qz = 0.0f;
 
+    // The local matrix of the last pose (engine coordinates: `mat` is the parent's `mat` times
+    // it) and the local transform it stands for. While the local transform is still that one, a
+    // rebuild takes this matrix rather than building one from the angles again: quicker, and
+    // exactly the pose.
+    TMatrix pose_local;
+    bool has_pose_local = false;
+
     // A new bone with the defaults above, in no list and without a class name (the loader sets
     // "Bone"). It must be placed (AddParent, EntityListAdd) by its maker.
     static BoneRef New();
@@ -102,6 +109,11 @@ class TBone : public TEntity {
     // every mesh above it, so the animation no longer poses them. Returns 0.
     int FreeEntity() override;
     bool IsBone() const override { return true; }
+    // As for any entity, but while the local transform is the one the last pose wrote, its
+    // local matrix is `pose_local`.
+    int UpdateMat(int load_identity) override;
+    // Takes local (engine coordinates) as the local matrix of the present local transform.
+    void HoldPoseLocal(const TMatrix& local);
 
     // The bone's key track for changing: an empty one is made when the bone has none, and a
     // track shared with copies is copied first, so that the change is this bone's alone.
@@ -109,4 +121,9 @@ class TBone : public TEntity {
 
   protected:
     TBone() = default;
+
+  private:
+    // The local transform pose_local stands for: px, py, pz, rx, ry, rz, sx, sy, sz.
+    float pose_local_of_[9] = {};
+    bool PoseLocalHolds() const;
 };

@@ -203,8 +203,9 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
 
     // load_identity 1: mat = T x Ry x Rx x Rz x S from the local values, in one step; any other
     // value: the same factors multiplied onto the current `mat` (callers copy the parent's
-    // matrix in first). Returns 0.
-    int UpdateMat(int load_identity);
+    // matrix in first). A kind may build its local matrix another way (a bone takes its last
+    // pose's). Returns 0.
+    virtual int UpdateMat(int load_identity);
     // Rebuilds the matrices below entity, each child from its parent's and its local transform.
     // Returns 0.
     static int UpdateChildren(const EntityRef& entity);

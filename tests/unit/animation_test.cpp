@@ -231,12 +231,25 @@ TEST_F(PoseTest, BonesStandInTheWorldWithALocalTransformThatRebuildsTheirMatrix)
             composeLocal(mesh->mat, 4.0f, 5.0f, 6.0f, bone->EntityPitch(0), bone->EntityYaw(0),
                          bone->EntityRoll(0), 1.0f, 1.0f, 1.0f);
         expectMatrixNear(rebuilt, bone->mat, 2e-4f, "rebuilt from the local transform");
-        // Moving the mesh carries both bones along through their local transforms.
+        // Rebuilt in place, both bones stand exactly where the pose put them.
+        const TMatrix bone_before = bone->mat;
         const TMatrix child_before = child->mat;
         mesh->TurnEntity(0.0f, 0.0f, 0.0f, 0);
-        expectMatrixNear(bone->mat, rebuilt, 0.0f, "bone after a rebuild");
-        expectMatrixNear(child->mat, child_before, 2e-4f, "child bone after a rebuild");
+        expectMatrixNear(bone->mat, bone_before, 0.0f, "bone after a rebuild");
+        expectMatrixNear(child->mat, child_before, 0.0f, "child bone after a rebuild");
+        // Turned by hand, a bone is built from its angles as any entity is.
+        TurnEntity(bone, 0.0f, 10.0f, 0.0f, 0);
+        expectMatrixNear(bone->mat,
+                         composeLocal(mesh->mat, 4.0f, 5.0f, 6.0f, bone->EntityPitch(0),
+                                      bone->EntityYaw(0), bone->EntityRoll(0), 1.0f, 1.0f, 1.0f),
+                         0.0f, "bone turned by hand");
     }
+    // Moving the mesh carries the bones along.
+    const TMatrix local_of_child = child->pose_local;
+    mesh->PositionEntity(-4.0f, 2.0f, 1.0f, 0);
+    TMatrix want = bone->mat;
+    want.Multiply(local_of_child);
+    expectMatrixNear(child->mat, want, 0.0f, "child bone after the mesh moved");
 }
 
 TEST_F(PoseTest, OnlyAnimatedMeshesArePosed) {
