@@ -341,11 +341,13 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     // A sequence number outside 0 .. no_seqs makes each of these a no-op returning 0.
 
     // Adds a sequence of frames first_frame .. last_frame counted from the first frame of
-    // sequence seq (absolute frames for seq 0). Returns the new sequence's number.
+    // sequence seq (absolute frames for seq 0); its frames pose as in the whole animation.
+    // Returns the new sequence's number.
     virtual int ExtractAnimSeq(int first_frame, int last_frame, int seq);
     // Starts sequence seq in mode (0 pose once, 1 loop, 2 ping-pong, 3 one-shot) at speed
     // frames per update, blending in from the last pose over trans updates (trans 0 or 1: no
-    // blend). Nothing is posed until the next UpdateWorld. Returns 0.
+    // blend). A negative speed plays the sequence backwards from its last frame (modes 1 to 3).
+    // Nothing is posed until the next UpdateWorld. Returns 0.
     virtual int Animate(int mode, float speed, int seq, int trans);
     // Poses the entity at once at time frames into sequence seq (wrapped into the sequence
     // when outside it) and stops its animation (mode -1). Returns 0.
