@@ -9,6 +9,7 @@
 #include "engine/mesh.h"
 #include "engine/skinning.h"
 #include "engine/surface.h"
+#include "platform/mathfn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,10 +124,58 @@ Value keyedValue(const TAnimationKeys::Track* track, float frame, int f, int fir
     return blend(read(*prev), read(*next), t);
 }
 
-// The first key of a track within first..last; null when there is none.
-const TAnimKey* firstKeyIn(const TAnimationKeys::Track* track, int first, int last) {
-    const KeySpan span = keysIn(track, first, last);
-    return span.Empty() ? nullptr : span.begin;
+// The frames whose keys a pose of the range first..last reads: the range's and those of the
+// whole animation (sequence 0), so that a frame reached through an extracted sequence poses as
+// the whole animation poses it, keys outside the sequence included.
+struct KeyFrames {
+    int first = 0, last = 0;
+};
+
+KeyFrames keyFrames(const TEntity& e, int first, int last) {
+    if (!e.HasAnimSeq(0)) return {first, last};
+    return {std::min(first, e.anim_seqs_first[0]), std::max(last, e.anim_seqs_last[0])};
+}
+
+// True when the entity's animation plays its sequence backwards, from the last frame: a negative
+// speed in loop, ping-pong or one-shot mode.
+bool startsAtEnd(const TEntity& e) {
+    return e.anim_speed < 0.0f && e.anim_mode >= 1 && e.anim_mode <= 3;
+}
+
+// One step of s (0 or more) frames forward in mode 1 (loop), 2 (ping-pong) or 3 (one-shot)
+// within first..last.
+void stepForward(TEntity& e, float& time, float s, int first, int last) {
+    switch (e.anim_mode) {
+    case 1: // loop: one wrap per update
+        time += s;
+        if (time > float(last)) time = float(first) + (time - float(last));
+        break;
+    case 2: // ping-pong: a turn at the last frame steps back in the same update
+        if (e.anim_dir == 1) {
+            time += s;
+            if (time > float(last)) {
+                time -= s;
+                e.anim_dir = -1;
+            }
+        }
+        if (e.anim_dir == -1) {
+            time -= s;
+            if (time < float(first)) {
+                time += s;
+                e.anim_dir = 1;
+            }
+        }
+        break;
+    case 3: // one-shot: the next update poses the last frame once more and stops
+        time += s;
+        if (time > float(last)) {
+            time = float(last);
+            e.anim_mode = 0;
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 // The clamped frame truncated toward zero, held within first..last in double precision: the
@@ -151,25 +200,6 @@ TAnimation::Touched newTouched(const TMesh& mesh) {
     return TAnimation::Touched(std::size_t(TAnimation::SkinVertexCount(mesh)), 0);
 }
 
-TMatrix localMatrix(const Position& p, const Rotation& q, const Scale& s) {
-    TMatrix m;
-    m.LoadIdentity();
-    TQuaternion::QuatToMat(q.w, q.x, q.y, q.z, m);
-    m.grid[3][0] = p.x;
-    m.grid[3][1] = p.y;
-    m.grid[3][2] = p.z;
-    m.Scale(s.x, s.y, s.z);
-    return m;
-}
-
-// The bone's matrix for a pose, written whole: the chain above it times T x R x S.
-void poseBone(const TMesh& mesh, TBone& bone, const Position& p, const Rotation& q,
-              const Scale& s) {
-    TMatrix m = TAnimation::BoneParentMatrix(&mesh, bone);
-    m.Multiply(localMatrix(p, q, s));
-    bone.mat.Overwrite(m);
-}
-
 // The matrix with z mirrored on both sides (F x m x F, F = diag(1, 1, -1)): the engine's
 // entity matrices in command coordinates and back.
 TMatrix mirrorZ(TMatrix m) {
@@ -181,6 +211,70 @@ TMatrix mirrorZ(TMatrix m) {
     return m;
 }
 
+// The engine's local angles of a rotation matrix in engine coordinates: the values of rx
+// (negated pitch), ry and rz that UpdateMat turns back into it. Pitched straight up or down the
+// z axis holds no yaw; the whole turn about the vertical is then read from the x axis as yaw.
+void engineAngles(const TMatrix& r, float& rx, float& ry, float& rz) {
+    const double a = r.grid[2][0], b = r.grid[2][2];
+    const double flat = std::sqrt(a * a + b * b);
+    rx = -float(ATan2(double(r.grid[2][1]), flat));
+    if (flat < 1e-6) {
+        ry = float(ATan2(-double(r.grid[0][2]), double(r.grid[0][0])));
+        rz = 0.0f;
+        return;
+    }
+    ry = float(ATan2(a, b));
+    rz = float(ATan2(double(r.grid[0][1]), double(r.grid[1][1])));
+}
+
+// The chain above a bone's skin_mat with up its parent (TAnimation::BoneParentMatrix).
+TMatrix parentSkin(const TMesh* mesh, const TEntity* up);
+
+// A bone posed at position p, rotation q and scale s (command coordinates, relative to its
+// parent): `skin_mat` = the chain above it relative to the mesh x T x R x S; the local transform
+// in the engine's form; `mat` = the parent's `mat` x the same T x R x S mirrored in z, so that
+// the bone and what hangs under it stand in the world where the skin is drawn. The non-bone
+// entities under the bone are placed again at once (bones below it get their own pose next).
+void poseBone(const TMesh* mesh, TBone& bone, const Position& p, const Rotation& q,
+              const Scale& s) {
+    TMatrix rot;
+    rot.LoadIdentity();
+    TQuaternion::QuatToMat(q.w, q.x, q.y, q.z, rot);
+    TMatrix local = rot;
+    local.grid[3][0] = p.x;
+    local.grid[3][1] = p.y;
+    local.grid[3][2] = p.z;
+    local.Scale(s.x, s.y, s.z);
+
+    const EntityRef up = bone.parent.lock();
+    TMatrix skin = parentSkin(mesh, up.get());
+    skin.Multiply(local);
+    bone.skin_mat.Overwrite(skin);
+
+    bone.px = p.x;
+    bone.py = p.y;
+    bone.pz = -p.z;
+    bone.sx = s.x;
+    bone.sy = s.y;
+    bone.sz = s.z;
+    engineAngles(mirrorZ(rot), bone.rx, bone.ry, bone.rz);
+
+    bone.HoldPoseLocal(mirrorZ(local));
+    if (up) {
+        bone.mat.Overwrite(up->mat);
+        bone.UpdateMat(0);
+    } else {
+        bone.UpdateMat(1);
+    }
+    if (bone.child_list.IsEmpty()) return;
+    for (const EntityRef& c : bone.child_list) {
+        if (!c || c->IsBone()) continue;
+        c->mat.Overwrite(bone.mat);
+        c->UpdateMat(0);
+        TEntity::UpdateChildren(c);
+    }
+}
+
 } // namespace
 
 int TAnimation::SkinVertexCount(const TMesh& mesh) {
@@ -190,11 +284,16 @@ int TAnimation::SkinVertexCount(const TMesh& mesh) {
 }
 
 TMatrix TAnimation::BoneParentMatrix(const TMesh* mesh, const TBone& bone) {
+    return parentSkin(mesh, bone.parent.lock().get());
+}
+
+namespace {
+
+TMatrix parentSkin(const TMesh* mesh, const TEntity* up) {
     TMatrix r;
     r.LoadIdentity();
-    const EntityRef up = bone.parent.lock();
-    if (!up || up.get() == mesh) return r;
-    if (up->IsBone()) return up->mat;
+    if (!up || up == mesh) return r;
+    if (up->IsBone()) return static_cast<const TBone&>(*up).skin_mat;
     if (!mesh) return r;
     // A node that is neither a bone nor the mesh: its placement relative to the mesh.
     r = mesh->mat.AffineInverse();
@@ -202,10 +301,10 @@ TMatrix TAnimation::BoneParentMatrix(const TMesh* mesh, const TBone& bone) {
     return mirrorZ(r);
 }
 
-TMatrix TAnimation::BoneRestMatrix(const TMesh* mesh, const TBone& bone) {
-    TMatrix m = BoneParentMatrix(mesh, bone);
-    m.Multiply(localMatrix(restPosition(bone), restRotation(bone), restScale(bone)));
-    return m;
+} // namespace
+
+void TAnimation::PoseAtRest(const TMesh* mesh, TBone& bone) {
+    poseBone(mesh, bone, restPosition(bone), restRotation(bone), restScale(bone));
 }
 
 // ---- Posing ----
@@ -218,17 +317,18 @@ int TAnimation::AnimateMesh(const EntityRef& entity, float frame, int first, int
     const SkinPose skin(*mesh);
     frame = clampFrame(frame, first, last);
     const int f = frameIndex(frame, first, last);
+    const KeyFrames k = keyFrames(*mesh, first, last);
 
     // Posing changes no list: the bones are walked without holding their links.
     mesh->bones.ForEachWhileUnchanged([&](const BoneRef& bone) {
         if (!bone) return;
         const TAnimationKeys* keys = bone->keys.get();
 
-        const Position pos = keyedValue(keys ? &keys->position : nullptr, frame, f, first, last,
+        const Position pos = keyedValue(keys ? &keys->position : nullptr, frame, f, k.first, k.last,
                                         restPosition(*bone), keyPosition, lerp);
-        const Scale scale = keyedValue(keys ? &keys->scale : nullptr, frame, f, first, last,
+        const Scale scale = keyedValue(keys ? &keys->scale : nullptr, frame, f, k.first, k.last,
                                        restScale(*bone), keyPosition, lerp);
-        const Rotation rot = keyedValue(keys ? &keys->rotation : nullptr, frame, f, first, last,
+        const Rotation rot = keyedValue(keys ? &keys->rotation : nullptr, frame, f, k.first, k.last,
                                         restRotation(*bone), keyRotation, slerp);
         bone->pose_x = pos.x;
         bone->pose_y = pos.y;
@@ -241,7 +341,7 @@ int TAnimation::AnimateMesh(const EntityRef& entity, float frame, int first, int
         bone->pose_qy = rot.y;
         bone->pose_qz = rot.z;
 
-        poseBone(*mesh, *bone, pos, rot, scale);
+        poseBone(mesh.get(), *bone, pos, rot, scale);
         skin.Deform(*bone, touched);
     });
     return 0;
@@ -253,23 +353,31 @@ int TAnimation::AnimateMesh2(const EntityRef& entity, float t, int first, int la
     mesh->anim_render = 1;
     Touched touched = newTouched(*mesh);
     const SkinPose skin(*mesh);
+    const KeyFrames k = keyFrames(*mesh, first, last);
+    const int start = startsAtEnd(*mesh) ? last : first;
 
+    // Toward the value the kind has at the start frame; a kind without keys takes its rest
+    // value at once.
+    const auto target = [&](const TAnimationKeys::Track* track, const auto& current,
+                            const auto& rest, auto read, auto blend) {
+        if (keysIn(track, k.first, k.last).Empty()) return rest;
+        return blend(current,
+                     keyedValue(track, float(start), start, k.first, k.last, rest, read, blend), t);
+    };
     mesh->bones.ForEachWhileUnchanged([&](const BoneRef& bone) {
         if (!bone) return;
         const TAnimationKeys* keys = bone->keys.get();
-
-        Position pos = restPosition(*bone);
-        if (const TAnimKey* k = firstKeyIn(keys ? &keys->position : nullptr, first, last))
-            pos = lerp(Position{bone->pose_x, bone->pose_y, bone->pose_z}, keyPosition(*k), t);
-        Scale scale = restScale(*bone);
-        if (const TAnimKey* k = firstKeyIn(keys ? &keys->scale : nullptr, first, last))
-            scale = lerp(Scale{bone->pose_sx, bone->pose_sy, bone->pose_sz}, keyPosition(*k), t);
-        Rotation rot = restRotation(*bone);
-        if (const TAnimKey* k = firstKeyIn(keys ? &keys->rotation : nullptr, first, last)) {
-            rot = slerp(Rotation{bone->pose_qw, bone->pose_qx, bone->pose_qy, bone->pose_qz},
-                        keyRotation(*k), t);
-        }
-        poseBone(*mesh, *bone, pos, rot, scale);
+        const Position pos = target(keys ? &keys->position : nullptr,
+                                    Position{bone->pose_x, bone->pose_y, bone->pose_z},
+                                    restPosition(*bone), keyPosition, lerp);
+        const Scale scale = target(keys ? &keys->scale : nullptr,
+                                   Scale{bone->pose_sx, bone->pose_sy, bone->pose_sz},
+                                   restScale(*bone), keyPosition, lerp);
+        const Rotation rot =
+            target(keys ? &keys->rotation : nullptr,
+                   Rotation{bone->pose_qw, bone->pose_qx, bone->pose_qy, bone->pose_qz},
+                   restRotation(*bone), keyRotation, slerp);
+        poseBone(mesh.get(), *bone, pos, rot, scale);
         skin.Deform(*bone, touched);
     });
     return 0;
@@ -290,7 +398,8 @@ int TGlobal::UpdateWorld(float anim_speed_factor) {
         const int last = e->anim_seqs_last[std::size_t(e->anim_seq)];
 
         // Transition: blend steps with equal increments of the blend factor up to 1; the step
-        // that reaches 1 hands over to the sequence's first frame.
+        // that reaches 1 hands over to the frame the sequence starts from (its last frame when
+        // it plays backwards).
         bool last_step = false;
         if (e->anim_trans > 0) {
             --e->anim_trans;
@@ -299,47 +408,31 @@ int TGlobal::UpdateWorld(float anim_speed_factor) {
         if (e->anim_trans > 0) {
             e->anim_time += (1.0f - e->anim_time) / float(e->anim_trans);
             TAnimation::AnimateMesh2(e, e->anim_time, first, last);
-            if (last_step) e->anim_time = float(first);
+            if (last_step) e->anim_time = float(startsAtEnd(*e) ? last : first);
             return;
         }
 
         TAnimation::AnimateMesh(e, e->anim_time, first, last);
         const float s = e->anim_speed * anim_speed_factor;
-        switch (e->anim_mode) {
-        case 0: // posed once
-            e->anim_update = 0;
-            break;
-        case 1: // loop: one wrap per update
-            e->anim_time += s;
-            if (e->anim_time > float(last))
-                e->anim_time = float(first) + (e->anim_time - float(last));
-            break;
-        case 2: // ping-pong: a turn at the last frame steps back in the same update
-            if (e->anim_dir == 1) {
-                e->anim_time += s;
-                if (e->anim_time > float(last)) {
-                    e->anim_time -= s;
-                    e->anim_dir = -1;
-                }
-            }
-            if (e->anim_dir == -1) {
-                e->anim_time -= s;
-                if (e->anim_time < float(first)) {
-                    e->anim_time += s;
-                    e->anim_dir = 1;
-                }
-            }
-            break;
-        case 3: // one-shot: the next update poses the last frame once more and stops
-            e->anim_time += s;
-            if (e->anim_time > float(last)) {
-                e->anim_time = float(last);
-                e->anim_mode = 0;
-            }
-            break;
-        default: // -1 (SetAnimTime) and unknown modes: posed again at the same time
-            break;
+        if (e->anim_mode == 0) {
+            e->anim_update = 0; // posed once
+            return;
         }
+        // -1 (SetAnimTime) and unknown modes: posed again at the same time every update.
+        if (e->anim_mode < 1 || e->anim_mode > 3) return;
+        if (!(s < 0.0f)) {
+            stepForward(*e, e->anim_time, s, first, last);
+            return;
+        }
+        // A negative step plays the sequence backwards: the time is mirrored within the range
+        // (first and last swapped), stepped forward by the step's size and mirrored back, so
+        // every mode runs as it does forwards from the other end.
+        const auto mirror = [first, last](float t) {
+            return float(double(first) + double(last) - double(t));
+        };
+        float time = mirror(e->anim_time);
+        stepForward(*e, time, -s, first, last);
+        e->anim_time = mirror(time);
     });
     return 0;
 }
@@ -379,7 +472,9 @@ int TEntity::Animate(int mode, float speed, int seq, int trans) {
     anim_speed = speed;
     anim_seq = seq;
     anim_trans = trans;
-    anim_time = float(anim_seqs_first[std::size_t(seq)]);
+    // Played backwards, a sequence starts from its last frame.
+    anim_time = float(startsAtEnd(*this) ? anim_seqs_last[std::size_t(seq)]
+                                         : anim_seqs_first[std::size_t(seq)]);
     anim_update = 1;
     // The blend factor starts at 0.
     if (trans > 0) anim_time = 0.0f;

@@ -888,9 +888,10 @@ class B3DLoader {
             b->AddParent(placeUnder());
         }
 
-        // The rest matrix relative to the mesh, through the same chain the poses use.
-        b->mat.Overwrite(TAnimation::BoneRestMatrix(cur_mesh_.get(), *b));
-        b->inv_mat = bindInverse(b->mat);
+        // The rest pose through the same steps the poses take: the bind matrix relative to the
+        // mesh, and the bone's place in the world.
+        TAnimation::PoseAtRest(cur_mesh_.get(), *b);
+        b->inv_mat = bindInverse(b->skin_mat);
 
         cur_bone_ = b;
         bone_done_ = false;

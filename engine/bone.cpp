@@ -3,6 +3,7 @@
 #include "engine/mesh.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -74,11 +75,34 @@ TAnimationKeys& TBone::OwnKeys() {
     return const_cast<TAnimationKeys&>(*keys);
 }
 
+void TBone::HoldPoseLocal(const TMatrix& local) {
+    pose_local = local;
+    has_pose_local = true;
+    const float now[9] = {px, py, pz, rx, ry, rz, sx, sy, sz};
+    std::copy(std::begin(now), std::end(now), std::begin(pose_local_of_));
+}
+
+bool TBone::PoseLocalHolds() const {
+    if (!has_pose_local) return false;
+    const float now[9] = {px, py, pz, rx, ry, rz, sx, sy, sz};
+    return std::equal(std::begin(now), std::end(now), std::begin(pose_local_of_));
+}
+
+int TBone::UpdateMat(int load_identity) {
+    if (!PoseLocalHolds()) return TEntity::UpdateMat(load_identity);
+    if (load_identity == 1) {
+        mat = pose_local;
+    } else {
+        mat.Multiply(pose_local);
+    }
+    return 0;
+}
+
 EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
     BoneRef c = New();
     // Children first, under the new bone.
     c->CopyChildrenFrom(*this);
-    // Parent, entity list, and mat = the new parent's mat (identity without one) x this bone's mat.
+    // Parent and entity list; the matrices follow once the local transform is copied.
     c->PlaceCopy(*this, new_parent);
 
     c->px = px;
@@ -127,6 +151,12 @@ EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
     c->pose_qy = pose_qy;
     c->pose_qz = pose_qz;
     c->inv_mat = inv_mat.Copy();
+    c->skin_mat = skin_mat;
+    c->pose_local = pose_local;
+    c->has_pose_local = has_pose_local;
+    std::copy(std::begin(pose_local_of_), std::end(pose_local_of_), std::begin(c->pose_local_of_));
+    // The copy's global matrix from its parent's and its local transform, then its descendants'.
+    c->Rebuild();
     return c;
 }
 

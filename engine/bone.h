@@ -1,11 +1,13 @@
 // TBone and TAnimationKeys: the joints of an animated mesh and their key tracks.
 //
-// A bone is an entity of the scene graph (parent, children, name, matrix) that is never drawn
-// and that the transform code does not place: the keyframe animation writes its matrix (in
-// command coordinates, relative to the animated mesh) and skinning moves the mesh's vertices by
-// it, its inverse bind matrix and its vertex weights. Bones are made by the model loader, which
-// puts each one in entity_list, in its parent's child list and in its mesh's `bones` list;
-// copies come from CopyEntity.
+// A bone is an entity of the scene graph (parent, children, name, matrix) that is never drawn.
+// Each pose of its mesh writes two things: the bone's local transform and global matrix, like
+// any entity's (relative to its parent, z and pitch stored negated, `mat` in the world), so that
+// the entity queries, TFormPoint and the entities made under the bone follow the animation; and
+// `skin_mat`, the bone's matrix relative to the animated mesh in command coordinates, by which
+// skinning moves the mesh's vertices with the inverse bind matrix and the vertex weights.
+// Bones are made by the model loader, which puts each one in entity_list, in its parent's child
+// list and in its mesh's `bones` list; copies come from CopyEntity.
 #pragma once
 
 #include "engine/entity.h"
@@ -68,12 +70,24 @@ class TBone : public TEntity {
     // The key track; null until the loader makes one. Copies of the bone share it until one of
     // them changes it through OwnKeys.
     AnimationKeysRef keys;
-    // Inverse of the bone's bind-pose matrix; all elements 0 until the loader sets it.
+    // Inverse of the bone's bind-pose `skin_mat`; all elements 0 until the loader sets it.
     TMatrix inv_mat;
+    // The bone's matrix of the last pose relative to the animated mesh, in command coordinates:
+    // the parent bone's `skin_mat` (or the placement of the node above it relative to the mesh)
+    // x T x R x S of the pose. Skinning reads it; `mat` is the bone's global matrix as for any
+    // entity. All elements 0 until the loader sets it.
+    TMatrix skin_mat;
     // Position, scale and rotation of the last computed pose, command coordinates.
     float pose_x = 0.0f, pose_y = 0.0f, pose_z = 0.0f;
     float pose_sx = 1.0f, pose_sy = 1.0f, pose_sz = 1.0f;
     float pose_qw = 0.0f, pose_qx = 0.0f, pose_qy = 0.0f, pose_qz = 0.0f;
+
+    // The local matrix of the last pose (engine coordinates: `mat` is the parent's `mat` times
+    // it) and the local transform it stands for. While the local transform is still that one, a
+    // rebuild takes this matrix rather than building one from the angles again: quicker, and
+    // exactly the pose.
+    TMatrix pose_local;
+    bool has_pose_local = false;
 
     // A new bone with the defaults above, in no list and without a class name (the loader sets
     // "Bone"). It must be placed (AddParent, EntityListAdd) by its maker.
@@ -81,10 +95,11 @@ class TBone : public TEntity {
 
     // A copy of the bone and its descendants under parent, in this order: the children are
     // copied under the new bone; the new bone gets its parent and its place in entity_list;
-    // its matrix is parent's `mat` (identity without one) x this bone's `mat`; the local
-    // transform, name, class name and order are copied (the copy is shown); the rest pose,
-    // vertex influences, key track (shared with this bone until either changes it through
-    // OwnKeys; null when this bone has none), pose and inverse bind matrix are copied. Brush, fade,
+    // the local transform, name, class name and order are copied (the copy is shown); the rest
+    // pose, vertex influences, key track (shared with this bone until either changes it through
+    // OwnKeys; null when this bone has none), pose, `skin_mat` and inverse bind matrix are
+    // copied; then the copy's global matrix and its descendants' are built from parent's (the
+    // copy stands relative to parent where this bone stands relative to its own). Brush, fade,
     // collision, pick and animation settings take their defaults.
     EntityRef CopyEntity(const EntityRef& parent) override;
     // Bones are not drawn.
@@ -94,6 +109,11 @@ class TBone : public TEntity {
     // every mesh above it, so the animation no longer poses them. Returns 0.
     int FreeEntity() override;
     bool IsBone() const override { return true; }
+    // As for any entity, but while the local transform is the one the last pose wrote, its
+    // local matrix is `pose_local`.
+    int UpdateMat(int load_identity) override;
+    // Takes local (engine coordinates) as the local matrix of the present local transform.
+    void HoldPoseLocal(const TMatrix& local);
 
     // The bone's key track for changing: an empty one is made when the bone has none, and a
     // track shared with copies is copied first, so that the change is this bone's alone.
@@ -101,4 +121,9 @@ class TBone : public TEntity {
 
   protected:
     TBone() = default;
+
+  private:
+    // The local transform pose_local stands for: px, py, pz, rx, ry, rz, sx, sy, sz.
+    float pose_local_of_[9] = {};
+    bool PoseLocalHolds() const;
 };

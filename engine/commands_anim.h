@@ -6,7 +6,16 @@
 // with LoadAnimMesh, and their copies) are posed; other entities keep the settings and never
 // move. A sequence number
 // that the entity does not have (outside 0 to its last ExtractAnimSeq) makes a command a no-op
-// returning 0. Sequence 0 is the whole animation.
+// returning 0. Sequence 0 is the whole animation; a frame reached through any sequence is posed
+// as the whole animation poses it (keys outside the sequence's frames count as they do there).
+//
+// Bones (found with FindChild or GetChild under the model) are entities like any other: each
+// pose sets a bone's local position, rotation and scale relative to its parent (what EntityX,
+// EntityPitch and the others read with global 0) and its place in the world (with
+// global 1, and for TFormPoint and friends), in the same coordinates as every entity. An entity
+// made as a child of a bone (a sword in a hand, a camera on a head) follows the bone as the
+// animation poses it and as the model is moved, turned or scaled. Moving a bone by hand moves
+// it and its children until the model's next pose.
 #pragma once
 
 #include "engine/handles.h"
@@ -15,7 +24,10 @@
 // speed x anim_speed frames (1 plays at the speeds given to Animate).
 void UpdateWorld(float anim_speed);
 // Starts sequence seq in mode (0 pose once, 1 loop, 2 ping-pong, 3 one-shot) at speed frames
-// per update, blending in over trans updates (0 or 1: no blend); the next UpdateWorld poses it.
+// per update, blending in from the last pose over trans updates (0 or 1: no blend); the next
+// UpdateWorld poses it. A negative speed plays the sequence backwards: loop and one-shot start
+// from its last frame (one-shot stops on the first), ping-pong starts backwards from the last
+// frame; a transition then blends toward the last frame.
 void Animate(const EntityRef& entity, int mode, float speed, int seq, int trans);
 // Poses the entity at once at time frames into sequence seq (wrapped into the sequence when
 // outside it) and stops its animation.

@@ -400,7 +400,7 @@ void TEntity::MatFromLocals(const TEntity& locals) {
 int TEntity::UpdateChildren(const EntityRef& entity) {
     if (!entity) return 0;
     for (const EntityRef& c : entity->child_list) {
-        if (!c || c->IsBone()) continue;
+        if (!c) continue;
         c->mat.Overwrite(entity->mat);
         c->UpdateMat(0);
         UpdateChildren(c);

@@ -27,8 +27,8 @@
 //   negates back, and only GetMatElement returns the stored (z-negated) matrix values.
 // - `mat` is the global matrix: parent's `mat` x T(px, py, pz) x Ry(ry) x Rx(rx) x Rz(rz) x
 //   S(sx, sy, sz). Every transform setter rebuilds it and then the matrices of all descendants at
-//   once, except bones and everything below a bone: a kind reports itself as a bone by
-//   overriding IsBone() (bones get their matrices from the animation).
+//   once, bones included: a bone's local transform is the last pose of its mesh (each pose
+//   writes it and places the bone and the entities under it, engine/animation.h).
 //
 // The global flag
 // - Setters convert world values only when global is exactly 1 and the entity has a parent.
@@ -154,7 +154,7 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     virtual EntityRef CopyEntity(const EntityRef& parent) = 0;
     // The kind's per-frame work, called by the render pipeline.
     virtual int Update() = 0;
-    // True for bones: the transform rebuild skips them and everything below them.
+    // True for bones (the animation poses them).
     virtual bool IsBone() const { return false; }
     // The entity as a mesh (a sprite is one), or null: what a dynamic_cast to TMesh gives, at
     // the cost of one virtual call for the render pass's walk over every entity.
@@ -207,10 +207,11 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
 
     // load_identity 1: mat = T x Ry x Rx x Rz x S from the local values, in one step; any other
     // value: the same factors multiplied onto the current `mat` (callers copy the parent's
-    // matrix in first). Returns 0.
-    int UpdateMat(int load_identity);
-    // Rebuilds the matrices below entity, each child from its parent's, skipping bones and
-    // everything below them. Returns 0.
+    // matrix in first). A kind may build its local matrix another way (a bone takes its last
+    // pose's). Returns 0.
+    virtual int UpdateMat(int load_identity);
+    // Rebuilds the matrices below entity, each child from its parent's and its local transform.
+    // Returns 0.
     static int UpdateChildren(const EntityRef& entity);
 
     virtual int PositionEntity(float x, float y, float z, int global);
@@ -351,11 +352,13 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     // A sequence number outside 0 .. no_seqs makes each of these a no-op returning 0.
 
     // Adds a sequence of frames first_frame .. last_frame counted from the first frame of
-    // sequence seq (absolute frames for seq 0). Returns the new sequence's number.
+    // sequence seq (absolute frames for seq 0); its frames pose as in the whole animation.
+    // Returns the new sequence's number.
     virtual int ExtractAnimSeq(int first_frame, int last_frame, int seq);
     // Starts sequence seq in mode (0 pose once, 1 loop, 2 ping-pong, 3 one-shot) at speed
     // frames per update, blending in from the last pose over trans updates (trans 0 or 1: no
-    // blend). Nothing is posed until the next UpdateWorld. Returns 0.
+    // blend). A negative speed plays the sequence backwards from its last frame (modes 1 to 3).
+    // Nothing is posed until the next UpdateWorld. Returns 0.
     virtual int Animate(int mode, float speed, int seq, int trans);
     // Poses the entity at once at time frames into sequence seq (wrapped into the sequence
     // when outside it) and stops its animation (mode -1). Returns 0.

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kMostVerts = std::size_t(1) << 30;
 
 TMatrix skinMatrix(const TBone& bone) {
-    TMatrix m = bone.mat.Copy();
+    TMatrix m = bone.skin_mat.Copy();
     m.Multiply(bone.inv_mat);
     return m;
 }

@@ -17,10 +17,10 @@ class SkinPose {
     // is used.
     explicit SkinPose(const TMesh& mesh);
 
-    // Moves the bone's vertices by mat x inv_mat applied to their bind positions, weighted, as
+    // Moves the bone's vertices by skin_mat x inv_mat applied to their bind positions, weighted, as
     // TAnimation::VertexDeform describes.
     void Deform(const TBone& bone, TAnimation::Touched& touched) const;
-    // Sets the bone's vertices to mat x inv_mat applied to their bind positions
+    // Sets the bone's vertices to skin_mat x inv_mat applied to their bind positions
     // (TAnimation::VertexDeform1).
     void DeformWhole(const TBone& bone) const;
 

@@ -7,9 +7,12 @@
 #pragma once
 
 #include "engine/camera.h"
+#include "engine/commands_load.h"
 #include "engine/entity.h"
+#include "engine/flags.h"
 #include "engine/global.h"
 #include "engine/light.h"
+#include "engine/mesh.h"
 #include "gl_fixture.h"
 
 #include <string>
@@ -105,5 +108,19 @@ class EngineSceneTest : public EngineTest {
         EngineTest::TearDown();
     }
 };
+
+// The world rendered and read back.
+inline testseam::FrameCapture RenderedFrame() {
+    TGlobal::RenderWorld();
+    return testseam::CaptureFrame();
+}
+
+// An animated model loaded at the top level and drawn at full brightness, lit by nothing.
+inline MeshRef LoadFullbrightModel(const std::string& file) {
+    MeshRef m = LoadAnimMesh(file, nullptr);
+    EXPECT_TRUE(m) << file;
+    if (m) m->EntityFX(FULLBRIGHTFX);
+    return m;
+}
 
 } // namespace gltest

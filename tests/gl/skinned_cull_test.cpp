@@ -41,17 +41,9 @@ class SkinnedCullTest : public EngineSceneTest {
     }
 
     // The skinned quad, lit by nothing but full brightness.
-    MeshRef load() {
-        MeshRef m = LoadAnimMesh(file_, nullptr);
-        EXPECT_TRUE(m);
-        if (m) EntityFX(m, FULLBRIGHTFX);
-        return m;
-    }
+    MeshRef load() { return LoadFullbrightModel(file_); }
 
-    static testseam::FrameCapture render() {
-        RenderWorld();
-        return testseam::CaptureFrame();
-    }
+    static testseam::FrameCapture render() { return RenderedFrame(); }
 
     TempDir tmp_;
     std::string file_;

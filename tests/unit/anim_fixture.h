@@ -1,6 +1,6 @@
 // Animated meshes built by hand the way the model loader builds them: surfaces holding every
 // vertex, one animated surface per surface (a copy of its positions), sequence 0 over the whole
-// key range, and bones with key tracks, rest poses and mesh-relative bind matrices.
+// key range, and bones with key tracks, rest poses and mesh-relative bind matrices (`skin_mat`).
 #pragma once
 
 #include "bone_fixture.h"
@@ -59,12 +59,12 @@ class AnimTest : public SceneTest {
         bind.grid[3][0] = rest_pos[0];
         bind.grid[3][1] = rest_pos[1];
         bind.grid[3][2] = rest_pos[2];
-        if (parent && parent != m) {
-            TMatrix p = parent->mat.Copy();
+        if (const auto up = std::dynamic_pointer_cast<TBone>(parent)) {
+            TMatrix p = up->skin_mat.Copy();
             p.Multiply(bind);
             bind = p;
         }
-        b->mat = bind;
+        b->skin_mat = bind;
         b->inv_mat = bind.Inverse();
         m->bones.AddLast(b);
         return b;
@@ -98,9 +98,9 @@ class AnimTest : public SceneTest {
         return {v[0], v[1], -v[2]};
     }
 
-    // mat x inv_mat of the bone applied to p.
+    // skin_mat x inv_mat of the bone applied to p.
     static Vec3 skinned(const BoneRef& b, const Vec3& p) {
-        TMatrix m = b->mat.Copy();
+        TMatrix m = b->skin_mat.Copy();
         m.Multiply(b->inv_mat);
         return mapPoint(m, p);
     }

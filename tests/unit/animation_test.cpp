@@ -57,28 +57,31 @@ TEST_F(PoseTest, PositionIsLinearAndRotationSphericalBetweenKeys) {
     expectVecNear(posePos(), {8.0f, -4.0f, 12.0f}, 0.0f, "frame 6");
     expectRot(turn(90.0f, 0.0f, 1.0f, 0.0f), 0.0f, "frame 6");
 
-    // The bone's matrix: the rotation of the pose and its position.
+    // The bone's skinning matrix: the rotation of the pose and its position.
     TMatrix want;
     want.LoadIdentity();
     TQuaternion::QuatToMat(bone->pose_qw, bone->pose_qx, bone->pose_qy, bone->pose_qz, want);
     want.grid[3][0] = 8.0f;
     want.grid[3][1] = -4.0f;
     want.grid[3][2] = 12.0f;
-    expectMatrixNear(bone->mat, want, 0.0f, "bone matrix");
+    expectMatrixNear(bone->skin_mat, want, 0.0f, "bone matrix");
 }
 
 // Keys a frame apart next to keys far apart (where a guess of the key from the track's ends is
-// wrong), over ranges holding all, some or none of them: each pose as the rule gives it.
+// wrong), over ranges holding all, some or none of them, and a key past the whole animation
+// (0..10): each pose as the rule gives it.
 TEST_F(PoseTest, UnevenlySpacedKeysOverRangesThatCutTheTrack) {
-    const std::vector<std::pair<int, float>> keys = {
-        {0, 0.0f}, {1, 4.0f}, {2, 6.0f}, {9, -8.0f}, {10, 2.0f}};
+    const std::vector<std::pair<int, float>> keys = {{0, 0.0f},  {1, 4.0f},  {2, 6.0f},
+                                                     {9, -8.0f}, {10, 2.0f}, {14, 9.0f}};
     for (const auto& [frame, x] : keys) posKey(bone, frame, x, 0.0f, 0.0f);
-    // The rule: the range's keys only; before its first that key, after its last that key,
-    // between two the linear blend; none in the range, the rest position (x 1).
+    // The rule: the frame is held within the range; the keys of the range and of the whole
+    // animation count (a range poses as the whole animation would); before the first of them
+    // that key, after the last that key, between two the linear blend; none, the rest
+    // position (x 1).
     const auto expected = [&keys](float frame, int first, int last) {
         std::vector<std::pair<int, float>> in;
         for (const auto& k : keys)
-            if (k.first >= first && k.first <= last) in.push_back(k);
+            if (k.first >= std::min(first, 0) && k.first <= std::max(last, 10)) in.push_back(k);
         if (in.empty()) return 1.0f;
         frame = std::clamp(frame, float(first), float(last));
         if (frame <= float(in.front().first)) return in.front().second;
@@ -91,7 +94,7 @@ TEST_F(PoseTest, UnevenlySpacedKeysOverRangesThatCutTheTrack) {
         }
         return in.back().second;
     };
-    const int ranges[][2] = {{0, 10}, {1, 9}, {3, 8}, {2, 10}, {0, 1}};
+    const int ranges[][2] = {{0, 10}, {1, 9}, {3, 8}, {2, 10}, {0, 1}, {11, 13}, {8, 16}};
     for (const auto& r : ranges) {
         for (float frame = -1.0f; frame <= 11.0f; frame += 0.5f) {
             TAnimation::AnimateMesh(mesh, frame, r[0], r[1]);
@@ -115,9 +118,9 @@ TEST_F(PoseTest, KindsWithoutKeysOrWithOneKeyInTheRange) {
         expectVecNear(posePos(), {5.0f, 6.0f, 7.0f}, 0.0f, "one key, frame " + std::to_string(f));
         expectRot(rest_q, 0.0f, "no rotation key");
     }
-    // A key outside the posed range does not count: rest again.
+    // A key outside the posed range but within the whole animation counts as it does there.
     TAnimation::AnimateMesh(mesh, 2.0f, 0, 5);
-    expectVecNear(posePos(), {1.0f, 2.0f, 3.0f}, 0.0f, "key outside range");
+    expectVecNear(posePos(), {5.0f, 6.0f, 7.0f}, 0.0f, "key outside range");
 }
 
 TEST_F(PoseTest, FramesOutsideTheKeysHoldTheNearestKey) {
@@ -152,11 +155,13 @@ TEST_F(PoseTest, FrameIsClampedToTheRangeAndNotANumberPosesTheFirstFrame) {
 }
 
 TEST_F(PoseTest, RangesReachingOutsideTheKeyTrackReadNoKeyOutsideIt) {
-    posKey(bone, 10, 4.0f, 0.0f, 0.0f);
-    // Frames below 0 and far above the track's 11 entries: only the key at 10 counts, and the
+    // One key past the whole animation (0..10).
+    posKey(bone, 40, 4.0f, 0.0f, 0.0f);
+    // Frames below 0 and far above the track's 11 entries: only the key at 40 counts, and the
     // searches cost no more than the track.
     TAnimation::AnimateMesh(mesh, 500.0f, -1000, std::numeric_limits<int>::max());
     EXPECT_FLOAT_EQ(bone->pose_x, 4.0f);
+    // A range below the animation reads the animation's keys, which here are none.
     TAnimation::AnimateMesh(mesh, -20.0f, std::numeric_limits<int>::min(), -5);
     EXPECT_FLOAT_EQ(bone->pose_x, 1.0f); // rest
     // Clamped to a last frame whose nearest float lies beyond the int range.
@@ -176,17 +181,75 @@ TEST_F(PoseTest, ChildBoneMatrixIsItsParentsTimesItsOwn) {
     posKey(child, 0, 0.0f, 2.0f, 0.0f);
     pose(0.0f);
 
-    // The bone under the mesh keeps its matrix relative to the mesh, whatever the mesh's own.
+    // The skinning matrix of the bone under the mesh is relative to the mesh, whatever the mesh's
+    // own.
     TMatrix local;
     local.LoadIdentity();
     TQuaternion::QuatToMat(bone->pose_qw, bone->pose_qx, bone->pose_qy, bone->pose_qz, local);
     local.grid[3][0] = 3.0f;
-    expectMatrixNear(bone->mat, local, 0.0f, "root bone");
+    expectMatrixNear(bone->skin_mat, local, 0.0f, "root bone");
     TMatrix want = local;
     TMatrix child_local = identityMatrix();
     child_local.grid[3][1] = 2.0f;
     want.Multiply(child_local);
-    expectMatrixNear(child->mat, want, 1e-6f, "child bone");
+    expectMatrixNear(child->skin_mat, want, 1e-6f, "child bone");
+}
+
+TEST_F(PoseTest, BonesStandInTheWorldWithALocalTransformThatRebuildsTheirMatrix) {
+    // The mesh moved, turned and scaled; a child bone under the posed bone; rotations about
+    // every axis, straight up and down included.
+    mesh->PositionEntity(100.0f, -3.0f, 7.0f, 0);
+    mesh->RotateEntity(20.0f, 130.0f, -40.0f, 0);
+    mesh->ScaleEntity(2.0f, 2.0f, 2.0f, 0);
+    BoneRef child = addBone(mesh, bone, {0.0f, 1.0f, 0.0f});
+    posKey(child, 0, 0.0f, 2.0f, 1.0f);
+    const std::vector<std::array<float, 4>> turns = {
+        turn(0.0f, 0.0f, 1.0f, 0.0f),    turn(90.0f, 0.0f, 1.0f, 0.0f),
+        turn(35.0f, 1.0f, 0.0f, 0.0f),   turn(-120.0f, 0.0f, 0.0f, 1.0f),
+        turn(90.0f, 1.0f, 0.0f, 0.0f),   turn(-90.0f, 1.0f, 0.0f, 0.0f),
+        turn(71.0f, 0.48f, 0.6f, 0.64f), {0.5f, 0.5f, 0.5f, 0.5f},
+        {0.5f, -0.5f, 0.5f, -0.5f},
+    };
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        SCOPED_TRACE("turn " + std::to_string(i));
+        bone->OwnKeys().rotation.clear();
+        rotKey(bone, 0, turns[i]);
+        posKey(bone, 0, 4.0f, 5.0f, 6.0f);
+        pose(0.0f);
+        // The bone's world matrix is the mesh's times the pose, mirrored in z like every
+        // entity's: a point given in the bone's frame lands where skinning puts the same point.
+        const Vec3 in_bone{0.5f, -1.0f, 2.0f};
+        const Vec3 in_mesh = mapPoint(bone->skin_mat, in_bone);
+        const Vec3 want = mapPoint(mesh->mat, {in_mesh[0], in_mesh[1], -in_mesh[2]});
+        const Vec3 got = mapPoint(bone->mat, {in_bone[0], in_bone[1], -in_bone[2]});
+        expectVecNear(got, want, 1e-4f, "world point");
+        // The local transform reads the pose and rebuilds the same matrix.
+        EXPECT_FLOAT_EQ(bone->EntityX(0), 4.0f);
+        EXPECT_FLOAT_EQ(bone->EntityY(0), 5.0f);
+        EXPECT_FLOAT_EQ(bone->EntityZ(0), 6.0f);
+        const TMatrix rebuilt =
+            composeLocal(mesh->mat, 4.0f, 5.0f, 6.0f, bone->EntityPitch(0), bone->EntityYaw(0),
+                         bone->EntityRoll(0), 1.0f, 1.0f, 1.0f);
+        expectMatrixNear(rebuilt, bone->mat, 2e-4f, "rebuilt from the local transform");
+        // Rebuilt in place, both bones stand exactly where the pose put them.
+        const TMatrix bone_before = bone->mat;
+        const TMatrix child_before = child->mat;
+        mesh->TurnEntity(0.0f, 0.0f, 0.0f, 0);
+        expectMatrixNear(bone->mat, bone_before, 0.0f, "bone after a rebuild");
+        expectMatrixNear(child->mat, child_before, 0.0f, "child bone after a rebuild");
+        // Turned by hand, a bone is built from its angles as any entity is.
+        TurnEntity(bone, 0.0f, 10.0f, 0.0f, 0);
+        expectMatrixNear(bone->mat,
+                         composeLocal(mesh->mat, 4.0f, 5.0f, 6.0f, bone->EntityPitch(0),
+                                      bone->EntityYaw(0), bone->EntityRoll(0), 1.0f, 1.0f, 1.0f),
+                         0.0f, "bone turned by hand");
+    }
+    // Moving the mesh carries the bones along.
+    const TMatrix local_of_child = child->pose_local;
+    mesh->PositionEntity(-4.0f, 2.0f, 1.0f, 0);
+    TMatrix want = bone->mat;
+    want.Multiply(local_of_child);
+    expectMatrixNear(child->mat, want, 0.0f, "child bone after the mesh moved");
 }
 
 TEST_F(PoseTest, OnlyAnimatedMeshesArePosed) {
@@ -294,12 +357,43 @@ TEST_F(WorldTest, ModeZeroPosesExactlyOnce) {
     EXPECT_FLOAT_EQ(probe->pose_x, -99.0f);
 }
 
-TEST_F(WorldTest, NegativeSpeedLowersTheTimeWithoutWrapping) {
-    start(1, -3.0f, 5.0f);
-    expectSteps({{5.0f, 2.0f}, {2.0f, -1.0f}, {0.0f, -4.0f}});
-    start(3, -3.0f, 5.0f);
-    expectSteps({{5.0f, 2.0f}, {2.0f, -1.0f}, {0.0f, -4.0f}});
-    EXPECT_EQ(mesh->anim_mode, 3);
+TEST_F(WorldTest, NegativeSpeedPlaysBackwards) {
+    // Each mode runs as it does forwards, mirrored: from the other end, in the other direction.
+    struct Case {
+        const char* what;
+        int mode;
+        float speed;
+        std::vector<Step> steps;
+        int mode_after;
+    };
+    const std::vector<Case> cases = {
+        {"loop wraps to the far end",
+         1,
+         -3.0f,
+         {{10.0f, 7.0f}, {7.0f, 4.0f}, {4.0f, 1.0f}, {1.0f, 8.0f}, {8.0f, 5.0f}},
+         1},
+        {"one-shot stops on the first frame",
+         3,
+         -4.0f,
+         {{10.0f, 6.0f}, {6.0f, 2.0f}, {2.0f, 0.0f}, {0.0f, 0.0f}},
+         0},
+        {"ping-pong turns at the first frame in the same update",
+         2,
+         -4.0f,
+         {{10.0f, 6.0f}, {6.0f, 2.0f}, {2.0f, 6.0f}, {6.0f, 10.0f}, {10.0f, 10.0f}, {10.0f, 6.0f}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mesh->Animate(c.mode, c.speed, 0, 0);
+        mesh->anim_dir = 1;
+        EXPECT_FLOAT_EQ(mesh->anim_time, 10.0f) << "starts from the last frame";
+        expectSteps(c.steps);
+        EXPECT_EQ(mesh->anim_mode, c.mode_after);
+    }
+    // A negative world factor plays a forward animation backwards too.
+    start(1, 2.0f, 1.0f);
+    expectSteps({{1.0f, 9.0f}}, -1.0f);
 }
 
 TEST_F(WorldTest, OnlyRunningAnimatedEntitiesAreAdvanced) {
@@ -508,8 +602,9 @@ TEST_F(WorldTest, CopiedMeshPosesItsOwnBonesAndSurfaces) {
     // The copy's bones start without a usable matrix; the first pose writes them whole.
     copy->SetAnimTime(5.0f, 0);
     mesh->SetAnimTime(5.0f, 0);
-    expectMatrixNear(cprobe->mat, probe->mat, 0.0f, "copied root bone");
-    expectMatrixNear(cchild->mat, child->mat, 0.0f, "copied child bone");
+    expectMatrixNear(cprobe->skin_mat, probe->skin_mat, 0.0f, "copied root bone");
+    expectMatrixNear(cchild->skin_mat, child->skin_mat, 0.0f, "copied child bone");
+    expectMatrixNear(cchild->mat, child->mat, 0.0f, "copied child bone, in the world");
     EXPECT_EQ(cchild->GetParent(), cprobe);
     for (int id = 0; id < 3; ++id) {
         expectVecNear(animPos(copy, id), animPos(mesh, id), 0.0f, "vertex " + std::to_string(id));
@@ -573,6 +668,64 @@ TEST_F(WorldTest, CommandsOnANullEntityDoNothing) {
     EXPECT_EQ(SetAnimKey(nullptr), 0);
     EXPECT_EQ(AddAnimSeq(nullptr), 0);
     EXPECT_EQ(mesh->anim_update, 0);
+}
+
+// ---- Sequences over sparse keys ----
+
+// A model keyed only at frames 0 (x 0) and 10 (x 10), as exporters that key only where a bone
+// changes write it, and sequence 1 over frames 2..6: every path into the sequence poses each
+// frame as the whole animation poses it.
+TEST_F(AnimTest, SequencesOverSparseKeysPoseAsTheWholeAnimation) {
+    struct Case {
+        const char* what;
+        void (*start)(const MeshRef& m, int seq);
+        std::vector<float> xs; // the bone's x after the start, then after each UpdateWorld
+    };
+    const std::vector<Case> cases = {
+        {"whole animation at time 3", [](const MeshRef& m, int) { SetAnimTime(m, 3, 0); }, {3}},
+        {"sequence at time 1 (frame 3)",
+         [](const MeshRef& m, int seq) { SetAnimTime(m, 1, seq); },
+         {3}},
+        {"sequence at time 5, wrapped to frame 3",
+         [](const MeshRef& m, int seq) { SetAnimTime(m, 5, seq); },
+         {3}},
+        {"looped forwards",
+         [](const MeshRef& m, int seq) { Animate(m, 1, 1, seq, 0); },
+         {0, 2, 3, 4, 5, 6, 3}},
+        {"one-shot backwards",
+         [](const MeshRef& m, int seq) { Animate(m, 3, -1, seq, 0); },
+         {0, 6, 5, 4, 3, 2, 2}},
+        {"ping-pong backwards",
+         [](const MeshRef& m, int seq) { Animate(m, 2, -2, seq, 0); },
+         {0, 6, 4, 2, 4, 6, 6}},
+        {"transition from frame 8",
+         [](const MeshRef& m, int seq) {
+             SetAnimTime(m, 8, 0);
+             Animate(m, 1, 1, seq, 3);
+         },
+         {8, 5, 2, 2, 3}},
+        {"transition into the sequence played backwards",
+         [](const MeshRef& m, int seq) {
+             SetAnimTime(m, 0, 0);
+             Animate(m, 1, -1, seq, 3);
+         },
+         {0, 3, 6, 6, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeshRef m = animMesh(10);
+        BoneRef b = addBone(m, m, {0.0f, 0.0f, 0.0f});
+        posKey(b, 0, 0.0f, 0.0f, 0.0f);
+        posKey(b, 10, 10.0f, 0.0f, 0.0f);
+        const int seq = ExtractAnimSeq(m, 2, 6, 0);
+        ASSERT_EQ(seq, 1);
+        c.start(m, seq);
+        for (std::size_t i = 0; i < c.xs.size(); ++i) {
+            if (i > 0) UpdateWorld(1.0f);
+            EXPECT_NEAR(EntityX(b, 1), c.xs[i], 1e-5f) << "update " << i;
+        }
+        FreeEntity(m);
+    }
 }
 
 } // namespace

@@ -562,10 +562,10 @@ TEST_F(B3DTest, BonesCarryWeightsRestPoseAndKeys) {
     EXPECT_EQ((std::vector<float>{hip->rest_px, hip->rest_py, hip->rest_pz}),
               (std::vector<float>{0, 1, -2}));
     EXPECT_EQ((std::vector<float>{hip->rest_qw, hip->rest_qy}), (std::vector<float>{kS45, kS45}));
-    // The rest matrix stays in the file's frame (z as read) and inv_mat undoes it.
-    expectNear3(hip->mat.grid[3], {0, 1, 2}, "hip translation ");
-    expectNear3(knee->mat.grid[3], {0, 0, 2}, "knee translation ");
-    TMatrix product = hip->mat;
+    // The rest skinning matrix stays in the file's frame (z as read) and inv_mat undoes it.
+    expectNear3(hip->skin_mat.grid[3], {0, 1, 2}, "hip translation ");
+    expectNear3(knee->skin_mat.grid[3], {0, 0, 2}, "knee translation ");
+    TMatrix product = hip->skin_mat;
     product.Multiply(hip->inv_mat);
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
@@ -592,9 +592,9 @@ TEST_F(B3DTest, BonesCarryWeightsRestPoseAndKeys) {
 }
 
 TEST_F(B3DTest, BoneRestMatricesLeaveTheMeshPlacementOut) {
-    // The animation poses bones relative to their mesh; a model loaded under a moved and turned
-    // parent must get the same rest matrices as one loaded at the origin, or skinning at the
-    // rest pose would move every vertex.
+    // Skinning poses bones relative to their mesh; a model loaded under a moved and turned
+    // parent must get the same rest skinning matrices as one loaded at the origin, or skinning
+    // at the rest pose would move every vertex.
     MeshRef plain = load(boneModel());
     ASSERT_TRUE(plain);
     PivotRef holder = CreatePivot(nullptr);
@@ -608,7 +608,7 @@ TEST_F(B3DTest, BoneRestMatricesLeaveTheMeshPlacementOut) {
         const BoneRef got = placed->bones.ValueAtIndex(b);
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
-                EXPECT_NEAR(got->mat.grid[i][j], want->mat.grid[i][j], 1e-5f)
+                EXPECT_NEAR(got->skin_mat.grid[i][j], want->skin_mat.grid[i][j], 1e-5f)
                     << "bone " << b << " [" << i << "][" << j << "]";
                 EXPECT_NEAR(got->inv_mat.grid[i][j], want->inv_mat.grid[i][j], 1e-5f);
             }
@@ -1107,15 +1107,6 @@ void expectPlacesAt(const MeshRef& m, int id, const Vec3& want, const std::strin
     }
 }
 
-B3DKey posKeyAt(int frame, float x, float y, float z) {
-    B3DKey k;
-    k.frame = frame;
-    k.p[0] = x;
-    k.p[1] = y;
-    k.p[2] = z;
-    return k;
-}
-
 // A writer holding node "body" (left open) with the triangle mesh and an animation of frames.
 B3DWriter animatedTriangle(int frames) {
     B3DWriter w;
@@ -1133,7 +1124,10 @@ TEST_F(B3DTest, RawWeightsAreMadeToSumToOne) {
     w.Mesh(-1).Vrts(0, 0, 0, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}).Tris(-1, {{0, 1, 2}}).End();
     w.Anim(2);
     w.Node("head").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}}).End();
-    w.Node("ear").Bone({{0, 1.0f}}).Keys(1, {posKeyAt(0, 0, 0, 0), posKeyAt(2, 0, 4, 0)}).End();
+    w.Node("ear")
+        .Bone({{0, 1.0f}})
+        .Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(2, 0, 4, 0)})
+        .End();
     MeshRef m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     TAnimation::AnimateMesh(m, 2.0f, 0, 2);
@@ -1202,7 +1196,7 @@ TEST_F(B3DTest, AVertexOfSeveralSurfacesMovesInEach) {
     w.Tris(0, {{0, 1, 2}}).Tris(1, {{0, 2, 3}}).End();
     w.Anim(1);
     w.Node("b").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}});
-    w.Keys(1, {posKeyAt(0, 0, 0, 0), posKeyAt(1, 0, 0, 3)}).End();
+    w.Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(1, 0, 0, 3)}).End();
     MeshRef m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     ASSERT_EQ(m->CountSurfaces(), 2);
@@ -1225,7 +1219,7 @@ TEST_F(B3DTest, ABoneUnderAPlainNodeKeepsTheModelInPlace) {
     B3DWriter w = animatedTriangle(1);
     w.Node("offset", {10, 0, 0});
     w.Node("bone").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}});
-    w.Keys(1, {posKeyAt(0, 0, 0, 0), posKeyAt(1, 0, 1, 0)}).End().End();
+    w.Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(1, 0, 1, 0)}).End().End();
     const Bytes file = w.Finish();
     for (const EntityRef& parent : {EntityRef(), EntityRef(CreatePivot(nullptr))}) {
         if (parent) {
@@ -1248,7 +1242,7 @@ TEST_F(B3DTest, KeysOneFramePastTheAnimationAreKeptAndFrameZeroHoldsTheFirst) {
     // An animation of 4 frames with keys at 1 .. 5 (x = 10 x frame), as exporters write it.
     B3DWriter w = animatedTriangle(4);
     std::vector<B3DKey> keys;
-    for (int f = 1; f <= 5; ++f) keys.push_back(posKeyAt(f, 10.0f * float(f), 0, 0));
+    for (int f = 1; f <= 5; ++f) keys.push_back(B3DKey::Position(f, 10.0f * float(f), 0, 0));
     w.Node("b").Bone({{0, 1.0f}}).Keys(1, keys).End();
     MeshRef m = load(w.Finish());
     ASSERT_TRUE(m) << log;
@@ -1312,7 +1306,7 @@ TEST_F(B3DTest, ManyBonesAndAHugeFrameCountCostOnlyWhatTheFileHolds) {
     B3DWriter w = animatedTriangle(TModel::kMaxFrames);
     for (int i = 0; i < kBones; ++i) {
         w.Node("b" + std::to_string(i)).Bone({{i % 3, 1.0f}});
-        w.Keys(1 | 2 | 4, {posKeyAt(TModel::kMaxFrames, 1, 0, 0)}).End();
+        w.Keys(1 | 2 | 4, {B3DKey::Position(TModel::kMaxFrames, 1, 0, 0)}).End();
     }
     MeshRef m = load(w.Finish());
     ASSERT_TRUE(m) << log;
@@ -1335,7 +1329,10 @@ TEST_F(B3DTest, ChunkLengthsOfAnyValueLoadSafely) {
     // length is used, and no value of any of them reaches arithmetic unchecked (the sanitizer
     // builds catch an overflow). What loads is sound and goes entirely when freed.
     B3DWriter keyed = animatedTriangle(5);
-    keyed.Node("b").Bone({{0, 1.0f}}).Keys(1 | 2 | 4, {B3DKey{}}).Keys(1, {posKeyAt(3, 1, 2, 3)});
+    keyed.Node("b")
+        .Bone({{0, 1.0f}})
+        .Keys(1 | 2 | 4, {B3DKey{}})
+        .Keys(1, {B3DKey::Position(3, 1, 2, 3)});
     const std::vector<Bytes> models = {quadModel(), hierarchyModel(), boneModel(), keyed.Finish()};
     ::testing::internal::CaptureStderr();
     for (std::size_t mi = 0; mi < models.size(); ++mi) {
@@ -1406,7 +1403,7 @@ TEST_F(B3DTest, EverythingALoadMakesGoesWithTheModel) {
              B3DWriter w;
              w.Header().Node("root");
              triangleMesh(w);
-             w.Bone({{0, 1.0f}}).Keys(1, {posKeyAt(0, 1, 0, 0)});
+             w.Bone({{0, 1.0f}}).Keys(1, {B3DKey::Position(0, 1, 0, 0)});
              return w.Finish();
          }},
         {"a second mesh in the root node",

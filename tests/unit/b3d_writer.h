@@ -29,6 +29,16 @@ struct B3DKey {
     float p[3] = {0.0f, 0.0f, 0.0f};
     float s[3] = {1.0f, 1.0f, 1.0f};
     float q[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+
+    // A key at frame with position (x, y, z), the other values at their defaults.
+    static B3DKey Position(int frame, float x, float y, float z) {
+        B3DKey k;
+        k.frame = frame;
+        k.p[0] = x;
+        k.p[1] = y;
+        k.p[2] = z;
+        return k;
+    }
 };
 
 class B3DWriter {

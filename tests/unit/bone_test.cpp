@@ -66,8 +66,8 @@ TEST_F(BoneTest, CopyEntityCopiesTheBoneAndItsChildren) {
     PivotRef target = TPivot::CreatePivot(nullptr);
     target->PositionEntity(0, 0, 4, 0);
     BoneRef b = placedBone(nullptr, "hip");
-    b->mat.LoadIdentity();
-    b->mat.Translate(1, 2, 3);
+    b->skin_mat.LoadIdentity();
+    b->skin_mat.Translate(1, 2, 3);
     b->px = 1;
     b->pz = -3;
     b->qw = 0.5f;
@@ -115,10 +115,13 @@ TEST_F(BoneTest, CopyEntityCopiesTheBoneAndItsChildren) {
     EXPECT_EQ(c->pose_y, 6.0f);
     EXPECT_EQ(c->pose_qx, 0.3f);
     expectMatrixNear(c->inv_mat, b->inv_mat, 0.0f, "inverse bind matrix");
-    // The new parent's matrix x the source's.
-    TMatrix expected = target->mat;
-    expected.Multiply(b->mat);
+    expectMatrixNear(c->skin_mat, b->skin_mat, 0.0f, "skinning matrix");
+    // In the world: where the source stands relative to its parent, relative to the new one;
+    // the copied child follows.
+    const TMatrix expected = composeLocal(target->mat, 1, 0, 3, 0, 0, 0, 1, 1, 1);
     expectMatrixNear(c->mat, expected, 1e-6f, "matrix");
+    ASSERT_EQ(c->CountChildren(), 1);
+    expectMatrixNear(c->GetChild(1)->mat, expected, 1e-6f, "copied child's matrix");
     // Brush and pick settings are not copied.
     EXPECT_EQ(c->brush->red, 1.0f);
     EXPECT_EQ(c->pick_mode, 0);
@@ -190,14 +193,17 @@ TEST_F(BoneTest, FreeEntityUnlinksTheBone) {
     EXPECT_EQ(TBone::New()->FreeEntity(), 0);
 }
 
-TEST_F(BoneTest, TransformsOfTheMeshLeaveBonesAlone) {
+TEST_F(BoneTest, TransformsOfTheMeshCarryTheBonesAlong) {
+    // The bone's local transform (its last pose) holds; its global matrix follows the mesh.
     MeshRef m = TMesh::CreateMesh(nullptr);
     BoneRef b = placedBone(m, "b");
-    b->mat.LoadIdentity();
-    b->mat.Translate(0, 5, 0);
-    const TMatrix before = b->mat;
+    b->py = 5;
     m->PositionEntity(10, 0, 0, 0);
-    expectMatrixNear(b->mat, before, 0.0f, "bone matrix");
+    m->TurnEntity(0, 90, 0, 0);
+    expectMatrixNear(b->mat, composeLocal(m->mat, 0, 5, 0, 0, 0, 0, 1, 1, 1), 0.0f, "bone matrix");
+    EXPECT_FLOAT_EQ(b->EntityX(1), 10.0f);
+    EXPECT_FLOAT_EQ(b->EntityY(1), 5.0f);
+    EXPECT_FLOAT_EQ(b->EntityY(0), 5.0f);
 }
 
 } // namespace

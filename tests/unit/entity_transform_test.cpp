@@ -495,19 +495,23 @@ TEST_F(TransformTest, GettersReadWorldValuesForAnyNonZeroGlobal) {
 
 // ---- Bones ----
 
-TEST_F(TransformTest, RebuildSkipsBonesAndEverythingBelowThem) {
+TEST_F(TransformTest, RebuildCarriesBonesAndWhatHangsBelowThem) {
+    // A bone's local transform is its last pose; moving what is above it carries it along like
+    // any entity, and what hangs under it with it.
     EntityRef p = CreatePivot(nullptr);
     EntityRef bone = FakeBone::Create(p);
+    bone->px = 1.0f;
+    bone->ry = 90.0f;
     EntityRef below = CreatePivot(bone);
     PositionEntity(below, 0, 1, 0, 0);
     EntityRef sibling = CreatePivot(p);
-    const TMatrix bone_before = bone->mat;
-    const TMatrix below_before = below->mat;
 
     PositionEntity(p, 5, 0, 0, 0);
     RotateEntity(p, 0, 30, 0, 0);
-    expectMatrixNear(bone->mat, bone_before, 0.0f, "bone");
-    expectMatrixNear(below->mat, below_before, 0.0f, "below the bone");
+    const TMatrix bone_want = composeLocal(p->mat, 1, 0, 0, 0, 90, 0, 1, 1, 1);
+    expectMatrixNear(bone->mat, bone_want, 1e-6f, "bone");
+    expectMatrixNear(below->mat, composeLocal(bone_want, 0, 1, 0, 0, 0, 0, 1, 1, 1), 1e-6f,
+                     "below the bone");
     expectMatrixNear(sibling->mat, p->mat, 0.0f, "non-bone sibling follows");
 }
 
