@@ -10,9 +10,13 @@
 // context (the textures stay), and the process's memory stays where it was.
 void Graphics3D(int width, int height, int depth, int mode, int rate);
 // Anti-aliasing with 2 (for 1 or 2), 3, 4, 5, 6, 8, 9, 12 or 16 jitter samples per frame;
-// 0 or any other value switches it off. Without an accumulation buffer that adds exactly it has
-// no effect: a display whose colour buffer holds sRGB (Mesa's GL 3 contexts) has none, and
-// AntiAlias then says so once on the error stream. Each sample draws over the frame as it stood
+// 0 or any other value switches it off. RenderWorld then draws every camera once per sample,
+// each shifted by a fraction of a pixel, and leaves the average of the samples in the frame
+// (within 1 of 255 per channel), summed off-screen with 16 bits a channel; on a GL without
+// framebuffer objects it uses the display's accumulation buffer where that adds exactly. A
+// display with neither draws frames without anti-aliasing, and AntiAlias says so once on the
+// error stream. Each sample costs a full pass of every camera plus one full-screen copy and
+// draw. Each sample draws over the frame as it stood
 // when RenderWorld began (a background drawn before it and kept by CameraClsMode(cam, 0, 1)
 // included), so translucent surfaces blend over it once, as in a plain frame; after RenderWorld
 // the cameras' projections (CameraProject, CameraPick, EntityInView) are those of a plain frame,
@@ -23,8 +27,8 @@ void AntiAlias(int samples);
 void Wireframe(int enable);
 // The ambient light colour, 0-255 per channel (127.5 each at start).
 void AmbientLight(float red, float green, float blue);
-// Renders every camera that is not hidden (through the accumulation buffer while
-// anti-aliasing is on). Outside the engine's 3D state (no display, or between Begin2D and
+// Renders every camera that is not hidden (once per sample, averaged, while anti-aliasing is
+// on: see AntiAlias). Outside the engine's 3D state (no display, or between Begin2D and
 // End2D) it draws nothing.
 void RenderWorld();
 // What RenderWorld and then BackBufferToCubeTex leave in the cube map's chosen face, drawn

@@ -361,6 +361,15 @@ int TGlobal::EnableStates() {
     return 0;
 }
 
+namespace {
+// Whether the display can average jittered passes: in framebuffer objects, else in an
+// accumulation buffer that adds exactly.
+bool canAverage() {
+    const GLCapabilities& caps = glstate::Capabilities();
+    return caps.framebufferObjects || caps.accumBuffer;
+}
+} // namespace
+
 int TGlobal::AntiAlias(int samples) {
     aa = 1;
     if (samples == 0) {
@@ -379,14 +388,14 @@ int TGlobal::AntiAlias(int samples) {
         j[i][0] = kJitter[start + i][0];
         j[i][1] = kJitter[start + i][1];
     }
-    if (GraphicsOpen() && glstate::Capabilities().accumBufferEncoded)
-        Warning("AntiAlias: this display's accumulation buffer would not average the passes "
-                "exactly (its colour buffer holds sRGB); frames are drawn without anti-aliasing");
+    if (GraphicsOpen() && !canAverage())
+        Warning("AntiAlias: this display has neither framebuffer objects nor an accumulation "
+                "buffer that adds exactly; frames are drawn without anti-aliasing");
     return 0;
 }
 
 bool TGlobal::AntiAliasing() {
-    return aa != 0 && ACSIZE > 0 && glstate::Capabilities().accumBuffer;
+    return aa != 0 && ACSIZE > 0 && canAverage();
 }
 
 bool TGlobal::StateSaved() {

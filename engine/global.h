@@ -41,19 +41,19 @@ class TGlobal {
     static float ambient_green;
     static float ambient_blue;
 
-    // Accumulation-buffer anti-aliasing: aa is 1 while it is on, ACSIZE the number of jitter
-    // samples per frame, jitter the sample being rendered (0 outside the anti-aliased render)
-    // and j the active jitter table in pixels: j[i][0] is the x offset of sample i, j[i][1]
+    // Anti-aliasing by averaged jittered passes: aa is 1 while it is on, ACSIZE the number of
+    // jitter samples per frame, jitter the sample being rendered (0 outside the anti-aliased
+    // render) and j the active jitter table in pixels: j[i][0] is the x offset of sample i, j[i][1]
     // its y offset.
     static int aa;
     static int ACSIZE;
     static int jitter;
     static float j[16][2];
 
-    // What the open display offers is glstate::Capabilities(): without an accumulation buffer
-    // anti-aliasing is a no-op (see AntiAliasing); without the imaging subset's colour-matrix
-    // stack the hand-over saves and restores the other three matrix stacks only; without alpha
-    // in the colour buffer copies from it read alpha as 1.
+    // What the open display offers is glstate::Capabilities(): without framebuffer objects or
+    // an accumulation buffer that adds exactly anti-aliasing is a no-op (see AntiAliasing); without
+    // the imaging subset's colour-matrix stack the hand-over saves and restores the other three
+    // matrix stacks only; without alpha in the colour buffer copies from it read alpha as 1.
 
     // Opens the display (bit_depth kept only for screen_mode 1, else a window) with back,
     // depth and accumulation buffers and sets the engine's GL state. Returns 0.
@@ -91,14 +91,16 @@ class TGlobal {
 
     // ---- Rendering (render.cpp) ----
 
-    // Renders every camera of the camera list that is not hidden, in list order; through the
-    // accumulation buffer when anti-aliasing is in force (AntiAliasing). Outside the engine's
+    // Renders every camera of the camera list that is not hidden, in list order; averaged over
+    // the jitter samples when anti-aliasing is in force (AntiAliasing). Outside the engine's
     // 3D state (no display, or between Begin2D and End2D) it draws nothing. Returns 0.
     static int RenderWorld();
     // The anti-aliased render: every visible camera once per jitter sample, each sample image
-    // added to the accumulation buffer with weight 1 / ACSIZE, the mean returned to the colour
-    // buffer. The accumulation steps cover the whole display, whatever scissor box the camera
-    // passes leave. Returns 0.
+    // added with weight 1 / ACSIZE to a sum of 16 bits a channel in a framebuffer object (or,
+    // without framebuffer objects, to the accumulation buffer where it adds exactly), the mean
+    // written back to the colour buffer. The sum covers the whole display, whatever scissor
+    // box the camera passes leave. Where neither can be had it renders once, saying so.
+    // Returns 0.
     static int RenderWorldAA();
     // What RenderWorld followed by BackBufferToCubeTex leaves in the face cube_face of the
     // cube map (the rectangle of the texture's size at the top left of the display is the
@@ -129,7 +131,7 @@ class TGlobal {
     static int UpdateSprites(const CameraRef& cam, const TList<MeshRef>& list);
 
     // True when a frame is to be rendered anti-aliased: aa is on with a sample table and the
-    // display has an accumulation buffer.
+    // display has framebuffer objects or an accumulation buffer that adds exactly.
     static bool AntiAliasing();
     // True while the 2D layer's state is saved on the GL stacks (between End2D, or Graphics3D,
     // and the next Begin2D).

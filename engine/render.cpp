@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,92 +43,264 @@ void renderCameras(int target_y = 0) {
     forEachShownCamera([target_y](const CameraRef& cam) { TGlobal::RenderCamera(cam, target_y); });
 }
 
+// Buffers of the display's size in framebuffer objects, made on first use and made again when
+// the display's size or GL context changes. A derived class makes its names in make() through
+// the new* helpers, which keep them for release.
+class DisplaySizedBuffers {
+  public:
+    virtual ~DisplaySizedBuffers() = default;
+
+  protected:
+    int width_ = 0, height_ = 0;
+
+    // True when the buffers are there and complete; makes them first when needed.
+    bool Ready() {
+        const unsigned context = GraphicsContextId();
+        if (context == 0 || !glstate::Capabilities().framebufferObjects) return false;
+        if (context != context_) {
+            // Names of a closed display died with its context.
+            forget();
+            context_ = context;
+        } else if (width_ != GraphicsWidth() || height_ != GraphicsHeight()) {
+            release();
+        }
+        if (!tried_) {
+            tried_ = true;
+            width_ = GraphicsWidth();
+            height_ = GraphicsHeight();
+            usable_ = width_ > 0 && height_ > 0 && make();
+        }
+        return usable_;
+    }
+
+    // Makes the buffers (the display's size is in width_ and height_); true when complete.
+    virtual bool make() = 0;
+
+    // A framebuffer object, bound for reading and drawing when it returns.
+    GLuint newFramebuffer() {
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        framebuffers_.push_back(fbo);
+        glstate::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+        return fbo;
+    }
+    GLuint newRenderbuffer(GLenum format) {
+        GLuint name = 0;
+        GLint previous = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
+        glGenRenderbuffers(1, &name);
+        renderbuffers_.push_back(name);
+        glBindRenderbuffer(GL_RENDERBUFFER, name);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, width_, height_);
+        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(previous));
+        return name;
+    }
+    // A 2D texture of the display's size read texel for texel (nearest, clamped).
+    GLuint newTexture(GLenum format) {
+        GLuint name = 0;
+        glPushAttrib(GL_TEXTURE_BIT); // the binding below is put back
+        glGenTextures(1, &name);
+        textures_.push_back(name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glPopAttrib();
+        return name;
+    }
+
+  private:
+    unsigned context_ = 0;
+    bool tried_ = false, usable_ = false;
+    std::vector<GLuint> framebuffers_, renderbuffers_, textures_;
+
+    void forget() {
+        framebuffers_.clear();
+        renderbuffers_.clear();
+        textures_.clear();
+        tried_ = usable_ = false;
+        width_ = height_ = 0;
+    }
+    void release() {
+        if (!framebuffers_.empty())
+            glstate::DeleteFramebuffers(GLsizei(framebuffers_.size()), framebuffers_.data());
+        if (!renderbuffers_.empty())
+            glDeleteRenderbuffers(GLsizei(renderbuffers_.size()), renderbuffers_.data());
+        if (!textures_.empty())
+            glstate::DeleteTextures(GLsizei(textures_.size()), textures_.data());
+        forget();
+    }
+};
+
+// Whether the framebuffer bound for drawing is complete; says once where it is not.
+bool complete(const char* what) {
+    if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    DebugLog(std::string("Render: ") + what);
+    return false;
+}
+
+// Copies the whole display-sized colour (and, with depth, depth) buffer of one framebuffer
+// into another's.
+void blitWhole(GLuint from, GLenum read_buffer, GLuint to, GLenum draw_buffer, int width,
+               int height, bool depth) {
+    glstate::BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glstate::ReadBuffer(read_buffer);
+    glstate::BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glstate::DrawBuffer(draw_buffer);
+    const GLbitfield buffers = GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT : 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, buffers, GL_NEAREST);
+}
+
 // The frame as it stood when an anti-aliased render began (colour, and depth where the display's
 // depth buffer has the 24 bits a renderbuffer can match), in a framebuffer object of the
 // display's size. Each jittered pass after the first starts from it again, so every pass draws
 // over what a plain frame draws over: a background the cameras keep (no colour clear) and
 // translucent surfaces blend over it once per pass, not over the passes before.
-class KeptFrame {
+class KeptFrame : DisplaySizedBuffers {
   public:
     // Copies the frame being drawn into the keeper; false when it cannot be kept (no
     // framebuffer objects or blits, or a keeper GL refuses).
     bool Keep() {
         if (!Ready()) return false;
-        blit(glstate::CurrentFramebuffers(), true);
+        const glstate::Framebuffers target = glstate::CurrentFramebuffers();
+        glstate::FramebufferCopy saved;
+        blitWhole(target.draw, target.drawBuffer, fbo_, GL_COLOR_ATTACHMENT0, width_, height_,
+                  depth_ != 0);
         return true;
     }
     // Copies the kept frame back into the framebuffer being drawn.
-    void Restore() { blit(glstate::CurrentFramebuffers(), false); }
+    void Restore() {
+        const glstate::Framebuffers target = glstate::CurrentFramebuffers();
+        glstate::FramebufferCopy saved;
+        blitWhole(fbo_, GL_COLOR_ATTACHMENT0, target.draw, target.drawBuffer, width_, height_,
+                  depth_ != 0);
+    }
 
   private:
-    unsigned context_ = 0;
-    int width_ = 0, height_ = 0;
-    GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
-    bool usable_ = false;
+    GLuint fbo_ = 0, depth_ = 0;
 
-    bool Ready() {
-        const unsigned context = GraphicsContextId();
-        if (context == 0 || !glGenFramebuffers || !glBlitFramebuffer || !glGenRenderbuffers)
-            return false;
-        if (context != context_) {
-            // Names of a closed display died with its context.
-            *this = KeptFrame{};
-            context_ = context;
-        } else if (width_ != GraphicsWidth() || height_ != GraphicsHeight()) {
-            release();
-        }
-        if (fbo_ == 0 && width_ == 0) make();
-        return usable_;
-    }
-
-    void make() {
-        width_ = GraphicsWidth();
-        height_ = GraphicsHeight();
-        if (width_ <= 0 || height_ <= 0) return;
+    bool make() override {
         GLint depth_bits = 0;
         glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
-        GLint previous = 0;
-        glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
-        glGenRenderbuffers(1, &colour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
-        if (depth_bits == 24) {
-            glGenRenderbuffers(1, &depth_);
-            glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
-        }
-        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(previous));
+        const GLuint colour = newRenderbuffer(GL_RGBA8);
+        depth_ = depth_bits == 24 ? newRenderbuffer(GL_DEPTH_COMPONENT24) : 0;
         glstate::FramebufferCopy saved;
-        glGenFramebuffers(1, &fbo_);
-        glstate::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+        fbo_ = newFramebuffer();
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
         if (depth_)
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-        usable_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        if (!usable_) DebugLog("Render: the anti-aliased frame cannot be kept between passes");
-    }
-
-    void release() {
-        if (fbo_) glstate::DeleteFramebuffers(1, &fbo_);
-        if (colour_) glDeleteRenderbuffers(1, &colour_);
-        if (depth_) glDeleteRenderbuffers(1, &depth_);
-        const unsigned context = context_;
-        *this = KeptFrame{};
-        context_ = context;
-    }
-
-    void blit(const glstate::Framebuffers& target, bool keep) {
-        glstate::FramebufferCopy saved;
-        glstate::BindFramebuffer(GL_READ_FRAMEBUFFER, keep ? target.draw : fbo_);
-        if (keep) glstate::ReadBuffer(target.drawBuffer);
-        glstate::BindFramebuffer(GL_DRAW_FRAMEBUFFER, keep ? fbo_ : target.draw);
-        if (!keep) glstate::DrawBuffer(target.drawBuffer);
-        const GLbitfield buffers = GL_COLOR_BUFFER_BIT | (depth_ ? GL_DEPTH_BUFFER_BIT : 0);
-        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, buffers, GL_NEAREST);
+        return complete("the anti-aliased frame cannot be kept between passes");
     }
 };
 
 KeptFrame keptFrame;
+
+// Draws the texture over the whole framebuffer bound for drawing, texel for pixel, multiplied by
+// `weight` and added to what is there (add) or in place of it. All the GL state it sets is put
+// back by the pops at its end, so the GL state record stays right.
+void drawWhole(GLuint texture, float weight, bool add, int width, int height) {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    const int units = glstate::Capabilities().textureUnits;
+    for (int unit = units - 1; unit >= 0; --unit) {
+        if (glstate::Capabilities().multitexture) glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP,
+                           GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
+            glDisable(cap);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    std::optional<glstate::IdentityMatrices> matrices(std::in_place);
+    glViewport(0, 0, width, height);
+    for (GLenum cap :
+         {GL_LIGHTING, GL_FOG, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_CULL_FACE,
+          GL_ALPHA_TEST, GL_COLOR_SUM, GL_COLOR_LOGIC_OP, GL_DITHER, GL_COLOR_MATERIAL})
+        glDisable(cap);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (add) {
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_ONE, GL_ONE);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    glColor4f(weight, weight, weight, weight);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    matrices.reset();
+    glPopAttrib();
+}
+
+// The sum of the anti-aliased passes, kept with 16 bits a channel so that n passes weighted 1/n
+// add up to their average within rounding: each pass is copied from the frame being drawn into
+// a texture and drawn over the sum, weighted, with additive blending; the average is then drawn
+// back over the frame. Unlike the display's accumulation buffer it never passes through the
+// colour buffer's encoding (an sRGB colour buffer is read and written as stored).
+class PassSum : DisplaySizedBuffers {
+  public:
+    // Empties the sum; false when the display cannot hold one.
+    bool Start() {
+        if (!Ready()) return false;
+        const float none[4] = {0, 0, 0, 0};
+        glstate::ClearColourBuffer(sum_fbo_, GL_COLOR_ATTACHMENT0, none);
+        return true;
+    }
+    // Adds the frame being drawn, weighted.
+    void Add(float weight) {
+        const glstate::Framebuffers target = glstate::CurrentFramebuffers();
+        glstate::FramebufferCopy saved;
+        blitWhole(target.draw, target.drawBuffer, pass_fbo_, GL_COLOR_ATTACHMENT0, width_, height_,
+                  false);
+        glstate::BindFramebuffer(GL_DRAW_FRAMEBUFFER, sum_fbo_);
+        glstate::DrawBuffer(GL_COLOR_ATTACHMENT0);
+        drawWhole(pass_, weight, true, width_, height_);
+    }
+    // Writes the sum over the frame being drawn.
+    void Return() {
+        const glstate::Framebuffers target = glstate::CurrentFramebuffers();
+        glstate::FramebufferCopy saved;
+        glstate::BindFramebuffer(GL_DRAW_FRAMEBUFFER, target.draw);
+        glstate::DrawBuffer(target.drawBuffer);
+        drawWhole(sum_, 1.0f, false, width_, height_);
+    }
+
+  private:
+    GLuint pass_ = 0, sum_ = 0, pass_fbo_ = 0, sum_fbo_ = 0;
+
+    bool make() override {
+        pass_ = newTexture(GL_RGBA8);
+        sum_ = newTexture(GL_RGBA16);
+        glstate::FramebufferCopy saved;
+        pass_fbo_ = newFramebuffer();
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass_, 0);
+        if (!complete("an anti-aliased pass cannot be copied into a texture")) return false;
+        sum_fbo_ = newFramebuffer();
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sum_, 0);
+        GLint bits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &bits);
+        if (bits < 16) {
+            DebugLog("Render: the anti-aliased passes cannot be summed with 16 bits a channel");
+            return false;
+        }
+        return complete("the anti-aliased passes cannot be summed in a texture");
+    }
+};
+
+PassSum passSum;
 
 // Runs an accumulation-buffer step over the whole display: the camera passes leave the scissor
 // test on with the last camera's viewport, which would limit the step to that rectangle.
@@ -236,20 +410,30 @@ int TGlobal::RenderWorld() {
 int TGlobal::RenderWorldAA() {
     if (!GraphicsOpen() || !StateSaved()) return 0;
     const int samples = ACSIZE;
-    if (samples <= 0 || samples > 16 || !glstate::Capabilities().accumBuffer) {
+    const bool summed = samples > 0 && samples <= 16 && passSum.Start();
+    if (!summed && (samples <= 0 || samples > 16 || !glstate::Capabilities().accumBuffer)) {
+        if (samples > 0 && samples <= 16)
+            Warning("AntiAlias: this display can neither sum the passes in a texture nor "
+                    "accumulate them exactly; frames are drawn without anti-aliasing");
         renderCameras();
         return 0;
     }
-    overWholeDisplay([] { glClear(GL_ACCUM_BUFFER_BIT); });
+    if (!summed) overWholeDisplay([] { glClear(GL_ACCUM_BUFFER_BIT); });
     const float weight = 1.0f / float(samples);
     const bool kept = samples > 1 && keptFrame.Keep();
     for (jitter = 0; jitter < samples; ++jitter) {
         if (jitter > 0 && kept) keptFrame.Restore();
         renderCameras();
-        overWholeDisplay([weight] { glAccum(GL_ACCUM, weight); });
+        if (summed)
+            passSum.Add(weight);
+        else
+            overWholeDisplay([weight] { glAccum(GL_ACCUM, weight); });
     }
     jitter = 0;
-    overWholeDisplay([] { glAccum(GL_RETURN, 1.0f); });
+    if (summed)
+        passSum.Return();
+    else
+        overWholeDisplay([] { glAccum(GL_RETURN, 1.0f); });
     // The cameras' matrices, viewports and planes as a plain frame leaves them.
     forEachShownCamera([](const CameraRef& cam) { cam->SettleView(0); });
     glFlush();

@@ -291,6 +291,9 @@ std::string BringUp() {
     caps.imaging = hasExtension("GL_ARB_imaging");
     caps.accumBufferEncoded = getInteger(GL_ACCUM_RED_BITS) > 0 && colourBufferHoldsSRGB();
     caps.accumBuffer = getInteger(GL_ACCUM_RED_BITS) > 0 && !caps.accumBufferEncoded;
+    caps.framebufferObjects = glGenFramebuffers && glBindFramebuffer && glBlitFramebuffer &&
+                              glFramebufferTexture2D && glFramebufferRenderbuffer &&
+                              glCheckFramebufferStatus && glGenRenderbuffers;
     caps.alphaBuffer = getInteger(GL_ALPHA_BITS) > 0;
     caps.npotTextures = GLEW_VERSION_2_0 || GLEW_ARB_texture_non_power_of_two;
     return {};
@@ -618,6 +621,32 @@ FramebufferCopy::~FramebufferCopy() {
     ReadBuffer(saved_.readBuffer);
     DrawBuffer(saved_.drawBuffer);
     Enable(GL_SCISSOR_TEST, scissor_);
+}
+
+void ClearColourBuffer(GLuint framebuffer, GLenum buffer, const float colour[4]) {
+    FramebufferCopy saved;
+    BindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    DrawBuffer(buffer);
+    glPushAttrib(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPopAttrib();
+}
+
+IdentityMatrices::IdentityMatrices() {
+    for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(mode);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+}
+
+IdentityMatrices::~IdentityMatrices() {
+    for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
+        glMatrixMode(mode);
+        glPopMatrix();
+    }
 }
 
 void DrawDone() {

@@ -40,12 +40,15 @@ struct GLCapabilities {
     bool multitexture = false; // glActiveTexture and glClientActiveTexture are there
     bool dot3Ext = false;      // the EXT form of the dot-product texture combine
     bool imaging = false;      // the imaging subset, with its colour-matrix stack
-    bool accumBuffer = false;  // an accumulation buffer that adds exactly (for anti-aliasing)
+    bool accumBuffer = false;  // an accumulation buffer that adds exactly
     // The display has an accumulation buffer, but its colour buffer holds sRGB: the driver's
     // accumulation decodes what it reads and encodes what it returns, so weighted passes do not
     // add up to their average (Mesa on any GL 3 context: 10 and 250 at half weight each return
     // 184, not 130). Counted as none (accumBuffer false).
     bool accumBufferEncoded = false;
+    // Framebuffer objects with textures and renderbuffers attached, and blits between them and
+    // the display: what the engine sums anti-aliased passes in (else the accumulation buffer).
+    bool framebufferObjects = false;
     bool alphaBuffer = false; // a colour buffer that keeps alpha (else reads give alpha 1)
     bool npotTextures = true; // 2D textures of any size (else sides must be powers of two)
 };
@@ -171,6 +174,24 @@ class FramebufferCopy {
   private:
     Framebuffers saved_;
     bool scissor_ = false;
+};
+
+// Clears the colour buffer `buffer` of the framebuffer object (0: the display) to the colour,
+// whole (no scissor, every channel written), leaving the bindings, the clear colour and the
+// colour mask as they were.
+void ClearColourBuffer(GLuint framebuffer, GLenum buffer, const float colour[4]);
+
+// For a draw in window or normalised coordinates made with raw GL calls inside a glPushAttrib of
+// GL_TRANSFORM_BIT and the texture bits (the matrix mode and active unit it relies on): pushes
+// the texture matrix of the active unit, the projection and the modelview matrices, each made
+// the identity, and leaves GL_MODELVIEW selected; when it goes, pops them in turn, with the
+// same texture unit active as at the start.
+class IdentityMatrices {
+  public:
+    IdentityMatrices();
+    ~IdentityMatrices();
+    IdentityMatrices(const IdentityMatrices&) = delete;
+    IdentityMatrices& operator=(const IdentityMatrices&) = delete;
 };
 
 // After a draw: what the draw itself may have changed (the current colour from a colour

@@ -17,14 +17,8 @@ namespace {
 
 // Fills the back buffer with magenta, as a swap that leaves it undefined may.
 void spoilBackBuffer() {
-    glstate::FramebufferCopy saved;
-    glstate::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glstate::DrawBuffer(GL_BACK);
-    glPushAttrib(GL_COLOR_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(1, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glPopAttrib();
+    const float magenta[4] = {1, 0, 1, 1};
+    glstate::ClearColourBuffer(0, GL_BACK, magenta);
 }
 
 // What the display seams ask of Flip's copies; a spoilt back buffer needs them too.

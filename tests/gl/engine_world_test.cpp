@@ -103,6 +103,8 @@ TEST_F(EngineWorldTest, Graphics3DOpensTheDisplayWithBackDepthAndAccumulationBuf
     EXPECT_GE(Get(GL_ACCUM_RED_BITS), 16);
     // Counted where it averages exactly; one whose colour buffer holds sRGB is not.
     EXPECT_NE(glstate::Capabilities().accumBuffer, glstate::Capabilities().accumBufferEncoded);
+    // What anti-aliasing sums its passes in, whatever the accumulation buffer does.
+    EXPECT_TRUE(glstate::Capabilities().framebufferObjects);
     // The default texture filter was registered first thing.
     ASSERT_GE(CountList(TTextureFilter::filter_list), 1);
     EXPECT_EQ(TTextureFilter::filter_list->First()->text, "");
@@ -330,7 +332,7 @@ TEST_F(EngineWorldTest, WorldCommandsForwardToTheWorldSettings) {
     AntiAlias(1);
     EXPECT_EQ(TGlobal::aa, 1);
     EXPECT_EQ(TGlobal::ACSIZE, 2);
-    EXPECT_EQ(TGlobal::AntiAliasing(), glstate::Capabilities().accumBuffer);
+    EXPECT_TRUE(TGlobal::AntiAliasing());
     AntiAlias(0);
     EXPECT_FALSE(TGlobal::AntiAliasing());
 }

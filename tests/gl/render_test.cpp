@@ -679,14 +679,13 @@ TEST_F(RenderTest, RenderWorldToCubeTexLeavesWhatRenderAndCopyLeave) {
     direct->face_fbo_refused = false;
     EXPECT_TRUE(CubeFaces(direct) == a);
 
-    // Anti-aliasing goes through the back buffer, whose accumulation buffer it needs.
-    if (glstate::Capabilities().accumBuffer) {
-        AntiAlias(2);
-        FillBackBuffer(kMarker);
-        SetCubeFace(direct, 0);
-        RenderWorldToCubeTex(direct);
-        EXPECT_FALSE(RectIs(testseam::CaptureFrame(), 0, 0, 64, 64, kMarker));
-    }
+    // Anti-aliasing goes through the back buffer, where the passes are averaged.
+    AntiAlias(2);
+    ASSERT_TRUE(TGlobal::AntiAliasing());
+    FillBackBuffer(kMarker);
+    SetCubeFace(direct, 0);
+    RenderWorldToCubeTex(direct);
+    EXPECT_FALSE(RectIs(testseam::CaptureFrame(), 0, 0, 64, 64, kMarker));
 }
 
 TEST_F(RenderTest, CameraScissorLimitsDrawingAndClearingNotTheProjection) {
@@ -823,48 +822,98 @@ bool Between(std::uint32_t c, int lo, int hi) {
     return true;
 }
 
-// Without an accumulation buffer that averages exactly (Mesa's GL 3 contexts have one whose
-// colour buffer holds sRGB) anti-aliasing is off, said once, and frames are drawn as without it.
+// Anti-aliased, each pixel of the frame is the average of the jittered passes (within 1 per
+// channel, as exact summing gives) over the whole display, whatever the cameras' viewports and
+// scissor boxes: the passes are rendered one by one here, as the render draws them, and
+// averaged. The quad and the clear colour mix in opposite directions per channel, so a sum
+// that decodes or encodes the colours on the way (as an sRGB colour buffer's accumulation
+// does: 10 and 250 at half weight give 184, not 130) fails at the edges.
 TEST_F(RenderTest, AntiAliasingAveragesJitteredPassesOverTheWholeDisplay) {
-    const bool exact = glstate::Capabilities().accumBuffer;
-    ASSERT_TRUE(exact || glstate::Capabilities().accumBufferEncoded);
-    // Two cameras side by side, each seeing a white quad whose left edge falls on a pixel
-    // boundary; the passes shift it by fractions of a pixel, so one column gets part coverage.
-    CameraRef left = camera(40, 40, 40);
+    // Two cameras side by side, each seeing a quad whose left edge falls on a pixel boundary;
+    // the passes shift it by fractions of a pixel, so one column gets part coverage.
+    CameraRef left = camera(10, 60, 240);
     CameraViewport(left, 0, 0, 400, 600);
-    CameraRef right = camera(40, 40, 40);
+    CameraRef right = camera(10, 60, 240);
     CameraViewport(right, 400, 0, 400, 600);
-    centred(1, 4); // columns 150..249 and 550..649 without jitter
-    auto edgeHasMix = [](const testseam::FrameCapture& f, int x0) {
-        for (int x = x0 - 2; x <= x0 + 2; ++x)
-            if (Between(At(f, x, 300), 60, 240)) return true;
-        return false;
+    CameraScissor(right, 400, 100, 400, 400);
+    MeshRef m = centred(1, 4); // about columns 150..249 and 550..649
+    EntityColor(m, 250, 130, 20);
+    TurnEntity(m, 0, 0, 10, 0); // slanted edges: every coverage, not only the jitter's own
+    // Pixels of the viewport's columns whose every channel lies well between the quad's and the
+    // clear colour's: edges partly covered.
+    auto mixed = [](const testseam::FrameCapture& f, int x0) {
+        int count = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = x0; x < x0 + 400; ++x) count += Between(At(f, x, y), 40, 230);
+        return count;
     };
-    auto f = render();
-    EXPECT_FALSE(edgeHasMix(f, 150)) << "hard edge without anti-aliasing";
+    constexpr std::uint32_t kMarker = Rgb(255, 0, 255);
+    FillBackBuffer(kMarker);
+    const testseam::FrameCapture plain = render();
+    EXPECT_EQ(mixed(plain, 0), 0) << "hard edges without anti-aliasing";
 
     testseam::ForgetWarnings();
     ::testing::internal::CaptureStderr();
     AntiAlias(4);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    if (!exact) {
-        EXPECT_EQ(said, "AntiAlias: this display's accumulation buffer would not average the "
-                        "passes exactly (its colour buffer holds sRGB); frames are drawn without "
-                        "anti-aliasing\n");
-        EXPECT_FALSE(TGlobal::AntiAliasing());
-        const auto plain = render();
-        EXPECT_EQ(plain.rgba, f.rgba) << "drawn as without anti-aliasing";
-        return;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(TGlobal::AntiAliasing());
+
+    // The true average of the four passes, each drawn over the frame the render starts from.
+    std::vector<double> mean(plain.rgba.size(), 0.0);
+    for (int sample = 0; sample < 4; ++sample) {
+        FillBackBuffer(kMarker);
+        TGlobal::jitter = sample;
+        TGlobal::RenderCamera(left);
+        TGlobal::RenderCamera(right);
+        const testseam::FrameCapture pass = testseam::CaptureFrame();
+        for (std::size_t i = 0; i < mean.size(); ++i) mean[i] += pass.rgba[i] / 4.0;
     }
-    EXPECT_EQ(said, "");
-    for (int frame = 0; frame < 2; ++frame) { // a second frame starts from a cleared sum
-        f = render();
-        EXPECT_TRUE(edgeHasMix(f, 550)) << "right viewport, frame " << frame;
-        EXPECT_TRUE(edgeHasMix(f, 150)) << "left viewport, frame " << frame;
-        EXPECT_TRUE(RectIs(f, 160, 260, 80, 80, kWhite, 1));
-        EXPECT_TRUE(RectIs(f, 0, 0, 800, 200, Rgb(40, 40, 40), 1)) << "frame " << frame;
+    TGlobal::jitter = 0;
+
+    for (int frame = 0; frame < 2; ++frame) { // a second frame starts from an empty sum
+        FillBackBuffer(kMarker);
+        const testseam::FrameCapture f = render();
+        // The quad's outline is some 400 pixels long in each viewport.
+        EXPECT_GT(mixed(f, 0), 100) << "left viewport, frame " << frame;
+        EXPECT_GT(mixed(f, 400), 100) << "right viewport, frame " << frame;
+        ASSERT_EQ(f.rgba.size(), mean.size());
+        int off = 0;
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < mean.size(); ++i) {
+            if (std::abs(double(f.rgba[i]) - mean[i]) > 1.0 && off++ == 0) first = i;
+        }
+        const int x = int(first / 4) % kWidth, y = int(first / 4) / kWidth;
+        EXPECT_EQ(off, 0) << "frame " << frame << ": channel values off the average, the first at "
+                          << x << "," << y << " channel " << first % 4 << ": " << int(f.rgba[first])
+                          << " against " << mean[first];
+        EXPECT_TRUE(RectIs(f, 400, 0, 400, 100, kMarker)) << "outside the scissor box";
     }
     EXPECT_EQ(TGlobal::jitter, 0);
+}
+
+// A display that can average the passes neither in framebuffer objects nor in an accumulation
+// buffer that adds exactly draws frames as without anti-aliasing, and says so once.
+TEST_F(RenderTest, AntiAliasingWithoutAWayToAverageIsOffAndSaid) {
+    CameraRef cam = camera(40, 40, 40);
+    centred(1, 4);
+    const testseam::FrameCapture plain = render();
+    const GLCapabilities caps = glstate::Capabilities();
+    GLCapabilities without = caps;
+    without.framebufferObjects = false;
+    without.accumBuffer = false;
+    testseam::SetGLCapabilities(without);
+    testseam::ForgetWarnings();
+    ::testing::internal::CaptureStderr();
+    AntiAlias(4);
+    AntiAlias(8);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const bool on = TGlobal::AntiAliasing();
+    const testseam::FrameCapture f = render();
+    testseam::SetGLCapabilities(caps);
+    EXPECT_EQ(said, "AntiAlias: this display has neither framebuffer objects nor an accumulation "
+                    "buffer that adds exactly; frames are drawn without anti-aliasing\n");
+    EXPECT_FALSE(on);
+    EXPECT_EQ(f.rgba, plain.rgba) << "drawn as without anti-aliasing";
 }
 
 TEST_F(RenderTest, BrokenSurfacesDrawNothingAndBadFramesAreClamped) {

@@ -32,6 +32,17 @@ class SpriteAntiAliasTest : public EngineSceneTest {
         return testseam::CaptureFrame();
     }
 
+    // How many pixels of the frame differ from the plain frame's by more than 2 in a channel:
+    // along the edges of what is drawn, where anti-aliasing averages partly covered pixels.
+    static int pixelsOffThePlainFrame(const testseam::FrameCapture& f,
+                                      const testseam::FrameCapture& plain) {
+        int count = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (!Near(At(f, x, y), At(plain, x, y), 2)) ++count;
+        return count;
+    }
+
     // The box around every pixel that is not the background, and how many there are.
     struct Drawn {
         int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
@@ -251,7 +262,8 @@ void redBackground() {
 
 // A half-transparent white quad over a background kept from the 2D layer (the camera clears
 // only its depth): anti-aliased, its inside reads what the plain frame reads, for every sample
-// count, frame after frame; so do the background and the other cameras' viewports.
+// count, frame after frame; so do the background and the other cameras' viewports. Its edges
+// come out averaged (the frame is anti-aliased, not drawn plain).
 TEST_F(SpriteAntiAliasTest, AntiAliasingCompositesOverAKeptBackgroundOnce) {
     CameraRef cam = camera();
     CameraClsMode(cam, 0, 1);
@@ -261,6 +273,7 @@ TEST_F(SpriteAntiAliasTest, AntiAliasingCompositesOverAKeptBackgroundOnce) {
     CameraClsColor(strip, 0, 80, 0);
     MeshRef m = CreateCube(nullptr);
     PositionEntity(m, 0, 0, 6, 0);
+    TurnEntity(m, 0, 0, 20, 0); // slanted edges, crossed by every sample pattern
     EntityFX(m, FULLBRIGHTFX);
     EntityAlpha(m, 0.5f);
     redBackground();
@@ -279,12 +292,14 @@ TEST_F(SpriteAntiAliasTest, AntiAliasingCompositesOverAKeptBackgroundOnce) {
                 EXPECT_TRUE(Near(At(f, x, y), At(plain, x, y), 1))
                     << samples << " samples, frame " << frame << ", pixel " << x << "," << y << ": "
                     << Hex(At(f, x, y)) << " against " << Hex(At(plain, x, y));
+            // Along the cube's slanted outline, some 540 pixels long.
+            EXPECT_GT(pixelsOffThePlainFrame(f, plain), 100) << samples << " samples";
         }
     }
 }
 
-// After an anti-aliased frame the camera's matrices are those of a plain frame: projections and
-// picks land on the same pixels.
+// After an anti-aliased frame (whose edges come out averaged) the camera's matrices are those of
+// a plain frame: projections and picks land on the same pixels.
 TEST_F(SpriteAntiAliasTest, AntiAliasedFrameLeavesThePlainProjection) {
     CameraRef cam = camera();
     PositionEntity(cam, 1, 2, -3, 0);
@@ -292,7 +307,7 @@ TEST_F(SpriteAntiAliasTest, AntiAliasedFrameLeavesThePlainProjection) {
     MeshRef m = CreateCube(nullptr);
     PositionEntity(m, 2, 2, 8, 0);
     EntityPickMode(m, 2, 1);
-    render();
+    const testseam::FrameCapture plain = render();
     CameraProject(cam, 2.5f, 1.5f, 7);
     const float px = ProjectedX(), py = ProjectedY(), pz = ProjectedZ();
     // A pixel on the cube: its centre's projection.
@@ -304,7 +319,7 @@ TEST_F(SpriteAntiAliasTest, AntiAliasedFrameLeavesThePlainProjection) {
     const float in_view = EntityInView(m, cam);
     for (int samples : {4, 5, 16}) {
         AntiAlias(samples);
-        render();
+        EXPECT_GT(pixelsOffThePlainFrame(render(), plain), 200) << samples << " samples";
         CameraProject(cam, 2.5f, 1.5f, 7);
         EXPECT_EQ(ProjectedX(), px) << samples;
         EXPECT_EQ(ProjectedY(), py) << samples;

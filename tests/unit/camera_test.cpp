@@ -206,9 +206,16 @@ TEST_F(JitterTest, ProjectionIsShiftedBySubPixelOffsetsOnlyWhileAntiAliasing) {
     EXPECT_EQ(jx, 0.0f);
     EXPECT_EQ(jy, 0.0f);
     TGlobal::AntiAlias(4);
-    setAccumBuffer(false); // no accumulation buffer: no anti-aliasing either
+    setAccumBuffer(false); // nothing to average the passes in: no anti-aliasing either
     TCamera::CurrentJitter(jx, jy);
     EXPECT_EQ(jx, 0.0f);
+    GLCapabilities caps = glstate::Capabilities();
+    caps.framebufferObjects = true; // framebuffer objects alone are enough
+    testseam::SetGLCapabilities(caps);
+    TCamera::CurrentJitter(jx, jy);
+    EXPECT_EQ(jx, 0.125f);
+    caps.framebufferObjects = false;
+    testseam::SetGLCapabilities(caps);
     setAccumBuffer(true);
     TGlobal::jitter = 99; // outside the table
     TCamera::CurrentJitter(jx, jy);
