@@ -31,14 +31,9 @@ class BoneChildrenTest : public EngineSceneTest {
     void SetUp() override {
         EngineSceneTest::SetUp();
         B3DWriter w;
-        w.Header().Node("body");
-        w.Mesh(-1)
-            .Vrts(0, 0, 0, {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}})
-            .Tris(-1, {{0, 1, 2}, {0, 2, 3}})
-            .End();
-        w.Anim(10);
+        w.Header().Node("body").QuadMesh(-0.5f, 0.5f, -0.5f, 0.5f, 0, 10);
         w.Node("hand")
-            .Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}})
+            .WholeQuadBone()
             .Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(10, 10, 0, 0)})
             .End();
         w.Node("head").Bone({}).Keys(1, {B3DKey::Position(0, 0, 0, 5)}).End();

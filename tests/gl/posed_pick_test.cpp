@@ -40,33 +40,21 @@ class PosedPickTest : public EngineSceneTest {
     // at frame 10 with the move (dx, 0, 0) and the yaw given.
     MeshRef loadQuad(float dx, float yaw_degrees) {
         B3DWriter w;
-        w.Header().Node("body");
-        w.Mesh(-1)
-            .Vrts(0, 0, 0, {{-3, -1, 5}, {-3, 1, 5}, {-1, 1, 5}, {-1, -1, 5}})
-            .Tris(-1, {{0, 1, 2}, {0, 2, 3}})
-            .End();
-        w.Anim(10);
+        w.Header().Node("body").QuadMesh(-3, -1, -1, 1, 5, 10);
         B3DKey k0, k10;
         k10.frame = 10;
         k10.p[0] = dx;
         const float half = yaw_degrees * 3.14159265f / 360.0f;
         k10.q[0] = std::cos(half);
         k10.q[2] = std::sin(half);
-        w.Node("bone").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}}).Keys(5, {k0, k10});
+        w.Node("bone").WholeQuadBone().Keys(5, {k0, k10});
         file_ = tmp_.write("quad.b3d", w.Finish());
-        MeshRef m = LoadAnimMesh(file_, nullptr);
-        EXPECT_TRUE(m);
-        if (m) {
-            EntityFX(m, FULLBRIGHTFX);
-            EntityPickMode(m, 2, 1);
-        }
+        MeshRef m = LoadFullbrightModel(file_);
+        EntityPickMode(m, 2, 1);
         return m;
     }
 
-    static testseam::FrameCapture render() {
-        RenderWorld();
-        return testseam::CaptureFrame();
-    }
+    static testseam::FrameCapture render() { return RenderedFrame(); }
 
     // The entity a pick along +z through (x, y) meets, with where it met it.
     static EntityRef pickAlongZ(float x, float y) { return LinePick(x, y, -4, 0, 0, 20, 0); }

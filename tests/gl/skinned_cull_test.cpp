@@ -26,17 +26,9 @@ class SkinnedCullTest : public EngineSceneTest {
         // whose keys move it by 3 along x from frame 0 to frame 10: posed at frame 10 the quad
         // spans x -6..-4, its right fifth (columns 0..79) in view.
         B3DWriter w;
-        w.Header().Node("body");
-        w.Mesh(-1)
-            .Vrts(0, 0, 0, {{-9, -1, 5}, {-9, 1, 5}, {-7, 1, 5}, {-7, -1, 5}})
-            .Tris(-1, {{0, 1, 2}, {0, 2, 3}})
-            .End();
-        w.Anim(10);
-        B3DKey k0, k10;
-        k0.frame = 0;
-        k10.frame = 10;
-        k10.p[0] = 3;
-        w.Node("bone").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}}).Keys(1, {k0, k10});
+        w.Header().Node("body").QuadMesh(-9, -7, -1, 1, 5, 10);
+        w.Node("bone").WholeQuadBone().Keys(
+            1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(10, 3, 0, 0)});
         file_ = tmp_.write("quad.b3d", w.Finish());
     }
 

@@ -132,6 +132,17 @@ class B3DWriter {
         }
         return End();
     }
+    // The open node's mesh: a quad of two triangles over x0..x1, y0..y1 at z, facing -z, its
+    // corners numbered 0..3; then the ANIM chunk of frames. What a skinned quad starts with.
+    B3DWriter& QuadMesh(float x0, float x1, float y0, float y1, float z, int frames) {
+        Mesh(-1)
+            .Vrts(0, 0, 0, {{x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z}})
+            .Tris(-1, {{0, 1, 2}, {0, 2, 3}})
+            .End();
+        return Anim(frames);
+    }
+    // A BONE chunk giving the four corners of QuadMesh wholly to the open node.
+    B3DWriter& WholeQuadBone() { return Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}}); }
     B3DWriter& Anim(int frames, float fps = 30.0f) {
         return Begin("ANIM").Int(0).Int(frames).Float(fps).End();
     }
