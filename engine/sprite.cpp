@@ -120,34 +120,37 @@ TMatrix TSprite::FacingMatrix(float pitch, float yaw, float roll) const {
 
 int TSprite::UpdateSpriteMat(const EntityRef& cam, float& pitch, float& yaw, float& roll) {
     if (!cam) return 0;
+    faceCamera(cameraAngles(*cam), pitch, yaw, roll);
+    return 0;
+}
+
+TSprite::CameraAngles TSprite::cameraAngles(const TEntity& cam) {
+    return {cam.EntityPitch(1), cam.EntityYaw(1), cam.EntityRoll(1)};
+}
+
+void TSprite::faceCamera(const CameraAngles& cam, float& pitch, float& yaw, float& roll) {
     if (view_mode == FREESPRITE) {
         sprite_mat = mat;
     } else {
-        ViewAngles(view_mode, cam->EntityPitch(1), cam->EntityYaw(1), cam->EntityRoll(1), pitch,
-                   yaw, roll);
+        ViewAngles(view_mode, cam.pitch, cam.yaw, cam.roll, pitch, yaw, roll);
         drawn_pitch = pitch;
         drawn_yaw = yaw;
         drawn_roll = roll;
         sprite_mat = FacingMatrix(pitch, yaw, roll);
     }
     mirrored = MirrorsWinding(sprite_mat);
-    return 0;
 }
 
 bool TSprite::MirrorsWinding(const TMatrix& m) {
-    const auto& g = m.grid;
-    const double det = double(g[0][0]) * (double(g[1][1]) * g[2][2] - double(g[2][1]) * g[1][2]) -
-                       double(g[1][0]) * (double(g[0][1]) * g[2][2] - double(g[2][1]) * g[0][2]) +
-                       double(g[2][0]) * (double(g[0][1]) * g[1][2] - double(g[1][1]) * g[0][2]);
-    return det < 0.0;
+    return m.Determinant3() < 0.0;
 }
 
 TMatrix TSprite::PickMatrix(const TEntity* cam, const TVector& from, const TVector& to) const {
     if (view_mode == FREESPRITE) return mat;
     float pitch = drawn_pitch, yaw = drawn_yaw, roll = drawn_roll;
     if (cam) {
-        ViewAngles(view_mode, cam->EntityPitch(1), cam->EntityYaw(1), cam->EntityRoll(1), pitch,
-                   yaw, roll);
+        const CameraAngles c = cameraAngles(*cam);
+        ViewAngles(view_mode, c.pitch, c.yaw, c.roll, pitch, yaw, roll);
     } else {
         // A camera at the line's start looking along it.
         const TVector d = to.Subtract(from);
@@ -165,9 +168,12 @@ int TSprite::UpdateSprites(const EntityRef& cam, const TList<MeshRef>& list) {
 }
 
 int TSprite::UpdateSprites(const EntityRef& cam, std::span<TMesh* const> meshes) {
+    if (!cam) return 0;
+    // The camera's global angles are read once for the pass, not once a sprite.
+    const CameraAngles angles = cameraAngles(*cam);
     float pitch = 0.0f, yaw = 0.0f, roll = 0.0f;
     for (TMesh* m : meshes) {
-        if (TSprite* s = m ? m->AsSprite() : nullptr) s->UpdateSpriteMat(cam, pitch, yaw, roll);
+        if (TSprite* s = m ? m->AsSprite() : nullptr) s->faceCamera(angles, pitch, yaw, roll);
     }
     return 0;
 }

@@ -108,4 +108,13 @@ class TSprite : public TMesh {
 
   protected:
     TSprite() = default;
+
+  private:
+    // A camera's global pitch, yaw and roll.
+    struct CameraAngles {
+        float pitch, yaw, roll;
+    };
+    static CameraAngles cameraAngles(const TEntity& cam);
+    // UpdateSpriteMat with the camera's angles already read.
+    void faceCamera(const CameraAngles& cam, float& pitch, float& yaw, float& roll);
 };
