@@ -211,22 +211,6 @@ TMatrix mirrorZ(TMatrix m) {
     return m;
 }
 
-// The engine's local angles of a rotation matrix in engine coordinates: the values of rx
-// (negated pitch), ry and rz that UpdateMat turns back into it. Pitched straight up or down the
-// z axis holds no yaw; the whole turn about the vertical is then read from the x axis as yaw.
-void engineAngles(const TMatrix& r, float& rx, float& ry, float& rz) {
-    const double a = r.grid[2][0], b = r.grid[2][2];
-    const double flat = std::sqrt(a * a + b * b);
-    rx = -float(ATan2(double(r.grid[2][1]), flat));
-    if (flat < 1e-6) {
-        ry = float(ATan2(-double(r.grid[0][2]), double(r.grid[0][0])));
-        rz = 0.0f;
-        return;
-    }
-    ry = float(ATan2(a, b));
-    rz = float(ATan2(double(r.grid[0][1]), double(r.grid[1][1])));
-}
-
 // The chain above a bone's skin_mat with up its parent (TAnimation::BoneParentMatrix).
 TMatrix parentSkin(const TMesh* mesh, const TEntity* up);
 
@@ -257,7 +241,11 @@ void poseBone(const TMesh* mesh, TBone& bone, const Position& p, const Rotation&
     bone.sx = s.x;
     bone.sy = s.y;
     bone.sz = s.z;
-    engineAngles(mirrorZ(rot), bone.rx, bone.ry, bone.rz);
+    float pitch = 0.0f, yaw = 0.0f, roll = 0.0f;
+    TEntity::AnglesOf(mirrorZ(rot), pitch, yaw, roll);
+    bone.rx = -pitch;
+    bone.ry = yaw;
+    bone.rz = roll;
 
     bone.HoldPoseLocal(mirrorZ(local));
     if (up) {

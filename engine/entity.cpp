@@ -526,6 +526,13 @@ float TEntity::EntityZ(int global) const {
     return global == 0 ? -pz : -mat.grid[3][2];
 }
 
+void TEntity::AnglesOf(const TMatrix& m, float& pitch, float& yaw, float& roll) {
+    const Angles a = worldAngles(m);
+    pitch = a.pitch;
+    yaw = a.yaw;
+    roll = a.roll;
+}
+
 float TEntity::EntityPitch(int global) const {
     return global == 0 ? -rx : worldAngles(mat).pitch;
 }

@@ -254,6 +254,9 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
                            const EntityRef& dest);
     static int TFormNormal(float x, float y, float z, const EntityRef& source,
                            const EntityRef& dest);
+    // The world angles (pitch, yaw, roll in degrees, command conventions) that the turn of the
+    // stored matrix m stands for: what EntityPitch/Yaw/Roll(1) read from `mat`.
+    static void AnglesOf(const TMatrix& m, float& pitch, float& yaw, float& roll);
     static float TFormedX() { return tformed_x; }
     static float TFormedY() { return tformed_y; }
     static float TFormedZ() { return tformed_z; }
