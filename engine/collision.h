@@ -30,13 +30,14 @@
 #include "engine/handles.h"
 #include "engine/math/geometry.h"
 #include "engine/math/vector.h"
-#include "engine/polygon.h"
 #include "platform/collections.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 class TCollision;
+class TOctree;
 using CollisionRef = std::shared_ptr<TCollision>;
 
 // One recorded hit of a moving entity. Positions and normals are world values in the commands'
@@ -68,12 +69,17 @@ struct TCollisionPacket {
     EntityRef source;
     EntityRef target;
     // The box swept by the move in the target's own space; the octree walk tests its node
-    // boxes against it. Each pass of the slide replaces it with the box its own sweep can reach
-    // (the slide leaves the box of the whole move).
+    // boxes against it, and triangles wholly outside it are not tested. Each pass of the slide
+    // replaces it with the box its own sweep can reach (the slide leaves the box of the whole
+    // move).
     AABB box;
-    // Triangle and surface of the nearest contact found so far (kept across passes).
+    // The octree triangles a pass tests (indices into the tree's table), kept for the next pass.
+    std::vector<int> candidates;
+    // Triangle and surface of the nearest contact found so far (kept across passes), and the
+    // triangle's place in mesh order (counted over all surfaces).
     int tri = 0;
     SurfaceRef surf;
+    int nearest_order = 0;
     // The current pass in ellipsoid space: its motion, that motion at unit length, its start.
     TVector velocity;
     TVector normalized_velocity;
@@ -188,11 +194,12 @@ class TCollision {
     static int MeshCheckCollision(TCollisionPacket& packet);
     static int MeshCheckCollision2(TCollisionPacket& packet);
     static int MeshCheckCollision4(TCollisionPacket& packet);
-    // One octree leaf's polygons (null entries and pieces that are not triangles skipped); a
-    // nearer contact takes the polygon's source surface and triangle. Return 0.
-    static int PolysCheckCollision(TCollisionPacket& packet, const PolygonList& polys);
-    static int PolysCheckCollision2(TCollisionPacket& packet, const PolygonList& polys);
-    static int PolysCheckCollision4(TCollisionPacket& packet, const PolygonList& polys);
+    // Triangles tris of the octree's table (indices; the collision pass hands each pass the
+    // triangles of the leaves it can reach); a nearer contact takes the triangle's surface and
+    // index, and of equally near ones the first in mesh order wins, in whatever order they come.
+    // Returns 0.
+    static int PolysCheckCollision(TCollisionPacket& packet, const TOctree& tree,
+                                   std::span<const int> tris);
     // The swept unit sphere against one triangle (ellipsoid space): 1 when the triangle's
     // contact became the packet's nearest, else 0. Triangles seen from behind (the motion runs
     // along the normal, or the centre starts behind the plane) and degenerate (zero-area)
@@ -201,6 +208,10 @@ class TCollision {
     // of the triangle nearest the centre.
     static int CheckTriangle(TCollisionPacket& packet, const TVector& p1, const TVector& p2,
                              const TVector& p3);
+    // The same, where take_ties also lets a contact exactly as near as the nearest so far take
+    // its place (for a triangle that comes earlier in the order the nearest is chosen by).
+    static int CheckTriangleTies(TCollisionPacket& packet, const TVector& p1, const TVector& p2,
+                                 const TVector& p3, bool take_ties);
     // 1 when point (on the triangle's plane) lies inside triangle a, b, c or on its border.
     static int CheckPointInTriangle(const TVector& point, const TVector& a, const TVector& b,
                                     const TVector& c);

@@ -8,8 +8,8 @@
 #include "engine/flags.h"
 #include "engine/mesh.h"
 #include "engine/octree.h"
-#include "engine/polygon.h"
 #include "engine/surface.h"
+#include "engine/triangle_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -21,27 +21,60 @@ int TCollision::slide_depth = 0;
 
 namespace {
 
-// A triangle corner from the target's own space into the packet's ellipsoid space: method 2
-// through world space, any other method as it stands; then divided by the packet's radii.
-TVector ToEllipsoidSpace(const TCollisionPacket& packet, float x, float y, float z) {
-    TVector p{x, y, z};
-    if (packet.method == WORLDMESHCOLLISION) {
-        TEntity::TFormPoint(x, y, z, packet.target, nullptr);
-        p = TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
+// Carries a triangle corner from the target's own space into the packet's ellipsoid space:
+// method 2 through world space (the target's global matrix, as TFormPoint carries it), any other
+// method as it stands; then divided by the packet's radii.
+class EllipsoidMap {
+  public:
+    explicit EllipsoidMap(const TCollisionPacket& packet)
+        : world_(packet.method == WORLDMESHCOLLISION), radii_(packet.radii) {
+        if (world_) mat_ = packet.target->mat;
     }
-    return TVector{p.x / packet.radii.x, p.y / packet.radii.y, p.z / packet.radii.z};
+    TVector operator()(const TVector& v) const {
+        TVector p = v;
+        if (world_) {
+            float x = 0.0f, y = 0.0f, z = 0.0f;
+            mat_.ApplyToPoint(v.x, v.y, -v.z, x, y, z);
+            p = TVector{x, y, -z};
+        }
+        return TVector{p.x / radii_.x, p.y / radii_.y, p.z / radii_.z};
+    }
+
+  private:
+    bool world_;
+    TVector radii_;
+    TMatrix mat_;
+};
+
+// False when the triangle (the target's own space) lies wholly outside box on some axis: the
+// pass cannot reach it.
+bool MayReach(const AABB& box, const TVector& a, const TVector& b, const TVector& c) {
+    const float v[3][3] = {{a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z}};
+    for (int k = 0; k < 3; ++k) {
+        const float lo = std::min({v[0][k], v[1][k], v[2][k]});
+        const float hi = std::max({v[0][k], v[1][k], v[2][k]});
+        if (lo > box.max[k] || hi < box.min[k]) return false;
+    }
+    return true;
 }
 
-// One triangle's corners in ellipsoid space against the move; a nearer contact takes surf and
-// tri. A mirroring target carried into world space (method 2) turns its triangles' winding
-// round, so their corners are taken in reverse order: the outer side stays the side met.
-void CheckCorners(TCollisionPacket& packet, const TVector (&q)[3], const SurfaceRef& surf,
-                  int tri) {
+// One triangle (corners in the target's own space) against the move, when the pass can reach
+// it; a nearer contact takes surf and tri, and order, the triangle's place in mesh order. One
+// met exactly as near as the nearest so far takes its place when it comes earlier in mesh
+// order, so whatever order the triangles are tested in, the first of equally near ones wins.
+// A mirroring target carried into world space (method 2) turns its triangles' winding round,
+// so their corners are taken in reverse order: the outer side stays the side met.
+void CheckCorners(TCollisionPacket& packet, const EllipsoidMap& map, const TVector (&c)[3],
+                  const SurfaceRef& surf, int tri, int order) {
+    if (!MayReach(packet.box, c[0], c[1], c[2])) return;
+    const TVector q[3] = {map(c[0]), map(c[1]), map(c[2])};
     const bool reverse = packet.method == WORLDMESHCOLLISION && packet.mirrored;
-    if (TCollision::CheckTriangle(packet, q[0], reverse ? q[2] : q[1], reverse ? q[1] : q[2]) ==
-        1) {
+    const bool earlier = packet.found != 0 && order < packet.nearest_order;
+    if (TCollision::CheckTriangleTies(packet, q[0], reverse ? q[2] : q[1], reverse ? q[1] : q[2],
+                                      earlier) == 1) {
         packet.surf = surf;
         packet.tri = tri;
+        packet.nearest_order = order;
     }
 }
 
@@ -49,35 +82,28 @@ void CheckCorners(TCollisionPacket& packet, const TVector (&q)[3], const Surface
 void CheckMeshTriangles(TCollisionPacket& packet) {
     const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
     if (!mesh) return;
+    const EllipsoidMap map(packet);
+    TVector c[3];
+    int order = 0;
     for (int s = 1; s <= mesh->CountSurfaces(); ++s) {
         const SurfaceRef surf = mesh->GetSurface(s);
         if (!surf) continue;
-        const std::vector<float>& coords = mesh->DrawnCoords(*surf);
-        for (int t = 0; t < surf->CountTriangles(); ++t) {
-            const std::array<TVector, 3> c = TMesh::TriangleCorners(*surf, coords, t);
-            TVector q[3];
-            for (int corner = 0; corner < 3; ++corner) {
-                const TVector& v = c[std::size_t(corner)];
-                q[corner] = ToEllipsoidSpace(packet, v.x, v.y, v.z);
-            }
-            CheckCorners(packet, q, surf, t);
+        const TriangleReader reader(*surf, mesh->DrawnCoords(*surf));
+        for (int t = 0; t < reader.Count(); ++t, ++order) {
+            reader.Corners(t, c);
+            CheckCorners(packet, map, c, surf, t, order);
         }
     }
 }
 
-// The 3-vertex pieces of one octree leaf. Each stands for the whole triangle it was cut from,
-// which is tested in its place: a piece's own rounded corners could give another plane, even
-// the other facing, and its cut edges are no edges of the mesh. So a move meets the same
-// triangles at the same points with and without the octree.
-void CheckPolygons(TCollisionPacket& packet, const PolygonList& polys) {
-    for (const PolygonRef& poly : polys) {
-        if (!poly || poly->no_verts != 3) continue;
-        TVector q[3];
-        for (int corner = 0; corner < 3; ++corner) {
-            const TVector& v = poly->source[std::size_t(corner)];
-            q[corner] = ToEllipsoidSpace(packet, v.x, v.y, v.z);
-        }
-        CheckCorners(packet, q, poly->surf, poly->tri);
+// Triangles tris of the octree's table (its copy of the triangles as the tree was built, in
+// mesh order).
+void CheckTreeTriangles(TCollisionPacket& packet, const TOctree& tree, std::span<const int> tris) {
+    const EllipsoidMap map(packet);
+    for (int i : tris) {
+        const OctreeTriangles::Triangle& t = tree.TriangleAt(i);
+        const TVector c[3] = {t.corners[0], t.corners[1], t.corners[2]};
+        CheckCorners(packet, map, c, tree.SurfaceOf(t), t.tri, i);
     }
 }
 
@@ -138,28 +164,6 @@ void RecordImpact(const TCollisionPacket& packet) {
         n.Normalize();
     }
     TCollision::AddImpact(*packet.source, p, n, 0.0f, packet.target, packet.surf, packet.tri);
-}
-
-// The pieces gathered from the leaves, one per source triangle, in the order the mesh holds
-// those triangles (surface by surface, triangle by triangle). Tested in that order, they give
-// the plain mesh's result also where two triangles are met at the same distance (the first
-// tested wins), as when a sphere starts touching two of them.
-PolygonList InMeshOrder(const TMesh& mesh, PolygonList pieces) {
-    std::vector<const TSurface*> surfaces;
-    for (int s = 1; s <= mesh.CountSurfaces(); ++s) surfaces.push_back(mesh.GetSurface(s).get());
-    auto rank = [&surfaces](const PolygonRef& p) {
-        const auto it = std::find(surfaces.begin(), surfaces.end(), p->surf.get());
-        return std::make_pair(it - surfaces.begin(), p->tri);
-    };
-    std::stable_sort(
-        pieces.begin(), pieces.end(),
-        [&rank](const PolygonRef& a, const PolygonRef& b) { return rank(a) < rank(b); });
-    pieces.erase(std::unique(pieces.begin(), pieces.end(),
-                             [](const PolygonRef& a, const PolygonRef& b) {
-                                 return a->surf == b->surf && a->tri == b->tri;
-                             }),
-                 pieces.end());
-    return pieces;
 }
 
 // The box, in the target's own space, that holds every point the unit sphere can touch in this
@@ -224,8 +228,7 @@ TVector TCollision::SlideSphere(const TVector& pos, const TVector& vel, TCollisi
     if (packet.method == SPHERECOLLISION) {
         EllipsoidCheckCollision(packet);
     } else {
-        const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
-        if (mesh && mesh->octree) packet.box = PassBox(packet);
+        packet.box = PassBox(packet);
         MeshCheckCollision(packet);
     }
 
@@ -348,14 +351,12 @@ int TCollision::MeshCheckCollision(TCollisionPacket& packet) {
     if (!mesh) return 0;
     // The octree holds the rest pose: a mesh drawn posed is met on its posed triangles.
     if (mesh->octree && !mesh->DrawsPosed()) {
+        // The triangles of the leaves the pass can reach, each once; of equally near contacts
+        // the first in mesh order wins, as on the plain mesh (a sphere starting in touch with
+        // two triangles, say).
         TOctree::no_polys_active = 0;
-        PolygonList candidates;
-        mesh->octree->OctCollision(packet.box, [&candidates](const PolygonList& polys) {
-            for (const PolygonRef& p : polys) {
-                if (p && p->no_verts == 3) candidates.push_back(p);
-            }
-        });
-        PolysCheckCollision(packet, InMeshOrder(*mesh, std::move(candidates)));
+        mesh->octree->GatherTriangles(packet.box, packet.candidates);
+        PolysCheckCollision(packet, *mesh->octree, packet.candidates);
     } else if (packet.method == WORLDMESHCOLLISION) {
         MeshCheckCollision2(packet);
     } else {
@@ -374,27 +375,19 @@ int TCollision::MeshCheckCollision4(TCollisionPacket& packet) {
     return 0;
 }
 
-int TCollision::PolysCheckCollision(TCollisionPacket& packet, const PolygonList& polys) {
-    if (packet.method == WORLDMESHCOLLISION) {
-        PolysCheckCollision2(packet, polys);
-    } else {
-        PolysCheckCollision4(packet, polys);
-    }
-    return 0;
-}
-
-int TCollision::PolysCheckCollision2(TCollisionPacket& packet, const PolygonList& polys) {
-    CheckPolygons(packet, polys);
-    return 0;
-}
-
-int TCollision::PolysCheckCollision4(TCollisionPacket& packet, const PolygonList& polys) {
-    CheckPolygons(packet, polys);
+int TCollision::PolysCheckCollision(TCollisionPacket& packet, const TOctree& tree,
+                                    std::span<const int> tris) {
+    CheckTreeTriangles(packet, tree, tris);
     return 0;
 }
 
 int TCollision::CheckTriangle(TCollisionPacket& packet, const TVector& p1, const TVector& p2,
                               const TVector& p3) {
+    return CheckTriangleTies(packet, p1, p2, p3, false);
+}
+
+int TCollision::CheckTriangleTies(TCollisionPacket& packet, const TVector& p1, const TVector& p2,
+                                  const TVector& p3, bool take_ties) {
     const TPlane plane = TPlane::CreatePlaneFromTriangle(p1, p2, p3);
     const TVector& normal = plane.normal;
     // A degenerate triangle has no plane to meet.
@@ -492,7 +485,8 @@ int TCollision::CheckTriangle(TCollisionPacket& packet, const TVector& p1, const
     if (!hit) return 0;
 
     const float distance = t * vel.Length();
-    if (packet.found == 0 || distance < packet.nearest_distance) {
+    if (packet.found == 0 || distance < packet.nearest_distance ||
+        (take_ties && distance == packet.nearest_distance)) {
         packet.nearest_distance = distance;
         packet.intersection_point = contact;
         packet.contact_normal = normal;

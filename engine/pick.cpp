@@ -8,6 +8,7 @@
 #include "engine/octree.h"
 #include "engine/sprite.h"
 #include "engine/surface.h"
+#include "engine/triangle_reader.h"
 #include "platform/display.h"
 #include "platform/mathfn.h"
 
@@ -72,20 +73,36 @@ TVector boxFaceNormal(const TVector& min, const TVector& size, const TVector& hi
 const TEntity* pickingCamera = nullptr;
 
 // Calls fn(surface, triangle index, corners) for every triangle of every surface of the mesh,
-// the corners placed by place(surface, vertex index).
+// the corners placed by place(corner).
 template <class Place, class Fn> void forEachTriangle(TMesh& mesh, Place place, Fn fn) {
     const int no_surfs = mesh.CountSurfaces();
     for (int s = 1; s <= no_surfs; ++s) {
         SurfaceRef surf = mesh.GetSurface(s);
         if (!surf) continue;
-        const std::vector<float>& coords = mesh.DrawnCoords(*surf);
-        const int no_tris = surf->CountTriangles();
+        const TriangleReader reader(*surf, mesh.DrawnCoords(*surf));
+        const int no_tris = reader.Count();
+        TVector c[3];
         for (int tri = 0; tri < no_tris; ++tri) {
-            const std::array<TVector, 3> c = TMesh::TriangleCorners(*surf, coords, tri);
+            reader.Corners(tri, c);
             TVector corner[3] = {place(c[0]), place(c[1]), place(c[2])};
             fn(surf, tri, corner);
         }
     }
+}
+
+// The world sphere around the box the walks test of the mesh's octree root.
+TSphere OctreeSphere(const TMesh& mesh) {
+    const AABB& box = mesh.octree->WalkBox();
+    const float size[3] = {box.max[0] - box.min[0], box.max[1] - box.min[1],
+                           box.max[2] - box.min[2]};
+    const float radius =
+        std::sqrt(size[0] * size[0] + size[1] * size[1] + size[2] * size[2]) / 2.0f;
+    TSphere sphere =
+        mesh.WorldSphere((box.min[0] + box.max[0]) / 2.0f, (box.min[1] + box.max[1]) / 2.0f,
+                         (box.min[2] + box.max[2]) / 2.0f, radius);
+    // Rounding of the centre's carry and of the radius: never lose a hit on the sphere's rim.
+    sphere.radius = sphere.radius * (1.0f + 1e-5f) + 1e-5f;
+    return sphere;
 }
 
 // All ten results, for EntityVisible to put back.
@@ -228,15 +245,13 @@ void TPick::PickSprite(const TVector& a, const TVector& b, const MeshRef& mesh, 
     });
 }
 
-int TPick::PickPolys(const TVector& a, const TVector& b, const PolygonList& polys,
-                     const MeshRef& mesh, float& best) {
+int TPick::PickTriangles(const TVector& a, const TVector& b, const TOctree& tree,
+                         std::span<const int> tris, const MeshRef& mesh, float& best) {
     int result = 0;
-    for (const PolygonRef& poly : polys) {
-        if (!poly || poly->no_verts != 3) continue;
-        const std::array<TVector, 3>& c = poly->source;
-        if (PickTriangle(a, b, c[0], c[1], c[2], mesh, poly->surf, poly->tri, best)) {
-            result = 1;
-        }
+    for (int i : tris) {
+        const OctreeTriangles::Triangle& t = tree.TriangleAt(i);
+        const std::array<TVector, 3>& c = t.corners;
+        if (PickTriangle(a, b, c[0], c[1], c[2], mesh, tree.SurfaceOf(t), t.tri, best)) result = 1;
     }
     return result;
 }
@@ -273,18 +288,18 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
             }
             // The octree holds the rest pose: a mesh drawn posed is picked on its posed
             // triangles instead.
-            if (mesh->octree && !mesh->DrawsPosed()) {
-                const TVector la = tformPoint(a, nullptr, mesh);
-                const TVector lb = tformPoint(b, nullptr, mesh);
+            const bool tree = mesh->octree && !mesh->DrawsPosed();
+            // The pre-test: around what the pick meets, the mesh as it is now (and as drawn),
+            // not as last culled, or the geometry its octree was built from.
+            const TSphere sphere = tree ? OctreeSphere(*mesh) : mesh->HitSphere();
+            if (!IntersectSegmentSphere(a, b, sphere.centre, sphere.radius, t, hit)) continue;
+            const TVector la = tformPoint(a, nullptr, mesh);
+            const TVector lb = tformPoint(b, nullptr, mesh);
+            if (tree) {
                 float box_t = 1.0f;
                 mesh->octree->OctPick(la, lb, mesh, best, box_t);
                 continue;
             }
-            // The pre-test needs the mesh as it is now (and as drawn), not as last culled.
-            const TSphere sphere = mesh->HitSphere();
-            if (!IntersectSegmentSphere(a, b, sphere.centre, sphere.radius, t, hit)) continue;
-            const TVector la = tformPoint(a, nullptr, mesh);
-            const TVector lb = tformPoint(b, nullptr, mesh);
             forEachTriangle(
                 *mesh, [](const TVector& v) { return v; },
                 [&](const SurfaceRef& surf, int tri, const TVector(&corner)[3]) {

@@ -5,9 +5,9 @@
 // ancestor):
 // - mode 1, sphere: radius `radius_x` about the entity's world position;
 // - mode 2, polygons (meshes and sprites only): the mesh's triangles as drawn (an animated mesh
-//   once posed: its posed triangles), front faces only, through its octree when it has one and
-//   is not drawn posed (an octree holds the rest pose), else after a world sphere pre-test
-//   around what is drawn (TMesh::HitSphere); a sprite (other than view mode 2) as it is drawn,
+//   once posed: its posed triangles), front faces only, after a world sphere pre-test around
+//   what is drawn (TMesh::HitSphere), through its octree when it has one and is not drawn posed
+//   (an octree holds the rest pose); a sprite (other than view mode 2) as it is drawn,
 //   turned toward the camera of a camera pick, or for the other picks toward a camera at the
 //   segment's start looking along it (TSprite::PickMatrix);
 // - mode 3, box: `box_w` x `box_h` x `box_d` from the world position plus (box_x, box_y, box_z),
@@ -26,9 +26,11 @@
 #include "engine/handles.h"
 #include "engine/math/matrix.h"
 #include "engine/math/vector.h"
-#include "engine/polygon.h"
 
 #include <memory>
+#include <span>
+
+class TOctree;
 
 class TPick {
   public:
@@ -72,14 +74,12 @@ class TPick {
 
     // The core pick from a to b in world space; returns the entity picked. radius is not used.
     static EntityRef Pick(float ax, float ay, float az, float bx, float by, float bz, float radius);
-    // For each non-null 3-vertex polygon of the list, tests the whole source triangle it was cut
-    // from (a, b and the polygons in mesh's space), so the pick meets the mesh exactly as it
-    // would without the octree; records each hit at t <= best: best = t, the results from the
-    // hit, the source triangle's normal carried to world space, mesh and the polygon's surface
-    // and triangle. 1 when any hit was accepted, else 0.
-    static int PickPolys(const TVector& a, const TVector& b, const PolygonList& polys,
-                         const MeshRef& mesh, float& best);
-
+    // Tests each of the octree's triangles tris (indices into tree's table; a, b and the
+    // triangles in mesh's space); records each hit at t <= best: best = t, the results from the
+    // hit, the triangle's normal carried to world space, mesh and the triangle's surface and
+    // index. 1 when any hit was accepted, else 0.
+    static int PickTriangles(const TVector& a, const TVector& b, const TOctree& tree,
+                             std::span<const int> tris, const MeshRef& mesh, float& best);
     // Segment a -> b against the sphere: 1 on a hit, with t the fraction (0 when a is inside)
     // and hit the first point on the sphere (a itself when inside); else 0.
     static int IntersectSegmentSphere(const TVector& a, const TVector& b, const TVector& centre,

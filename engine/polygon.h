@@ -1,9 +1,10 @@
 // TPolygon: a convex polygon cut from a mesh triangle, and polygon lists.
 //
-// A mesh becomes one triangle polygon per triangle (MeshToPolygons); the octree cuts those by
-// axis-aligned planes (SplitPolygons). Every piece keeps the surface, triangle index and corners
-// of the triangle it came from: picks and collisions that reach a piece test that whole triangle,
-// so cutting never changes what they find (a sliver's rounded corners could face the other way).
+// A mesh becomes one triangle polygon per triangle (MeshToPolygons), which axis-aligned planes
+// can cut into pieces (SplitPolygons). Every piece keeps the surface, triangle index and corners
+// of the triangle it came from, so whatever a piece is found to touch can be reported as that
+// whole triangle. (The octree, engine/octree.h, lists whole triangles and cuts nothing; its split
+// rule, TOctree::TestTris, counts over these lists too.)
 //
 // Polygon lists
 // - A PolygonList may hold null entries: spare entries at the end left by doubling growth, and

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -300,7 +301,7 @@ TEST_F(OctreeTest, SplitRuleCountsDistinctTriangleIndices) {
     EXPECT_EQ(TOctree::no_polys_mesh, 10);
     CreateOctree(m, 11, 1);
     EXPECT_TRUE(m->octree->IsLeaf());
-    EXPECT_EQ(m->octree->polys.size(), 10u);
+    EXPECT_EQ(m->octree->Triangles().size(), 10u);
 
     // Two surfaces with triangles 0..4 each: five indices, not ten.
     MeshRef two = CreateMesh(nullptr);
@@ -328,51 +329,50 @@ TEST_F(OctreeTest, FlatMeshGoesToTheLowerYChildren) {
     EXPECT_EQ(root->h, 0.0f);
     for (int i = 0; i < 8; ++i) {
         const bool upper = (i & 2) != 0;
-        EXPECT_EQ(root->child[std::size_t(i)]->polys.empty(), upper) << "child " << i;
+        EXPECT_EQ(root->child[std::size_t(i)]->Triangles().empty(), upper) << "child " << i;
     }
-    // A pick through the flat octree still finds the pieces, from above.
+    // A pick through the flat octree still finds the triangles, from above.
     EntityPickMode(m, POLYGONPICK, 0);
     EXPECT_EQ(LinePick(0.5f, 5, -0.25f, 0, -10, 0, 0), m);
     EXPECT_NEAR(PickedY(), 0.0f, 1e-5f);
 }
 
-// Twice the area of the triangle a, b, c.
-float doubleArea(const TVector& a, const TVector& b, const TVector& c) {
-    return b.Subtract(a).Cross(c.Subtract(a)).Length();
-}
-
-TEST_F(OctreeTest, LeavesHoldTaggedPiecesInsideTheirBoxesCoveringEachTriangle) {
+TEST_F(OctreeTest, LeavesListWholeTrianglesThatReachIntoTheirBoxesCoveringEachTriangle) {
     MeshRef m = CreateSphere(6, nullptr);
     addTriangles(m, {facingTri(0.2f, 0.1f, -0.5f)});
     const int before = TOctree::no_polys_octree;
     CreateOctree(m, 3, 3);
     EXPECT_EQ(TOctree::no_polys_mesh, m->CountTriangles());
 
-    std::map<std::pair<const TSurface*, int>, float> area;
+    // Every listed triangle reaches into its leaf's box; which leaves list each triangle.
+    std::map<std::pair<const TSurface*, int>, std::vector<const TOctree*>> listed_in;
     int listed = 0;
     forLeaves(m->octree, 1, [&](const TOctree& leaf, int depth) {
         EXPECT_LE(depth, 4);
-        listed += int(leaf.polys.size());
-        const AABB box = leaf.Box();
-        for (const PolygonRef& p : leaf.polys) {
-            if (!p) continue;
-            for (int i = 0; i < p->no_verts; ++i) {
-                const TVector& v = p->GetVertex(i);
-                const float c[3] = {v.x, v.y, v.z};
-                for (int k = 0; k < 3; ++k) {
-                    EXPECT_GE(c[k], box.min[k] - 2e-4f);
-                    EXPECT_LE(c[k], box.max[k] + 2e-4f);
+        const std::span<const int> tris = leaf.Triangles();
+        listed += int(tris.size());
+        EXPECT_TRUE(std::is_sorted(tris.begin(), tris.end())) << "mesh order";
+        EXPECT_EQ(std::adjacent_find(tris.begin(), tris.end()), tris.end()) << "each once";
+        const AABB box = leaf.WalkBox();
+        for (int i : tris) {
+            const OctreeTriangles::Triangle& t = leaf.TriangleAt(i);
+            for (int k = 0; k < 3; ++k) {
+                float lo = 1e30f, hi = -1e30f;
+                for (const TVector& c : t.corners) {
+                    const float v[3] = {c.x, c.y, c.z};
+                    lo = std::min(lo, v[k]);
+                    hi = std::max(hi, v[k]);
                 }
+                EXPECT_LE(lo, box.max[k]);
+                EXPECT_GE(hi, box.min[k]);
             }
-            if (p->no_verts == 3) {
-                area[std::make_pair(p->surf.get(), p->tri)] +=
-                    doubleArea(p->GetVertex(0), p->GetVertex(1), p->GetVertex(2));
-            }
+            listed_in[std::make_pair(leaf.SurfaceOf(t).get(), t.tri)].push_back(&leaf);
         }
     });
     EXPECT_EQ(TOctree::no_polys_octree - before, listed);
 
-    // The pieces of each source triangle add up to it.
+    // Every point of every triangle lies in the box of a leaf that lists the triangle: points
+    // on a grid across each triangle, corners and edges included.
     int triangles = 0;
     for (int s = 1; s <= m->CountSurfaces(); ++s) {
         SurfaceRef surf = m->GetSurface(s);
@@ -382,12 +382,29 @@ TEST_F(OctreeTest, LeavesHoldTaggedPiecesInsideTheirBoxesCoveringEachTriangle) {
                 const int v = surf->TriangleVertex(t, k);
                 c[k] = TVector{surf->VertexX(v), surf->VertexY(v), surf->VertexZ(v)};
             }
-            const float want = doubleArea(c[0], c[1], c[2]);
-            const float got = area[std::make_pair(surf.get(), t)];
-            EXPECT_NEAR(got, want, 1e-3f * (1 + want)) << "surface " << s << " triangle " << t;
+            const auto& leaves = listed_in[std::make_pair(surf.get(), t)];
+            constexpr int kSteps = 6;
+            for (int i = 0; i <= kSteps; ++i) {
+                for (int j = 0; i + j <= kSteps; ++j) {
+                    const float u = float(i) / kSteps, v = float(j) / kSteps;
+                    const TVector p =
+                        c[0].Multiply(1 - u - v).Add(c[1].Multiply(u)).Add(c[2].Multiply(v));
+                    const float q[3] = {p.x, p.y, p.z};
+                    const bool covered =
+                        std::any_of(leaves.begin(), leaves.end(), [&](const TOctree* leaf) {
+                            const AABB& box = leaf->WalkBox();
+                            for (int k = 0; k < 3; ++k) {
+                                if (q[k] < box.min[k] || q[k] > box.max[k]) return false;
+                            }
+                            return true;
+                        });
+                    EXPECT_TRUE(covered)
+                        << "surface " << s << " triangle " << t << " at " << u << ", " << v;
+                }
+            }
         }
     }
-    EXPECT_EQ(area.size(), std::size_t(triangles));
+    EXPECT_EQ(listed_in.size(), std::size_t(triangles));
 }
 
 const Vec3 kFanHub{0.3f, 0.2f, 0.1f};
@@ -574,13 +591,14 @@ TEST_F(OctreeTest, CollisionWalkVisitsTheLeavesTheBoxMeets) {
         {"outside the root", box(3, 3, 3, 4, 4, 4), {}},
     };
     for (const Case& k : cases) {
-        std::vector<const PolygonList*> seen;
+        std::vector<const TOctree*> seen;
         int expected_active = 0;
-        for (int i : k.children) expected_active += int(root->child[std::size_t(i)]->polys.size());
+        for (int i : k.children)
+            expected_active += int(root->child[std::size_t(i)]->Triangles().size());
         TOctree::no_polys_active = 0;
-        root->OctCollision(k.box, [&](const PolygonList& polys) { seen.push_back(&polys); });
-        std::vector<const PolygonList*> want;
-        for (int i : k.children) want.push_back(&root->child[std::size_t(i)]->polys);
+        root->OctCollision(k.box, [&](const TOctree& leaf) { seen.push_back(&leaf); });
+        std::vector<const TOctree*> want;
+        for (int i : k.children) want.push_back(root->child[std::size_t(i)].get());
         EXPECT_EQ(seen, want) << k.what;
         EXPECT_EQ(TOctree::no_polys_active, expected_active) << k.what;
     }
@@ -620,7 +638,7 @@ TEST_F(OctreeTest, HighlightColoursTheSourceTrianglesOfANode) {
     MeshRef m = CreateMesh(nullptr);
     SurfaceRef s = addTriangles(m, {facingTri(0, 0, 0), facingTri(10, 0, 0)});
     CreateOctree(m, 1, 1);
-    // The first triangle lies in the lower-x half: the leaves 0..3 hold its pieces only.
+    // The first triangle lies in the lower-x half: the leaves 0..3 list it alone.
     for (int i = 0; i < 4; ++i) m->octree->child[std::size_t(i)]->HighlightTris();
     for (int v = 0; v < 3; ++v) {
         EXPECT_EQ(s->VertexRed(v), 255.0f);
