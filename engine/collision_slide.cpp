@@ -48,25 +48,23 @@ class EllipsoidMap {
 
 // False when the triangle (the target's own space) lies wholly outside box on some axis: the
 // pass cannot reach it.
-bool MayReach(const AABB& box, const TVector& a, const TVector& b, const TVector& c) {
-    const float v[3][3] = {{a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z}};
-    for (int k = 0; k < 3; ++k) {
-        const float lo = std::min({v[0][k], v[1][k], v[2][k]});
-        const float hi = std::max({v[0][k], v[1][k], v[2][k]});
-        if (lo > box.max[k] || hi < box.min[k]) return false;
-    }
-    return true;
+inline bool MayReach(const AABB& box, const TVector (&c)[3]) {
+    return !((c[0].x > box.max[0] && c[1].x > box.max[0] && c[2].x > box.max[0]) ||
+             (c[0].x < box.min[0] && c[1].x < box.min[0] && c[2].x < box.min[0]) ||
+             (c[0].y > box.max[1] && c[1].y > box.max[1] && c[2].y > box.max[1]) ||
+             (c[0].y < box.min[1] && c[1].y < box.min[1] && c[2].y < box.min[1]) ||
+             (c[0].z > box.max[2] && c[1].z > box.max[2] && c[2].z > box.max[2]) ||
+             (c[0].z < box.min[2] && c[1].z < box.min[2] && c[2].z < box.min[2]));
 }
 
-// One triangle (corners in the target's own space) against the move, when the pass can reach
-// it; a nearer contact takes surf and tri, and order, the triangle's place in mesh order. One
+// One triangle (corners in the target's own space, within the pass's reach) against the move;
+// a nearer contact takes surf and tri, and order, the triangle's place in mesh order. One
 // met exactly as near as the nearest so far takes its place when it comes earlier in mesh
 // order, so whatever order the triangles are tested in, the first of equally near ones wins.
 // A mirroring target carried into world space (method 2) turns its triangles' winding round,
 // so their corners are taken in reverse order: the outer side stays the side met.
 void CheckCorners(TCollisionPacket& packet, const EllipsoidMap& map, const TVector (&c)[3],
                   const SurfaceRef& surf, int tri, int order) {
-    if (!MayReach(packet.box, c[0], c[1], c[2])) return;
     const TVector q[3] = {map(c[0]), map(c[1]), map(c[2])};
     const bool reverse = packet.method == WORLDMESHCOLLISION && packet.mirrored;
     const bool earlier = packet.found != 0 && order < packet.nearest_order;
@@ -91,7 +89,7 @@ void CheckMeshTriangles(TCollisionPacket& packet) {
         const TriangleReader reader(*surf, mesh->DrawnCoords(*surf));
         for (int t = 0; t < reader.Count(); ++t, ++order) {
             reader.Corners(t, c);
-            CheckCorners(packet, map, c, surf, t, order);
+            if (MayReach(packet.box, c)) CheckCorners(packet, map, c, surf, t, order);
         }
     }
 }
@@ -103,7 +101,7 @@ void CheckTreeTriangles(TCollisionPacket& packet, const TOctree& tree, std::span
     for (int i : tris) {
         const OctreeTriangles::Triangle& t = tree.TriangleAt(i);
         const TVector c[3] = {t.corners[0], t.corners[1], t.corners[2]};
-        CheckCorners(packet, map, c, tree.SurfaceOf(t), t.tri, i);
+        if (MayReach(packet.box, c)) CheckCorners(packet, map, c, tree.SurfaceOf(t), t.tri, i);
     }
 }
 

@@ -77,25 +77,28 @@ class OctreeBuild {
     // Builds the subtree of root from every triangle. False when an explicit build would take
     // more than it may (nothing is kept then).
     bool Run(TOctree& root) {
-        std::vector<int> all(table_->triangles.size());
-        std::iota(all.begin(), all.end(), 0);
-        root.table = table_;
-        std::vector<Pending> level;
-        level.push_back({&root, std::move(all)});
+        // The lists of the level being split lie one after another in `lists`, those of the
+        // next level in `next_lists`; the two change places level by level.
+        std::vector<int> lists(table_->triangles.size()), next_lists;
+        std::iota(lists.begin(), lists.end(), 0);
+        std::vector<Pending> level{{&root, 0, lists.size()}};
         long long nodes = 1;
         bool spent = false;
         for (int depth = 1; !level.empty(); ++depth) {
+            auto list = [&lists](const Pending& p) {
+                return std::span<const int>(lists.data() + p.first, p.count);
+            };
             // Which nodes of this level ask to be split, largest first.
             std::vector<std::size_t> want;
             if (!spent && depth <= max_levels_) {
                 for (std::size_t i = 0; i < level.size(); ++i) {
-                    if (Wants(level[i]) && level[i].node->CanSplit()) want.push_back(i);
+                    if (Wants(list(level[i])) && level[i].node->CanSplit()) want.push_back(i);
                 }
             }
             if (nodes + 8 * I64(want.size()) > node_allowance_) {
                 if (explicit_) return Refuse("nodes");
                 std::stable_sort(want.begin(), want.end(), [&](std::size_t p, std::size_t q) {
-                    return level[p].tris.size() > level[q].tris.size();
+                    return level[p].count > level[q].count;
                 });
                 want.resize(std::size_t((node_allowance_ - nodes) / 8));
                 spent = true;
@@ -107,34 +110,36 @@ class OctreeBuild {
             // split, largest first, while they fit.
             long long held = entries_;
             for (std::size_t i = 0; i < level.size(); ++i) {
-                if (!split[i]) held += I64(level[i].tris.size());
+                if (!split[i]) held += I64(level[i].count);
             }
             std::vector<Pending> next;
+            next_lists.clear();
             for (std::size_t i : want) {
                 Pending& p = level[i];
-                std::array<std::vector<int>, 8> parts = Split(*p.node, p.tris);
+                Split(*p.node, list(p));
                 long long size = 0;
-                for (const auto& part : parts) size += I64(part.size());
+                for (const auto& part : parts_) size += I64(part.size());
                 if (held + size > entry_allowance_) {
                     if (explicit_) return Refuse("list entries");
                     split[i] = 0;
-                    held += I64(p.tris.size());
+                    held += I64(p.count);
                     spent = true;
                     continue;
                 }
                 held += size;
                 MakeChildren(*p.node);
-                for (int c = 0; c < 8; ++c) {
+                for (std::size_t c = 0; c < 8; ++c) {
                     next.push_back(
-                        {p.node->child[std::size_t(c)].get(), std::move(parts[std::size_t(c)])});
+                        {&p.node->child.block->nodes[c], next_lists.size(), parts_[c].size()});
+                    next_lists.insert(next_lists.end(), parts_[c].begin(), parts_[c].end());
                 }
                 nodes += 8;
-                std::vector<int>().swap(p.tris);
             }
             for (std::size_t i = 0; i < level.size(); ++i) {
-                if (!split[i]) MakeLeaf(*level[i].node, level[i].tris);
+                if (!split[i]) MakeLeaf(*level[i].node, list(level[i]));
             }
             level = std::move(next);
+            lists.swap(next_lists);
         }
         return true;
     }
@@ -144,10 +149,14 @@ class OctreeBuild {
     const char* Refused() const { return refused_; }
 
   private:
+    // A node of the level being built and its list (a stretch of that level's lists).
     struct Pending {
         TOctree* node;
-        std::vector<int> tris;
+        std::size_t first;
+        std::size_t count;
     };
+    // The eight lists of the node being split.
+    std::array<std::vector<int>, 8> parts_;
 
     std::shared_ptr<OctreeTriangles> table_;
     int max_polys_;
@@ -180,13 +189,13 @@ class OctreeBuild {
 
     // Whether the node's list names at least max_polys distinct triangle indices (by index
     // alone, whatever the surface, as TOctree::TestTris counts).
-    bool Wants(const Pending& p) {
+    bool Wants(std::span<const int> tris) {
         if (max_polys_ <= 0) return true;
-        if (I64(p.tris.size()) < max_polys_) return false;
+        if (I64(tris.size()) < max_polys_) return false;
         if (table_->surfaces.size() <= 1) return true;
         ++stamp_;
         int distinct = 0;
-        for (int i : p.tris) {
+        for (int i : tris) {
             const std::size_t tri = std::size_t(table_->triangles[std::size_t(i)].tri);
             if (tri >= seen_.size()) seen_.resize(tri + 1, 0);
             if (seen_[tri] == stamp_) continue;
@@ -220,6 +229,15 @@ class OctreeBuild {
             e[k] = (double(box.max[k]) - double(box.min[k])) * 0.5 + slack;
             if (b.min[k] - c[k] > e[k] || b.max[k] - c[k] < -e[k]) return false;
         }
+        // The triangle touches the parent's box and reaches into this octant's side of every
+        // split plane (Split checks both). So when its box lies within this box on two axes,
+        // it touches this box: along its way from where it meets the parent's box to where it
+        // crosses the third axis's plane, it stays within this box on the other two.
+        int inside = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (b.min[k] >= box.min[k] && b.max[k] <= box.max[k]) ++inside;
+        }
+        if (inside >= 2) return true;
         const auto& t = table_->triangles[std::size_t(i)].corners;
         for (int j = 0; j < 3; ++j) {
             v[j][0] = double(t[std::size_t(j)].x) - c[0];
@@ -241,20 +259,23 @@ class OctreeBuild {
         double f[3][3];
         for (int j = 0; j < 3; ++j) {
             for (int k = 0; k < 3; ++k) f[j][k] = v[(j + 1) % 3][k] - v[j][k];
+        }
+        const double n[3] = {f[0][1] * f[1][2] - f[0][2] * f[1][1],
+                             f[0][2] * f[1][0] - f[0][0] * f[1][2],
+                             f[0][0] * f[1][1] - f[0][1] * f[1][0]};
+        if (apart(n)) return false;
+        for (int j = 0; j < 3; ++j) {
             const double ax[3] = {0.0, -f[j][2], f[j][1]};
             const double ay[3] = {f[j][2], 0.0, -f[j][0]};
             const double az[3] = {-f[j][1], f[j][0], 0.0};
             if (apart(ax) || apart(ay) || apart(az)) return false;
         }
-        const double n[3] = {f[0][1] * f[1][2] - f[0][2] * f[1][1],
-                             f[0][2] * f[1][0] - f[0][0] * f[1][2],
-                             f[0][0] * f[1][1] - f[0][1] * f[1][0]};
-        return !apart(n);
+        return true;
     }
 
-    // The parent's list split among its eight octants, each list ascending.
-    std::array<std::vector<int>, 8> Split(const TOctree& parent, const std::vector<int>& tris) {
-        std::array<std::vector<int>, 8> parts;
+    // The parent's list split among its eight octants into parts_, each list ascending.
+    void Split(const TOctree& parent, std::span<const int> tris) {
+        for (auto& part : parts_) part.clear();
         const float centre[3] = {parent.x, parent.y, parent.z};
         std::array<AABB, 8> box{};
         for (int c = 0; c < 8; ++c) {
@@ -277,19 +298,19 @@ class OctreeBuild {
                 const bool ok = ((c & 4) ? above[0] : below[0]) &&
                                 ((c & 2) ? above[1] : below[1]) && ((c & 1) ? above[2] : below[2]);
                 if (ok && Reaches(i, box[std::size_t(c)])) {
-                    parts[std::size_t(c)].push_back(i);
+                    parts_[std::size_t(c)].push_back(i);
                 }
             }
         }
-        return parts;
     }
 
     void MakeChildren(TOctree& parent) {
         // The eight children in one block.
-        auto block = std::make_shared<std::array<TOctree, 8>>();
+        auto block = std::make_shared<OctreeBlock>();
+        block->table = table_;
         const float split_at[3] = {parent.x, parent.y, parent.z};
         for (int i = 0; i < 8; ++i) {
-            TOctree& node = (*block)[std::size_t(i)];
+            TOctree& node = block->nodes[std::size_t(i)];
             node.w = parent.w / 2.0f;
             node.h = parent.h / 2.0f;
             node.d = parent.d / 2.0f;
@@ -304,12 +325,12 @@ class OctreeBuild {
                 box.max[k] = above ? parent.bounds.max[k] : split_at[k];
             }
             node.SetBox(box);
-            node.table = table_;
-            parent.child[std::size_t(i)] = OctreeRef(block, &node);
+            node.table = table_.get();
         }
+        parent.child.block = std::move(block);
     }
 
-    void MakeLeaf(TOctree& node, const std::vector<int>& tris) {
+    void MakeLeaf(TOctree& node, std::span<const int> tris) {
         node.first = int(table_->leaf_entries.size());
         node.count = int(tris.size());
         table_->leaf_entries.insert(table_->leaf_entries.end(), tris.begin(), tris.end());
@@ -347,7 +368,10 @@ int TOctree::CreateOctree(const MeshRef& mesh, int max_polys, int max_levels) {
         }
     }
 
-    auto root = std::make_shared<TOctree>();
+    auto root_block = std::make_shared<OctreeBlock>();
+    root_block->table = table;
+    const OctreeRef root(root_block, &root_block->nodes[0]);
+    root->table = table.get();
     root->w = mesh->MeshWidth();
     root->h = mesh->MeshHeight();
     root->d = mesh->MeshDepth();
@@ -426,9 +450,7 @@ template <class Visit> void TOctree::ForEachLeaf(const AABB& box, Visit& visit) 
         visit(*this);
         return;
     }
-    for (const OctreeRef& c : child) {
-        if (c) c->ForEachLeaf(box, visit);
-    }
+    for (const TOctree& c : Nodes()) c.ForEachLeaf(box, visit);
 }
 
 int TOctree::OctCollision(const AABB& box, const std::function<void(const TOctree&)>& check) const {
@@ -498,10 +520,9 @@ struct PickWalk {
         }
         std::array<std::pair<float, const TOctree*>, 8> order;
         int n = 0;
-        for (const OctreeRef& c : node.child) {
-            if (!c) continue;
-            const float t = EntryOf(a, inv, dir, c->WalkBox());
-            if (t <= 1.0f) order[std::size_t(n++)] = {t, c.get()};
+        for (const TOctree& c : node.Nodes()) {
+            const float t = EntryOf(a, inv, dir, c.WalkBox());
+            if (t <= 1.0f) order[std::size_t(n++)] = {t, &c};
         }
         // Nearest first (an insertion sort: eight at most).
         for (int i = 1; i < n; ++i) {

@@ -36,6 +36,7 @@
 
 class TOctree;
 using OctreeRef = std::shared_ptr<TOctree>;
+struct OctreeBlock;
 
 // The triangles an octree was built from, shared by all its nodes.
 struct OctreeTriangles {
@@ -87,8 +88,32 @@ class TOctree {
     // The box itself. A child's box runs exactly from its parent's bound to its parent's split
     // plane, so neighbouring boxes share their faces with no gap rounding could open.
     AABB bounds;
-    // The eight children of a split node; all null for a leaf.
-    std::array<OctreeRef, 8> child{};
+    // The eight children of a split node (`child[i]`, or a loop over `child`); all null for a
+    // leaf. A handle to a child keeps its block of eight, and the tree's triangles, alive.
+    class Children {
+      public:
+        OctreeRef operator[](std::size_t i) const;
+        class iterator {
+          public:
+            OctreeRef operator*() const { return (*owner)[i]; }
+            iterator& operator++() {
+                ++i;
+                return *this;
+            }
+            bool operator!=(const iterator& other) const { return i != other.i; }
+            const Children* owner;
+            std::size_t i;
+        };
+        iterator begin() const { return {this, 0}; }
+        iterator end() const { return {this, 8}; }
+        explicit operator bool() const { return block != nullptr; }
+
+      private:
+        friend class TOctree;
+        friend class OctreeBuild;
+        std::shared_ptr<OctreeBlock> block;
+    };
+    Children child;
 
     // Statistics the engine writes and never reads.
     // Triangle count of the mesh most recently given an octree.
@@ -152,7 +177,9 @@ class TOctree {
     // still listed in it (the split tolerance) and a few units of float resolution, so no leaf
     // holding a triangle near the query is missed.
     const AABB& WalkBox() const { return walk; }
-    bool IsLeaf() const { return !child[0]; }
+    bool IsLeaf() const { return !child; }
+    // A split node's eight children themselves (none for a leaf).
+    std::span<const TOctree> Nodes() const;
 
   private:
     friend class OctreeBuild;
@@ -160,7 +187,8 @@ class TOctree {
     // The leaf's stretch of table->leaf_entries.
     int first = 0;
     int count = 0;
-    std::shared_ptr<const OctreeTriangles> table;
+    // The tree's triangles, kept alive by the block that holds this node.
+    const OctreeTriangles* table = nullptr;
 
     void SetBox(const AABB& box);
     // True when some axis of the box has room for a plane strictly between its bounds.
@@ -169,3 +197,20 @@ class TOctree {
     static AABB Widened(const AABB& box);
     template <class Visit> void ForEachLeaf(const AABB& box, Visit& visit) const;
 };
+
+// Nodes are made eight at a time (the root alone in a block of its own); a block keeps the
+// tree's triangles alive for as long as any of its nodes is held.
+struct OctreeBlock {
+    std::shared_ptr<const OctreeTriangles> table;
+    std::array<TOctree, 8> nodes;
+};
+
+inline OctreeRef TOctree::Children::operator[](std::size_t i) const {
+    if (!block || i >= 8) return nullptr;
+    return OctreeRef(block, &block->nodes[i]);
+}
+
+inline std::span<const TOctree> TOctree::Nodes() const {
+    if (!child.block) return {};
+    return {child.block->nodes.data(), child.block->nodes.size()};
+}
