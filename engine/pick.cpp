@@ -15,6 +15,7 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -105,6 +106,48 @@ TSphere OctreeSphere(const TMesh& mesh) {
     return sphere;
 }
 
+// The one-sided segment-triangle test (TPick::IntersectSegmentTriangle), here where the
+// per-triangle loops can have it inline.
+inline int segmentTriangle(const TVector& p, const TVector& q, const TVector& a, const TVector& b,
+                           const TVector& c, float& u, float& v, float& w, float& t) {
+    const TVector ab = b.Subtract(a);
+    const TVector ac = c.Subtract(a);
+    const TVector qp = p.Subtract(q);
+    const TVector n = ab.Cross(ac);
+    const float d = qp.Dot(n);
+    if (!(d > 0.0f)) return 0;
+    const TVector ap = p.Subtract(a);
+    float tt = ap.Dot(n);
+    if (tt < 0.0f || tt > d) return 0;
+    const TVector e = qp.Cross(ap);
+    float vv = ac.Dot(e);
+    if (vv < 0.0f || vv > d) return 0;
+    float ww = -ab.Dot(e);
+    if (ww < 0.0f || vv + ww > d) return 0;
+    t = tt / d;
+    v = vv / d;
+    w = ww / d;
+    u = 1.0f - v - w;
+    return 1;
+}
+
+// The box around the segment a -> b.
+AABB segmentBox(const TVector& a, const TVector& b) {
+    return AABB{{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
+                {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
+}
+
+// False when the triangle lies wholly beyond box on some axis: no segment within it can meet
+// the triangle.
+inline bool mayMeet(const AABB& box, const TVector& c0, const TVector& c1, const TVector& c2) {
+    return !((c0.x > box.max[0] && c1.x > box.max[0] && c2.x > box.max[0]) ||
+             (c0.x < box.min[0] && c1.x < box.min[0] && c2.x < box.min[0]) ||
+             (c0.y > box.max[1] && c1.y > box.max[1] && c2.y > box.max[1]) ||
+             (c0.y < box.min[1] && c1.y < box.min[1] && c2.y < box.min[1]) ||
+             (c0.z > box.max[2] && c1.z > box.max[2] && c2.z > box.max[2]) ||
+             (c0.z < box.min[2] && c1.z < box.min[2] && c2.z < box.min[2]));
+}
+
 // All ten results, for EntityVisible to put back.
 struct PickResults {
     float x, y, z, nx, ny, nz, time;
@@ -139,25 +182,7 @@ int TPick::IntersectSegmentSphere(const TVector& a, const TVector& b, const TVec
 int TPick::IntersectSegmentTriangle(const TVector& p, const TVector& q, const TVector& a,
                                     const TVector& b, const TVector& c, float& u, float& v,
                                     float& w, float& t) {
-    const TVector ab = b.Subtract(a);
-    const TVector ac = c.Subtract(a);
-    const TVector qp = p.Subtract(q);
-    const TVector n = ab.Cross(ac);
-    const float d = qp.Dot(n);
-    if (!(d > 0.0f)) return 0;
-    const TVector ap = p.Subtract(a);
-    float tt = ap.Dot(n);
-    if (tt < 0.0f || tt > d) return 0;
-    const TVector e = qp.Cross(ap);
-    float vv = ac.Dot(e);
-    if (vv < 0.0f || vv > d) return 0;
-    float ww = -ab.Dot(e);
-    if (ww < 0.0f || vv + ww > d) return 0;
-    t = tt / d;
-    v = vv / d;
-    w = ww / d;
-    u = 1.0f - v - w;
-    return 1;
+    return segmentTriangle(p, q, a, b, c, u, v, w, t);
 }
 
 int TPick::IntersectSegmentAABB(const TVector& a, const TVector& b, float x, float y, float z,
@@ -206,7 +231,7 @@ bool TPick::PickTriangle(const TVector& a, const TVector& b, const TVector& t0, 
                          const TVector& t2, const MeshRef& mesh, const SurfaceRef& surf, int tri,
                          float& best) {
     float u = 0.0f, v = 0.0f, w = 0.0f, t = 0.0f;
-    if (!IntersectSegmentTriangle(a, b, t0, t1, t2, u, v, w, t) || !(t <= best)) return false;
+    if (!segmentTriangle(a, b, t0, t1, t2, u, v, w, t) || !(t <= best)) return false;
     best = t;
     const TVector local = t0.Multiply(u).Add(t1.Multiply(v)).Add(t2.Multiply(w));
     TVector normal;
@@ -235,7 +260,7 @@ void TPick::PickSprite(const TVector& a, const TVector& b, const MeshRef& mesh, 
     forEachTriangle(*mesh, world, [&](const SurfaceRef& surf, int tri, TVector c[3]) {
         if (mirrored) std::swap(c[1], c[2]);
         float u = 0.0f, v = 0.0f, w = 0.0f, t = 0.0f;
-        if (!IntersectSegmentTriangle(a, b, c[0], c[1], c[2], u, v, w, t) || !(t <= best)) return;
+        if (!segmentTriangle(a, b, c[0], c[1], c[2], u, v, w, t) || !(t <= best)) return;
         best = t;
         TVector normal = c[1].Subtract(c[0]).Cross(c[2].Subtract(c[0]));
         normal.Normalize();
@@ -248,10 +273,14 @@ void TPick::PickSprite(const TVector& a, const TVector& b, const MeshRef& mesh, 
 int TPick::PickTriangles(const TVector& a, const TVector& b, const TOctree& tree,
                          std::span<const int> tris, const MeshRef& mesh, float& best) {
     int result = 0;
+    const AABB reach = segmentBox(a, b);
     for (int i : tris) {
         const OctreeTriangles::Triangle& t = tree.TriangleAt(i);
         const std::array<TVector, 3>& c = t.corners;
-        if (PickTriangle(a, b, c[0], c[1], c[2], mesh, tree.SurfaceOf(t), t.tri, best)) result = 1;
+        if (mayMeet(reach, c[0], c[1], c[2]) &&
+            PickTriangle(a, b, c[0], c[1], c[2], mesh, tree.SurfaceOf(t), t.tri, best)) {
+            result = 1;
+        }
     }
     return result;
 }
@@ -300,10 +329,13 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
                 mesh->octree->OctPick(la, lb, mesh, best, box_t);
                 continue;
             }
+            const AABB reach = segmentBox(la, lb);
             forEachTriangle(
                 *mesh, [](const TVector& v) { return v; },
                 [&](const SurfaceRef& surf, int tri, const TVector(&corner)[3]) {
-                    PickTriangle(la, lb, corner[0], corner[1], corner[2], mesh, surf, tri, best);
+                    if (mayMeet(reach, corner[0], corner[1], corner[2]))
+                        PickTriangle(la, lb, corner[0], corner[1], corner[2], mesh, surf, tri,
+                                     best);
                 });
         } else if (ent->pick_mode == BOXPICK) {
             const TVector pos = worldPosition(*ent);
