@@ -72,13 +72,16 @@ int PickedTriangle();
 // ---- Octree ----
 
 // Builds the mesh's triangle octree for picking and collisions: nodes holding max_polys or more
-// distinct triangles split (0: always), at most max_levels generations deep. Both limits 0 is a
-// fatal error. An explicit max_levels is honoured exactly when the tree fits 2,097,152 nodes
-// (about 400 MB); a request that needs more is refused: nothing is built, the mesh keeps its
-// previous octree and the debug log says so. max_levels 0 (no limit) stops at 16 levels and
-// 131,072 nodes, the remaining nodes becoming leaves. A node whose box float resolution can no
-// longer cut stays a leaf either way. Later edits of the mesh do not reach the octree until it
-// is built again. The octree holds the mesh's own (rest-pose) triangles: an animated mesh is
-// picked and collided with through it only until it is first posed; once posed, picks and
-// collisions test its posed triangles one by one, as drawn, and the octree is left unused.
+// distinct triangles split (0: always), at most max_levels generations deep; each leaf lists
+// the triangles that reach into it. Both limits 0 is a fatal error. An explicit max_levels is
+// honoured exactly when the tree fits 2,097,152 nodes (about 210 MB) and 67,108,864 listed
+// triangles (256 MB); a request that needs more is refused before it takes the memory: nothing
+// is built, the mesh keeps its previous octree and a warning says so. max_levels 0 (no limit)
+// stops at 16 levels, 131,072 nodes or two per triangle, whichever is more, and 16 listed
+// triangles per triangle: the largest nodes are split first, the rest becoming leaves. A node
+// whose box float resolution can no longer cut stays a leaf either way. Later edits of the mesh
+// do not reach the octree until it is built again. The octree holds the mesh's own (rest-pose)
+// triangles: an animated mesh is picked and collided with through it only until it is first
+// posed; once posed, picks and collisions test its posed triangles one by one, as drawn, and the
+// octree is left unused.
 void CreateOctree(const MeshRef& mesh, int max_polys, int max_levels);

@@ -74,7 +74,7 @@ class TOctree {
     static constexpr int kNodesPerTriangle = 2;
     static constexpr int kEntriesPerTriangle = 16;
     static constexpr int kMinEntries = 1 << 22;
-    // What a build with an explicit max_levels may make: kMaxExplicitNodes nodes (about 500 MB)
+    // What a build with an explicit max_levels may make: kMaxExplicitNodes nodes (about 210 MB)
     // and kMaxExplicitEntries list entries (256 MB). Such a build is honoured exactly or not at
     // all: one that would need more is refused before it takes the memory, with a warning that
     // says so, and the mesh keeps the octree it had.

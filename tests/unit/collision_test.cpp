@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -427,6 +428,35 @@ TEST_F(CollisionTest, EquallyNearTrianglesKeepTheFirstTested) {
     MoveAndPass(ball, 2, 2, 10);
     ASSERT_EQ(CountCollisions(ball), 1);
     EXPECT_EQ(CollisionTriangle(ball, 1), 0);
+}
+
+TEST_F(CollisionTest, EquallyNearTrianglesKeepTheFirstInMeshOrderThroughTheOctree) {
+    // The same diagonal hit through an octree, and the octree's triangles handed over in
+    // either order: the first in mesh order wins.
+    MeshRef wall = WallZ5();
+    TOctree::CreateOctree(wall, 1, 2);
+    ASSERT_TRUE(wall->octree);
+    PivotRef ball = Mover(2, 2, 0, 1);
+    Collisions(1, 2, LOCALMESHCOLLISION, 0);
+    MoveAndPass(ball, 2, 2, 10);
+    ASSERT_EQ(CountCollisions(ball), 1);
+    EXPECT_EQ(CollisionTriangle(ball, 1), 0);
+
+    for (const std::vector<int>& order : {std::vector<int>{0, 1}, std::vector<int>{1, 0}}) {
+        TCollisionPacket packet;
+        packet.method = LOCALMESHCOLLISION;
+        packet.source = ball;
+        packet.target = wall;
+        packet.radii = V(1, 1, 1);
+        packet.base_point = V(2, 2, 0);
+        packet.velocity = V(0, 0, 10);
+        packet.normalized_velocity = V(0, 0, 1);
+        packet.box = AABB{{-100, -100, -100}, {100, 100, 100}};
+        TCollision::PolysCheckCollision(packet, *wall->octree, order);
+        ASSERT_EQ(packet.found, 1);
+        EXPECT_EQ(packet.tri, 0) << "order " << order[0] << ", " << order[1];
+        EXPECT_NEAR(packet.nearest_distance, 4.0f, 1e-5f);
+    }
 }
 
 TEST_F(CollisionTest, OctreeLeavesGiveTheSameResultAsTheWholeMesh) {

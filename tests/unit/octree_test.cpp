@@ -475,6 +475,34 @@ TEST_F(OctreeTest, NodeCountIsBoundedWithoutALevelLimit) {
     }
 }
 
+TEST_F(OctreeTest, TheNodeAllowanceIsSpentAcrossTheMeshLargestNodesFirst) {
+    // A flat 64 x 64 grid of quads with max_polys 1 asks for more nodes than a build may make.
+    // Built level by level, the largest nodes split first, every part of the grid ends in small
+    // leaves; none keeps a large share of it.
+    MeshRef m = CreateMesh(nullptr);
+    std::vector<Tri> tris;
+    for (int i = 0; i < 64; ++i) {
+        for (int j = 0; j < 64; ++j) {
+            const float x = float(i), z = float(j);
+            tris.push_back(Tri{Vec3{x, 0, z}, Vec3{x, 0, z + 1}, Vec3{x + 1, 0, z + 1}});
+            tris.push_back(Tri{Vec3{x, 0, z}, Vec3{x + 1, 0, z + 1}, Vec3{x + 1, 0, z}});
+        }
+    }
+    addTriangles(m, tris);
+    CreateOctree(m, 1, 0);
+    ASSERT_TRUE(m->octree);
+    std::size_t largest = 0;
+    int shallowest = 1000, deepest = 0;
+    forLeaves(m->octree, 1, [&](const TOctree& leaf, int depth) {
+        largest = std::max(largest, leaf.Triangles().size());
+        if (!leaf.Triangles().empty()) shallowest = std::min(shallowest, depth);
+        deepest = std::max(deepest, depth);
+    });
+    EXPECT_LE(countNodes(m->octree), TOctree::kMaxNodes);
+    EXPECT_LE(largest, 16u);
+    EXPECT_LE(deepest - shallowest, 1) << "the levels fill one after another";
+}
+
 TEST_F(OctreeTest, ExplicitLimitsAreHonouredOrRefused) {
     // A cube split regardless down to 6 levels: 8^6 leaves, every one of them built.
     MeshRef m = CreateCube(nullptr);
