@@ -66,6 +66,8 @@ inline bool ParseCase(int argc, char** argv, Case& c) {
                        c.Is("heap-pivot") || c.Is("heap-cube") || c.Is("heap-anim");
     if (!known) return false;
     if ((c.Slide() || c.Pick() || c.Is("build")) && c.size < 100) return false;
+    if ((c.Slide() || c.Pick() || c.Heap()) && c.count < 1) return false;
+    if (c.Is("spheres") && c.size < 1) return false;
     if (c.Is("heap-anim") && c.file.empty()) return false;
     return true;
 }

@@ -176,13 +176,36 @@ std::string movers(int n) {
     return thousands(n) + (n == 1 ? " mover" : " movers");
 }
 
-double maxDeviation(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
-    if (a.size() != b.size() || a.empty()) return -1;
-    double most = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        most = std::max({most, double(std::fabs(a[i].x - b[i].x)),
-                         double(std::fabs(a[i].y - b[i].y)), double(std::fabs(a[i].z - b[i].z))});
-    return most;
+// How far two sets of points lie apart: the largest difference on any axis, and how many
+// points differ by more than kLimit (-1 and 0 when the sets do not match up).
+constexpr double kLimit = 0.01;
+struct Deviation {
+    double most = -1;
+    int beyond = 0;
+    std::size_t of = 0;
+};
+
+Deviation deviation(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+    Deviation d;
+    if (a.size() != b.size() || a.empty()) return d;
+    d.most = 0;
+    d.of = a.size();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double here =
+            std::max({std::fabs(double(a[i].x) - b[i].x), std::fabs(double(a[i].y) - b[i].y),
+                      std::fabs(double(a[i].z) - b[i].z)});
+        d.most = std::max(d.most, here);
+        if (here > kLimit) ++d.beyond;
+    }
+    return d;
+}
+
+std::string describe(const Deviation& d) {
+    if (d.most < 0) return "not comparable";
+    char text[96];
+    std::snprintf(text, sizeof text, "%.4g (%d of %zu beyond %.2g)", d.most, d.beyond, d.of,
+                  kLimit);
+    return text;
 }
 
 void printTimed(const char* who, const Spec& s, const Runs& r) {
@@ -267,12 +290,13 @@ int runCase(const Spec& s, int rounds, const fs::path& program, const fs::path& 
                     s.c.Pick() ? "pick points" : "final positions");
         bool any = false;
         if (usePeer && !theirs.points.empty()) {
-            std::printf(" program-peer %.4g", maxDeviation(mine.points, theirs.points));
+            std::printf(" program-peer %s",
+                        describe(deviation(mine.points, theirs.points)).c_str());
             any = true;
         }
         if (s.floor && !floor.points.empty()) {
-            std::printf("%s program-floor %.4g", any ? "," : "",
-                        maxDeviation(mine.points, floor.points));
+            std::printf("%s program-floor %s", any ? "," : "",
+                        describe(deviation(mine.points, floor.points)).c_str());
             any = true;
         }
         std::printf("%s\n", any ? "" : " nothing to compare with");
@@ -453,15 +477,16 @@ bool compare(const Report& report, const std::string& file) {
     }
     bool within = true;
     int compared = 0;
-    std::printf("against %s (limit 0.01)\n", file.c_str());
+    std::printf("against %s (limit %.2g)\n", file.c_str(), kLimit);
     for (const auto& [key, points] : report.dump) {
         const auto found = theirs.find(key);
         if (found == theirs.end()) continue;
-        const double deviation = maxDeviation(points, found->second);
-        const bool ok = deviation >= 0 && deviation <= 0.01;
+        const Deviation d = deviation(points, found->second);
+        const bool ok = d.most >= 0 && d.most <= kLimit;
         within = within && ok;
         ++compared;
-        std::printf("  %-36s max deviation %.4g%s\n", key.c_str(), deviation, ok ? "" : "  OVER");
+        std::printf("  %-36s max deviation %s%s\n", key.c_str(), describe(d).c_str(),
+                    ok ? "" : "  OVER");
     }
     if (compared == 0) {
         std::printf("  no case in common\n");
