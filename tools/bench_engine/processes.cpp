@@ -1,10 +1,7 @@
 #include "tools/bench_engine/processes.h"
 
+#include "tools/bench_process.h"
 #include "tools/bench_timing.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-
-extern char** environ;
 
 namespace benchprocs {
 namespace {
@@ -28,12 +23,6 @@ struct Runs {
     int failed = 0;                   // rounds that printed no times
 };
 
-fs::path besideThisProgram(const char* name) {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? fs::path(name) : self.parent_path() / name;
-}
-
 std::vector<std::string> arguments(const benchscene::Scene& s) {
     std::vector<std::string> args{s.crowd ? "crowd" : "cubes", std::to_string(s.count),
                                   std::to_string(s.width) + "x" + std::to_string(s.height),
@@ -44,34 +33,8 @@ std::vector<std::string> arguments(const benchscene::Scene& s) {
 
 // Runs the program on the scene and adds what it printed to runs.
 void runOnce(const fs::path& program, const benchscene::Scene& scene, Runs& runs) {
-    std::vector<std::string> args = arguments(scene);
-    args.insert(args.begin(), program.string());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int out[2];
-    if (pipe(out) != 0) {
-        ++runs.failed;
-        return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, std::size_t(got));
-    close(out[0]);
-    int status = 0;
-    if (spawned == 0) waitpid(child, &status, 0);
-
-    std::istringstream in(text);
+    const benchproc::Output output = benchproc::Run(program, arguments(scene));
+    std::istringstream in(output.text);
     std::string word;
     std::vector<double> times;
     long faults = -1;
@@ -79,8 +42,7 @@ void runOnce(const fs::path& program, const benchscene::Scene& scene, Runs& runs
     }
     while (in >> word && word != "faults") times.push_back(std::stod(word));
     in >> faults;
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || times.empty() ||
-        faults < 0) {
+    if (!output.ok || times.empty() || faults < 0) {
         ++runs.failed;
         return;
     }
@@ -107,8 +69,8 @@ void printRuns(const char* who, const Runs& r) {
 } // namespace
 
 void RunScenes(const std::vector<benchscene::Scene>& scenes, int rounds) {
-    const fs::path program = besideThisProgram("bench_engine_program");
-    const fs::path peer = besideThisProgram("bench_engine_peer");
+    const fs::path program = benchproc::BesideThisProgram("bench_engine_program");
+    const fs::path peer = benchproc::BesideThisProgram("bench_engine_peer");
     std::error_code error;
     const bool withPeer = fs::exists(peer, error);
     std::printf("processes of their own, %d rounds, program and %s alternating\n", rounds,
