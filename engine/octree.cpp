@@ -3,6 +3,7 @@
 #include "engine/mesh.h"
 #include "engine/pick.h"
 #include "engine/surface.h"
+#include "engine/triangle_reader.h"
 #include "platform/error.h"
 
 #include <algorithm>
@@ -80,6 +81,8 @@ class OctreeBuild {
         // The lists of the level being split lie one after another in `lists`, those of the
         // next level in `next_lists`; the two change places level by level.
         std::vector<int> lists(table_->triangles.size()), next_lists;
+        // The leaves' lists together hold each triangle about twice.
+        table_->leaf_entries.reserve(lists.size() * 2);
         std::iota(lists.begin(), lists.end(), 0);
         std::vector<Pending> level{{&root, 0, lists.size()}};
         long long nodes = 1;
@@ -114,13 +117,18 @@ class OctreeBuild {
             }
             std::vector<Pending> next;
             next_lists.clear();
+            // A split list lands in about twice as many entries; reserved, the next level's
+            // lists are written once.
+            next_lists.reserve(lists.size() * 2);
             for (std::size_t i : want) {
                 Pending& p = level[i];
-                Split(*p.node, list(p));
-                long long size = 0;
-                for (const auto& part : parts_) size += I64(part.size());
+                const std::size_t start = next_lists.size();
+                std::array<std::size_t, 8> counts{};
+                Split(*p.node, list(p), next_lists, counts);
+                const long long size = I64(next_lists.size() - start);
                 if (held + size > entry_allowance_) {
                     if (explicit_) return Refuse("list entries");
+                    next_lists.resize(start);
                     split[i] = 0;
                     held += I64(p.count);
                     spent = true;
@@ -128,10 +136,10 @@ class OctreeBuild {
                 }
                 held += size;
                 MakeChildren(*p.node);
+                std::size_t first = start;
                 for (std::size_t c = 0; c < 8; ++c) {
-                    next.push_back(
-                        {&p.node->child.block->nodes[c], next_lists.size(), parts_[c].size()});
-                    next_lists.insert(next_lists.end(), parts_[c].begin(), parts_[c].end());
+                    next.push_back({&p.node->child.block->nodes[c], first, counts[c]});
+                    first += counts[c];
                 }
                 nodes += 8;
             }
@@ -155,8 +163,6 @@ class OctreeBuild {
         std::size_t first;
         std::size_t count;
     };
-    // The eight lists of the node being split.
-    std::array<std::vector<int>, 8> parts_;
 
     std::shared_ptr<OctreeTriangles> table_;
     int max_polys_;
@@ -273,34 +279,32 @@ class OctreeBuild {
         return true;
     }
 
-    // The parent's list split among its eight octants into parts_, each list ascending.
-    void Split(const TOctree& parent, std::span<const int> tris) {
-        for (auto& part : parts_) part.clear();
+    // The parent's list split among its eight octants, appended to out one octant after
+    // another, each list ascending; their lengths in counts.
+    void Split(const TOctree& parent, std::span<const int> tris, std::vector<int>& out,
+               std::array<std::size_t, 8>& counts) const {
         const float centre[3] = {parent.x, parent.y, parent.z};
-        std::array<AABB, 8> box{};
         for (int c = 0; c < 8; ++c) {
+            AABB box;
+            bool upper[3];
             for (int k = 0; k < 3; ++k) {
-                const bool above = (c & (4 >> k)) != 0;
-                box[std::size_t(c)].min[k] = above ? centre[k] : parent.bounds.min[k];
-                box[std::size_t(c)].max[k] = above ? parent.bounds.max[k] : centre[k];
+                upper[k] = (c & (4 >> k)) != 0;
+                box.min[k] = upper[k] ? centre[k] : parent.bounds.min[k];
+                box.max[k] = upper[k] ? parent.bounds.max[k] : centre[k];
             }
-        }
-        for (int i : tris) {
-            const AABB& b = boxes_[std::size_t(i)];
-            // Per axis: below the plane (reaching down to it at least), above it (reaching
-            // beyond it). What lies on the plane goes below alone, as the lower box holds it.
-            bool below[3], above[3];
-            for (int k = 0; k < 3; ++k) {
-                below[k] = b.min[k] <= centre[k];
-                above[k] = b.max[k] > centre[k];
-            }
-            for (int c = 0; c < 8; ++c) {
-                const bool ok = ((c & 4) ? above[0] : below[0]) &&
-                                ((c & 2) ? above[1] : below[1]) && ((c & 1) ? above[2] : below[2]);
-                if (ok && Reaches(i, box[std::size_t(c)])) {
-                    parts_[std::size_t(c)].push_back(i);
+            const std::size_t start = out.size();
+            for (int i : tris) {
+                const AABB& b = boxes_[std::size_t(i)];
+                // Per axis: above the plane (reaching beyond it), or below it (reaching down to
+                // it at least). What lies on the plane goes below alone, as the lower box holds
+                // it.
+                bool side = true;
+                for (int k = 0; k < 3 && side; ++k) {
+                    side = upper[k] ? b.max[k] > centre[k] : b.min[k] <= centre[k];
                 }
+                if (side && Reaches(i, box)) out.push_back(i);
             }
+            counts[std::size_t(c)] = out.size() - start;
         }
     }
 
@@ -362,9 +366,12 @@ int TOctree::CreateOctree(const MeshRef& mesh, int max_polys, int max_levels) {
         if (!surf) continue;
         const int index = int(table->surfaces.size());
         table->surfaces.push_back(surf);
-        for (int t = 0; t < surf->CountTriangles(); ++t) {
-            table->triangles.push_back(
-                {TMesh::TriangleCorners(*surf, surf->vert_coords, t), index, t});
+        // Triangles beyond the index array (no area) are left out: nothing can meet them.
+        const TriangleReader reader(*surf, surf->vert_coords);
+        TVector c[3];
+        for (int t = 0; t < reader.Count(); ++t) {
+            reader.Corners(t, c);
+            table->triangles.push_back({{c[0], c[1], c[2]}, index, t});
         }
     }
 
@@ -395,7 +402,9 @@ int TOctree::CreateOctree(const MeshRef& mesh, int max_polys, int max_levels) {
         RefuseBuild(max_polys, max_levels, what.c_str());
         return 0;
     }
-    table->leaf_entries.shrink_to_fit();
+    if (table->leaf_entries.capacity() >
+        table->leaf_entries.size() + table->leaf_entries.size() / 4)
+        table->leaf_entries.shrink_to_fit();
     mesh->octree = root;
     no_polys_mesh = int(n);
     no_polys_octree += int(build.Entries());
