@@ -253,8 +253,10 @@ int TCollision::UpdateCollisions() {
         if (ent && !ent->old_known) KeepSweepStart(*ent);
     }
 
-    CollisionBroadPhase broad(entities, rules);
-    std::vector<int> targets;
+    // Kept from pass to pass for its storage only; each pass starts it afresh.
+    static CollisionBroadPhase broad;
+    static std::vector<int> targets;
+    broad.Begin(entities, rules);
     for (std::size_t n = 0; n < entities.size(); ++n) {
         const EntityRef& ent = entities[n];
         if (!ent) continue;

@@ -42,14 +42,21 @@ void SweepInterval(const TEntity& e, const TVector& r, double lo[3], double hi[3
 
 } // namespace
 
-CollisionBroadPhase::CollisionBroadPhase(const std::vector<EntityRef>& entities,
-                                         const std::vector<CollisionRef>& rules)
-    : slots_(entities.size()) {
+void CollisionBroadPhase::Begin(const std::vector<EntityRef>& entities,
+                                const std::vector<CollisionRef>& rules) {
+    slots_.assign(entities.size(), Slot{});
+    for (auto& bucket : of_type_) bucket.second.clear();
+    always_.clear();
+    nodes_.clear();
+    free_node_ = -1;
+    slot_of_.clear();
     std::unordered_set<int> sphere_types;
     for (const CollisionRef& rule : rules) {
         if (rule && rule->method == SPHERECOLLISION) sphere_types.insert(rule->des_type);
     }
-    std::vector<double> extents;
+    std::vector<double>& extents = scratch_[0];
+    extents.clear();
+    std::size_t targets = 0;
     for (std::size_t i = 0; i < entities.size(); ++i) {
         TEntity* e = entities[i].get();
         Slot& s = slots_[i];
@@ -63,21 +70,45 @@ CollisionBroadPhase::CollisionBroadPhase(const std::vector<EntityRef>& entities,
                       std::isfinite(s.target_radii.z);
         s.in_grid = s.ellipsoid;
         if (!s.in_grid) continue;
+        ++targets;
         double lo[3], hi[3];
         SweepInterval(*e, s.target_radii, lo, hi);
         const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
         if (std::isfinite(extent)) extents.push_back(extent);
     }
-    // Cells as wide as the median target's sweep: most targets then lie in one to eight cells.
+    // Cells twice as wide as the median target's sweep, so that most targets lie in one or two
+    // cells along each axis, centred on the median target.
+    cell_ = 1.0;
     if (!extents.empty()) {
         auto mid = extents.begin() + std::ptrdiff_t(extents.size() / 2);
         std::nth_element(extents.begin(), mid, extents.end());
-        if (*mid > 0.0 && std::isfinite(*mid)) cell_ = *mid;
+        if (*mid > 0.0 && std::isfinite(2.0 * *mid)) cell_ = 2.0 * *mid;
     }
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double>& centres = scratch_[k];
+        centres.clear();
+        for (const Slot& s : slots_) {
+            if (!s.in_grid) continue;
+            const double c = k == 0 ? s.e->EntityX(1) : k == 1 ? s.e->EntityY(1) : s.e->EntityZ(1);
+            if (std::isfinite(c)) centres.push_back(c);
+        }
+        origin_[k] = 0.0;
+        if (centres.empty()) continue;
+        auto mid = centres.begin() + std::ptrdiff_t(centres.size() / 2);
+        std::nth_element(centres.begin(), mid, centres.end());
+        origin_[k] = *mid;
+    }
+    // Room for every target in a few cells without growing; a table much larger than this pass
+    // needs (kept from a crowded pass) is let go.
     std::size_t capacity = 64;
-    while (capacity < 4 * extents.size()) capacity *= 2;
-    keys_.assign(capacity, kEmpty);
-    heads_.assign(capacity, -1);
+    while (capacity < 8 * targets) capacity *= 2;
+    if (keys_.size() < capacity || keys_.size() > 8 * capacity) {
+        keys_.assign(capacity, kEmpty);
+        heads_.assign(capacity, -1);
+    } else {
+        std::fill(keys_.begin(), keys_.end(), kEmpty);
+    }
+    used_ = 0;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         if (slots_[i].in_grid) File(int(i));
     }
@@ -92,8 +123,8 @@ const std::vector<int>& CollisionBroadPhase::OfType(int type) const {
 bool CollisionBroadPhase::CellRange(const double lo[3], const double hi[3], int clo[3],
                                     int chi[3]) const {
     for (int k = 0; k < 3; ++k) {
-        const double a = std::floor(lo[k] / cell_);
-        const double b = std::floor(hi[k] / cell_);
+        const double a = std::floor((lo[k] - origin_[k]) / cell_ + 0.5);
+        const double b = std::floor((hi[k] - origin_[k]) / cell_ + 0.5);
         // Also false for NaN.
         if (!(a >= -kCellLimit && b <= kCellLimit)) return false;
         clo[k] = int(a);
@@ -111,6 +142,7 @@ int* CollisionBroadPhase::Head(std::uint64_t key, bool add) {
         if (keys_[h] == kEmpty) {
             if (!add) return nullptr;
             keys_[h] = key;
+            heads_[h] = -1;
             ++used_;
             return &heads_[h];
         }

@@ -25,10 +25,10 @@
 
 class CollisionBroadPhase {
   public:
-    // entities: the pass's snapshot of the entity list (null entries allowed); rules: the pass's
-    // rules. Every entity's old position must be known.
-    CollisionBroadPhase(const std::vector<EntityRef>& entities,
-                        const std::vector<CollisionRef>& rules);
+    // Starts a pass. entities: the pass's snapshot of the entity list (null entries allowed);
+    // rules: the pass's rules. Every entity's old position must be known. The storage of the
+    // last pass is reused, so a pass allocates only when it needs more than that one did.
+    void Begin(const std::vector<EntityRef>& entities, const std::vector<CollisionRef>& rules);
 
     // Entity i has a collision type and is not hidden: it takes part as source and target.
     bool TakesPart(int i) const { return slots_[std::size_t(i)].type != 0; }
@@ -77,7 +77,11 @@ class CollisionBroadPhase {
     std::vector<Slot> slots_;
     std::unordered_map<int, std::vector<int>> of_type_;
     std::vector<int> always_;
+    // Cell (x, y, z) holds the points whose (coordinate - origin) / cell + 0.5 rounds down to
+    // it: a flat scene lies in one layer of cells.
     double cell_ = 1.0;
+    double origin_[3] = {0.0, 0.0, 0.0};
+    std::vector<double> scratch_[3];
     // Open addressing: cell keys and the head of each cell's list of nodes.
     std::vector<std::uint64_t> keys_;
     std::vector<int> heads_;
