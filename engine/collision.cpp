@@ -419,21 +419,28 @@ TVector TCollision::TargetRadii(const TEntity& e) {
     return TVector{std::fabs(reach.x), std::fabs(reach.y), std::fabs(reach.z)};
 }
 
-int TCollision::EllipsoidMove(const EntityRef& ent, const TVector& radii, const EntityRef& e2,
-                              const TVector& target_radii) {
+bool TCollision::EllipsoidInReach(const TEntity& ent, const TVector& radii, const TEntity& e2,
+                                  const TVector& target_radii) {
     // The sweep in the target's frame: from the source's old position moved on by the target's
     // own motion since the last pass (its old position to where it stands now), to the source's
     // current position. Against a target that stood still this is the source's own move.
+    const TVector centre = GlobalPosition(e2);
+    const TVector start = OldPosition(ent).Add(centre.Subtract(OldPosition(e2)));
+    const AABB box = PaddedBox(start, GlobalPosition(ent), radii.Add(target_radii));
+    const float c[3] = {centre.x, centre.y, centre.z};
+    for (int k = 0; k < 3; ++k) {
+        if (!(c[k] >= box.min[k] && c[k] <= box.max[k])) return false;
+    }
+    return true;
+}
+
+int TCollision::EllipsoidMove(const EntityRef& ent, const TVector& radii, const EntityRef& e2,
+                              const TVector& target_radii) {
+    if (!EllipsoidInReach(*ent, radii, *e2, target_radii)) return 0;
     const TVector centre = GlobalPosition(*e2);
     const TVector target_motion = centre.Subtract(OldPosition(*e2));
     const TVector start = OldPosition(*ent).Add(target_motion);
     const TVector end = GlobalPosition(*ent);
-    // Broad phase: the target's centre within the sweep's box padded by the summed radii.
-    const AABB box = PaddedBox(start, end, radii.Add(target_radii));
-    const float c[3] = {centre.x, centre.y, centre.z};
-    for (int k = 0; k < 3; ++k) {
-        if (!(c[k] >= box.min[k] && c[k] <= box.max[k])) return 0;
-    }
 
     TCollisionPacket packet;
     packet.method = SPHERECOLLISION;

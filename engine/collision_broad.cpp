@@ -169,9 +169,9 @@ void CollisionBroadPhase::Unfile(int i) {
     if (s.where == Where::Always) {
         always_.erase(std::find(always_.begin(), always_.end(), i));
     } else if (s.where == Where::Grid) {
-        for (int x = s.lo[0]; x <= s.hi[0]; ++x) {
-            for (int y = s.lo[1]; y <= s.hi[1]; ++y) {
-                for (int z = s.lo[2]; z <= s.hi[2]; ++z) {
+        for (int x = s.cell_lo[0]; x <= s.cell_hi[0]; ++x) {
+            for (int y = s.cell_lo[1]; y <= s.cell_hi[1]; ++y) {
+                for (int z = s.cell_lo[2]; z <= s.cell_hi[2]; ++z) {
                     int* link = Head(CellKey(x, y, z), false);
                     while (link && *link >= 0 && nodes_[std::size_t(*link)].slot != i) {
                         link = &nodes_[std::size_t(*link)].next;
@@ -190,7 +190,8 @@ void CollisionBroadPhase::Unfile(int i) {
 
 void CollisionBroadPhase::File(int i) {
     Slot& s = slots_[std::size_t(i)];
-    double lo[3], hi[3];
+    double* lo = s.lo;
+    double* hi = s.hi;
     SweepInterval(*s.e, s.target_radii, lo, hi);
     int clo[3], chi[3];
     bool fits = CellRange(lo, hi, clo, chi);
@@ -206,7 +207,8 @@ void CollisionBroadPhase::File(int i) {
         // Filed under cells that still cover it: a query there finds it, and the box test
         // rejects it where it no longer reaches.
         bool covered = true;
-        for (int k = 0; k < 3; ++k) covered = covered && clo[k] >= s.lo[k] && chi[k] <= s.hi[k];
+        for (int k = 0; k < 3; ++k)
+            covered = covered && clo[k] >= s.cell_lo[k] && chi[k] <= s.cell_hi[k];
         if (covered) return;
     }
     Unfile(i);
@@ -228,8 +230,8 @@ void CollisionBroadPhase::File(int i) {
         }
     }
     for (int k = 0; k < 3; ++k) {
-        s.lo[k] = clo[k];
-        s.hi[k] = chi[k];
+        s.cell_lo[k] = clo[k];
+        s.cell_hi[k] = chi[k];
     }
     s.where = Where::Grid;
 }
@@ -273,9 +275,15 @@ void CollisionBroadPhase::Candidates(int source, const TVector& source_radii, in
         cells = 1;
         for (int k = 0; k < 3 && cells <= kMaxQueryCells; ++k) cells *= long(chi[k] - clo[k]) + 1;
     }
+    // The intervals of the fallback's and the always list's targets may not be finite: NaN
+    // compares false, so only a real gap on some axis leaves a target out.
     const auto wanted = [&](int j) {
-        return j > after && j != source && slots_[std::size_t(j)].type == type &&
-               slots_[std::size_t(j)].ellipsoid;
+        const Slot& t = slots_[std::size_t(j)];
+        if (j <= after || j == source || t.type != type || !t.ellipsoid) return false;
+        for (int k = 0; k < 3; ++k) {
+            if (t.lo[k] > hi[k] || t.hi[k] < lo[k]) return false;
+        }
+        return true;
     };
     if (cells == 0 || cells > kMaxQueryCells) {
         // A sweep this long (or not finite) may reach any target: all of them, in list order.

@@ -57,7 +57,8 @@ class CollisionBroadPhase {
         bool in_grid = false; // a method 1 target of a type some sphere rule names
         TVector target_radii;
         Where where = Where::None;
-        int lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0}; // the cells it is filed under
+        int cell_lo[3] = {0, 0, 0}, cell_hi[3] = {0, 0, 0}; // the cells it is filed under
+        double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};        // its sweep interval now
     };
     struct Node {
         int slot;
