@@ -121,6 +121,20 @@ EntityRef Ball(int type, float radius, float x, float y, float z,
     return p;
 }
 
+// A wall of type `type` met from both sides: the quad a, b, c, d (corners in order).
+void Wall(int type, const TVector& a, const TVector& b, const TVector& c, const TVector& d) {
+    MeshRef wall = TMesh::CreateMesh(nullptr);
+    const SurfaceRef s = wall->CreateSurface(nullptr);
+    int id[4];
+    int n = 0;
+    for (const TVector& p : {a, b, c, d}) id[n++] = s->AddVertex(p.x, p.y, p.z, 0, 0, 0);
+    s->AddTriangle(id[0], id[1], id[2]);
+    s->AddTriangle(id[0], id[2], id[3]);
+    s->AddTriangle(id[2], id[1], id[0]);
+    s->AddTriangle(id[3], id[2], id[0]);
+    wall->EntityType(type, 0);
+}
+
 struct Scene {
     const char* name;
     int passes;
@@ -293,8 +307,15 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
                  e->TranslateEntity(push + rng.Next(-0.5f, 0.5f), 0, rng.Next(-1, 1), 1);
              }
          }},
-        {"children carried by sliding parents", 6, SphereRules,
+        {"children carried by sliding parents", 6,
+         [] {
+             // The wall first: a slide along it carries the children before the parent's
+             // sphere rules meet them.
+             Collisions(1, 3, WORLDMESHCOLLISION, SLIDERESPONSE);
+             SphereRules();
+         },
          [](Rng& rng) {
+             Wall(3, TVector{-6, -5, -6}, TVector{-6, 5, -6}, TVector{6, 5, 6}, TVector{6, -5, 6});
              for (int i = 0; i < 50; ++i) {
                  // Children of both types, at an offset, after their parent in the list or
                  // (made first, given the parent later) ahead of it.
@@ -323,18 +344,14 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
              // A big ball and a wall at 45 degrees turn fast movers aside, into a crowd that
              // comes after them in the list.
              Ball(2, 3.0f, 0, 0, 0);
-             MeshRef wall = TMesh::CreateMesh(nullptr);
-             const SurfaceRef s = wall->CreateSurface(nullptr);
-             const int a = s->AddVertex(6, -5, -12, 0, 0, 0);
-             const int b = s->AddVertex(6, 5, -12, 0, 0, 0);
-             const int c = s->AddVertex(18, 5, 0, 0, 0, 0);
-             const int d = s->AddVertex(18, -5, 0, 0, 0, 0);
-             s->AddTriangle(a, b, c);
-             s->AddTriangle(a, c, d);
-             s->AddTriangle(c, b, a);
-             s->AddTriangle(d, c, a);
-             wall->EntityType(3, 0);
-             for (int i = 0; i < 25; ++i) Ball(1, 0.5f, -9, 0, rng.Next(-2.5f, 2.5f));
+             Wall(3, TVector{-4, -5, -13}, TVector{-4, 5, -13}, TVector{4, 5, -5},
+                  TVector{4, -5, -5});
+             // Each starts a little short of the ball or of the wall (the line x = z + 9).
+             for (int i = 0; i < 40; ++i) {
+                 const float z = i % 2 == 0 ? rng.Next(-2.5f, 2.5f) : rng.Next(-12, -6);
+                 const float x = i % 2 == 0 ? -5.0f : z + 9.0f - rng.Next(0.8f, 2.0f);
+                 Ball(1, 0.5f, x - rng.Next(0.0f, 1.0f), 0, z);
+             }
              for (int i = 0; i < 150; ++i) {
                  Ball(1, 0.5f, rng.Next(-3, 10), rng.Next(-0.3f, 0.3f), rng.Next(-9, 9));
              }
@@ -342,8 +359,8 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
          [](const std::vector<EntityRef>& es, int pass, Rng& rng) {
              for (std::size_t i = 0; i < es.size(); ++i) {
                  if (es[i]->class_name != "Pivot" || es[i]->radius_x != 0.5f) continue;
-                 if (i < 27) {
-                     es[i]->TranslateEntity(pass % 2 == 0 ? 9.0f : -9.0f, 0, rng.Next(-1, 1), 1);
+                 if (i < 42) {
+                     es[i]->TranslateEntity(pass % 2 == 0 ? 4.0f : -4.0f, 0, rng.Next(-1, 1), 1);
                  } else {
                      es[i]->TranslateEntity(rng.Next(-0.4f, 0.4f), 0, rng.Next(-0.4f, 0.4f), 1);
                  }
