@@ -54,7 +54,7 @@ void CollisionBroadPhase::Begin(const std::vector<EntityRef>& entities,
     for (const CollisionRef& rule : rules) {
         if (rule && rule->method == SPHERECOLLISION) sphere_types.insert(rule->des_type);
     }
-    std::vector<double>& extents = scratch_[0];
+    std::vector<double>& extents = scratch_;
     extents.clear();
     std::size_t targets = 0;
     for (std::size_t i = 0; i < entities.size(); ++i) {
@@ -77,26 +77,23 @@ void CollisionBroadPhase::Begin(const std::vector<EntityRef>& entities,
         if (std::isfinite(extent)) extents.push_back(extent);
     }
     // Cells twice as wide as the median target's sweep, so that most targets lie in one or two
-    // cells along each axis, centred on the median target.
+    // cells along each axis, centred on the first target (a scene on a plane then lies in one
+    // layer of cells).
     cell_ = 1.0;
     if (!extents.empty()) {
         auto mid = extents.begin() + std::ptrdiff_t(extents.size() / 2);
         std::nth_element(extents.begin(), mid, extents.end());
         if (*mid > 0.0 && std::isfinite(2.0 * *mid)) cell_ = 2.0 * *mid;
     }
-    for (int k = 0; k < 3; ++k) {
-        std::vector<double>& centres = scratch_[k];
-        centres.clear();
-        for (const Slot& s : slots_) {
-            if (!s.in_grid) continue;
-            const double c = k == 0 ? s.e->EntityX(1) : k == 1 ? s.e->EntityY(1) : s.e->EntityZ(1);
-            if (std::isfinite(c)) centres.push_back(c);
+    per_cell_ = 1.0 / cell_;
+    for (double& o : origin_) o = 0.0;
+    for (const Slot& s : slots_) {
+        const double c[3] = {s.e ? s.e->EntityX(1) : 0.0, s.e ? s.e->EntityY(1) : 0.0,
+                             s.e ? s.e->EntityZ(1) : 0.0};
+        if (s.in_grid && std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) {
+            for (int k = 0; k < 3; ++k) origin_[k] = c[k];
+            break;
         }
-        origin_[k] = 0.0;
-        if (centres.empty()) continue;
-        auto mid = centres.begin() + std::ptrdiff_t(centres.size() / 2);
-        std::nth_element(centres.begin(), mid, centres.end());
-        origin_[k] = *mid;
     }
     // Room for every target in a few cells without growing; a table much larger than this pass
     // needs (kept from a crowded pass) is let go.
@@ -123,8 +120,8 @@ const std::vector<int>& CollisionBroadPhase::OfType(int type) const {
 bool CollisionBroadPhase::CellRange(const double lo[3], const double hi[3], int clo[3],
                                     int chi[3]) const {
     for (int k = 0; k < 3; ++k) {
-        const double a = std::floor((lo[k] - origin_[k]) / cell_ + 0.5);
-        const double b = std::floor((hi[k] - origin_[k]) / cell_ + 0.5);
+        const double a = std::floor((lo[k] - origin_[k]) * per_cell_ + 0.5);
+        const double b = std::floor((hi[k] - origin_[k]) * per_cell_ + 0.5);
         // Also false for NaN.
         if (!(a >= -kCellLimit && b <= kCellLimit)) return false;
         clo[k] = int(a);
@@ -306,6 +303,8 @@ void CollisionBroadPhase::Candidates(int source, const TVector& source_radii, in
     for (const int j : always_) {
         if (wanted(j)) out.push_back(j);
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    if (out.size() > 1) {
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
 }

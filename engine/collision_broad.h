@@ -79,10 +79,11 @@ class CollisionBroadPhase {
     std::unordered_map<int, std::vector<int>> of_type_;
     std::vector<int> always_;
     // Cell (x, y, z) holds the points whose (coordinate - origin) / cell + 0.5 rounds down to
-    // it: a flat scene lies in one layer of cells.
+    // it (computed with per_cell_ = 1 / cell_; any mapping that never decreases will do).
     double cell_ = 1.0;
+    double per_cell_ = 1.0;
     double origin_[3] = {0.0, 0.0, 0.0};
-    std::vector<double> scratch_[3];
+    std::vector<double> scratch_;
     // Open addressing: cell keys and the head of each cell's list of nodes.
     std::vector<std::uint64_t> keys_;
     std::vector<int> heads_;
