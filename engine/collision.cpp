@@ -3,6 +3,8 @@
 // collision_slide.cpp.
 #include "engine/collision.h"
 
+#include "engine/collision_broad.h"
+
 #include "engine/entity.h"
 #include "engine/flags.h"
 #include "engine/global.h"
@@ -11,8 +13,10 @@
 #include "platform/error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -152,6 +156,41 @@ bool AcceptMove(TCollisionPacket& packet, const TVector& pos, const TVector& vel
     return true;
 }
 
+// An entity's global position, bit for bit: a slide that moved it differs (a NaN stays equal).
+struct Spot {
+    std::uint32_t bits[3];
+    bool operator==(const Spot&) const = default;
+};
+
+Spot SpotOf(const TEntity& e) {
+    return Spot{{std::bit_cast<std::uint32_t>(e.EntityX(1)),
+                 std::bit_cast<std::uint32_t>(e.EntityY(1)),
+                 std::bit_cast<std::uint32_t>(e.EntityZ(1))}};
+}
+
+// One method 1 rule for the source at list index i: the targets of type des_type the broad phase
+// names, in list order. A slide that moves the source (or a refusal that puts it back) changes
+// what it can reach, so the targets after the one just tried are asked for again.
+void SphereRule(const std::vector<EntityRef>& entities, CollisionBroadPhase& broad, int i,
+                int des_type, std::vector<int>& targets) {
+    const EntityRef& ent = entities[std::size_t(i)];
+    // What SphereToEllipsoid asks of the source before any target.
+    if (!Moved(*ent)) return;
+    const TVector radii = SourceRadii(*ent);
+    if (!UsableRadii(radii)) return;
+    broad.Candidates(i, radii, des_type, -1, targets);
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        const int j = targets[k];
+        const Spot before = SpotOf(*ent);
+        TCollision::EllipsoidMove(ent, radii, entities[std::size_t(j)], broad.TargetRadii(j));
+        if (SpotOf(*ent) == before) continue;
+        broad.Refresh(i);
+        if (!Moved(*ent)) return;
+        broad.Candidates(i, radii, des_type, j, targets);
+        k = std::size_t(-1);
+    }
+}
+
 } // namespace
 
 int TCollision::AddImpact(TEntity& source, const TVector& point, const TVector& normal, float time,
@@ -214,34 +253,46 @@ int TCollision::UpdateCollisions() {
         if (ent && !ent->old_known) KeepSweepStart(*ent);
     }
 
-    for (const EntityRef& ent : entities) {
+    // Kept from pass to pass for its storage only; each pass starts it afresh.
+    static CollisionBroadPhase broad;
+    static std::vector<int> targets;
+    broad.Begin(entities, rules);
+    for (std::size_t n = 0; n < entities.size(); ++n) {
+        const EntityRef& ent = entities[n];
         if (!ent) continue;
+        const int i = int(n);
         ent->no_collisions = 0;
         ent->collision.clear();
-        if (ent->collision_type != 0 && ent->EntityHidden() == 0) {
+        if (broad.TakesPart(i)) {
             for (const CollisionRef& rule : rules) {
                 if (!rule || rule->src_type != ent->collision_type) continue;
-                for (const EntityRef& e2 : entities) {
-                    // An entity is never its own target.
-                    if (!e2 || e2 == ent || e2->collision_type == 0) continue;
-                    if (e2->collision_type != rule->des_type || e2->EntityHidden() != 0) continue;
-                    switch (rule->method) {
-                    case SPHERECOLLISION:
-                        SphereToEllipsoid(ent, e2);
-                        break;
-                    case WORLDMESHCOLLISION:
-                        if (QuickCheck(ent, e2) == 1) SphereToMesh2(ent, e2);
-                        break;
-                    case LOCALMESHCOLLISION:
-                        if (QuickCheck(ent, e2) == 1) SphereToMesh4(ent, e2);
-                        break;
-                    default:
-                        break;
+                switch (rule->method) {
+                case SPHERECOLLISION:
+                    SphereRule(entities, broad, i, rule->des_type, targets);
+                    break;
+                case WORLDMESHCOLLISION:
+                case LOCALMESHCOLLISION:
+                    // Every target of the type in list order; each slide moves only the source.
+                    for (const int j : broad.OfType(rule->des_type)) {
+                        if (j == i) continue;
+                        const EntityRef& e2 = entities[std::size_t(j)];
+                        if (QuickCheck(ent, e2) != 1) continue;
+                        const Spot before = SpotOf(*ent);
+                        if (rule->method == WORLDMESHCOLLISION) {
+                            SphereToMesh2(ent, e2);
+                        } else {
+                            SphereToMesh4(ent, e2);
+                        }
+                        if (!(SpotOf(*ent) == before)) broad.Refresh(i);
                     }
+                    break;
+                default:
+                    break;
                 }
             }
         }
         KeepSweepStart(*ent);
+        broad.Refresh(i);
     }
     return 0;
 }
@@ -357,24 +408,39 @@ int TCollision::SphereToEllipsoid(const EntityRef& ent, const EntityRef& e2) {
     if (!ent || !e2 || !Moved(*ent)) return 0;
     const TVector radii = SourceRadii(*ent);
     if (!UsableRadii(radii)) return 0;
-    // The target's ellipsoid in world units; a zero radius or scale leaves a point or a disc.
-    const TVector reach = MultiplyAxes(SourceRadii(*e2), e2->GlobalScale());
-    const TVector target_radii{std::fabs(reach.x), std::fabs(reach.y), std::fabs(reach.z)};
+    const TVector target_radii = TargetRadii(*e2);
     if (!Finite(target_radii)) return 0;
+    return EllipsoidMove(ent, radii, e2, target_radii);
+}
 
+TVector TCollision::TargetRadii(const TEntity& e) {
+    // The target's ellipsoid in world units; a zero radius or scale leaves a point or a disc.
+    const TVector reach = MultiplyAxes(SourceRadii(e), e.GlobalScale());
+    return TVector{std::fabs(reach.x), std::fabs(reach.y), std::fabs(reach.z)};
+}
+
+bool TCollision::EllipsoidInReach(const TEntity& ent, const TVector& radii, const TEntity& e2,
+                                  const TVector& target_radii) {
     // The sweep in the target's frame: from the source's old position moved on by the target's
     // own motion since the last pass (its old position to where it stands now), to the source's
     // current position. Against a target that stood still this is the source's own move.
+    const TVector centre = GlobalPosition(e2);
+    const TVector start = OldPosition(ent).Add(centre.Subtract(OldPosition(e2)));
+    const AABB box = PaddedBox(start, GlobalPosition(ent), radii.Add(target_radii));
+    const float c[3] = {centre.x, centre.y, centre.z};
+    for (int k = 0; k < 3; ++k) {
+        if (!(c[k] >= box.min[k] && c[k] <= box.max[k])) return false;
+    }
+    return true;
+}
+
+int TCollision::EllipsoidMove(const EntityRef& ent, const TVector& radii, const EntityRef& e2,
+                              const TVector& target_radii) {
+    if (!EllipsoidInReach(*ent, radii, *e2, target_radii)) return 0;
     const TVector centre = GlobalPosition(*e2);
     const TVector target_motion = centre.Subtract(OldPosition(*e2));
     const TVector start = OldPosition(*ent).Add(target_motion);
     const TVector end = GlobalPosition(*ent);
-    // Broad phase: the target's centre within the sweep's box padded by the summed radii.
-    const AABB box = PaddedBox(start, end, radii.Add(target_radii));
-    const float c[3] = {centre.x, centre.y, centre.z};
-    for (int k = 0; k < 3; ++k) {
-        if (!(c[k] >= box.min[k] && c[k] <= box.max[k])) return 0;
-    }
 
     TCollisionPacket packet;
     packet.method = SPHERECOLLISION;

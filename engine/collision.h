@@ -162,6 +162,17 @@ class TCollision {
     // or global scale are not finite takes none (a zero radius makes it a point). Refusals as
     // for SphereToMesh2. Returns 0.
     static int SphereToEllipsoid(const EntityRef& ent, const EntityRef& e2);
+    // SphereToEllipsoid once its checks passed: radii are ent's usable radii, target_radii
+    // e2's finite TargetRadii. The box test comes first, before any other set-up.
+    static int EllipsoidMove(const EntityRef& ent, const TVector& radii, const EntityRef& e2,
+                             const TVector& target_radii);
+    // e's ellipsoid as a method 1 target: |radius x global scale| per axis.
+    static TVector TargetRadii(const TEntity& e);
+    // The box test of a method 1 move: e2's centre lies in the box of ent's sweep relative to
+    // e2 (from ent's old position moved on by e2's motion since its old position, to ent's
+    // current one) padded by radii + target_radii. A move that fails it cannot reach e2.
+    static bool EllipsoidInReach(const TEntity& ent, const TVector& radii, const TEntity& e2,
+                                 const TVector& target_radii);
     // ent's swept box in world space: old and current global position, padded by its radii.
     static AABB GetBB(const EntityRef& ent);
     // The swept box in the target's space for method 2 (one pad: the largest radius over the
