@@ -3,12 +3,13 @@
 //
 // This is the one place these numbers live. The demo fills its beat-table arrays from these
 // lists at start-up, and the media generator composes the song on the same lists, so every
-// beat event lands on an accent of the music. The header depends on nothing but <span>, so
-// any program of the project can include it.
+// beat event lands on an accent of the music. The header depends on nothing but the standard
+// library, so any program of the project can include it.
 //
 // All values are music ticks: 30 per second of music, sample frame t x 1470 at 44,100 Hz.
 #pragma once
 
+#include <iterator>
 #include <span>
 
 namespace beat_tables {
@@ -22,12 +23,25 @@ inline constexpr int kFramesPerTick = 1470;
 // Ticks per beat at the music's 120 beats per minute.
 inline constexpr int kTicksPerBeat = 15;
 
-// End thresholds of phases 1 to 10, indexed by phase - 1: a phase ends in the first frame in
-// which the clock is above its threshold. Phase 11 has none.
-inline constexpr int kPhaseEnd[10] = {235, 475, 715, 1675, 2155, 2635, 2995, 3475, 3959, 4200};
+// End thresholds of every phase but the last (the end screen, which has none), indexed by
+// phase - 1, ascending: a phase ends in the first frame in which the clock is above its
+// threshold. The sequencer checks at compile time that there is one for each phase but the
+// last (kPhaseCount, demo/sequencer.h); the tests read them from here.
+inline constexpr int kPhaseEnd[] = {235, 475, 715, 1675, 2155, 2635, 2995, 3475, 3959, 4200};
 
 // The last threshold: the song must still be playing past it.
-inline constexpr int kLastTick = 4200;
+inline constexpr int kLastTick = kPhaseEnd[std::size(kPhaseEnd) - 1];
+
+// True when the thresholds rise from one phase to the next, from above tick 0.
+constexpr bool PhaseEndsAscend() {
+    int before = 0;
+    for (const int end : kPhaseEnd) {
+        if (end <= before) return false;
+        before = end;
+    }
+    return true;
+}
+static_assert(PhaseEndsAscend(), "kPhaseEnd must rise from one phase to the next");
 
 // The beat tables, each ascending and ending with kSentinel. The names are the demo's table
 // names.

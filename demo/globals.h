@@ -22,8 +22,8 @@
 class tflash;        // flash.h: the screen flash
 class tlogo;         // logo.h: the cover logo
 class ttitulo;       // titulo.h: one title word
-class tpieza;        // pieza.h: a block piece (list-kept)
-class tscroll;       // scroll.h: the 3D scroller of phase 4
+class tpieza;        // tpieza.h: a block piece (list-kept)
+class tscroll;       // tscroll.h: the 3D scroller of phase 4
 class tcubo;         // tcubo.h: the sky cube of phases 5 and 7
 class tcubemap;      // tcubemap.h: the mirror sphere of phases 5 and 7
 class tpiezagigante; // tpiezagigante.h: the giant piece of phase 6

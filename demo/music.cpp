@@ -86,7 +86,7 @@ void tmusic::Play(float start, float end) {
     startpos = start;
     if (!sample) return;
     const SongSpan span = GetSongSpan(*sample, start, end);
-    if (span.startframe > sample->length) End();
+    if (span.startframe > float(sample->length)) End();
     // The span shares the song's memory: nothing is copied.
     const int first = int(span.offset / BytesPerSample(sample->format));
     channel = PlaySound(ShareSound(sample, first, span.frames, 0), nullptr);

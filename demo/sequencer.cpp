@@ -6,6 +6,7 @@
 #include "platform/error.h"
 
 #include <cstddef>
+#include <iterator>
 
 bool BeatHit(std::span<const int> table, int& pos) {
     if (pos < 0 || std::size_t(pos) >= table.size()) return false;
@@ -84,6 +85,11 @@ void FillBeatTables() {
         for (int& entry : table) entry = ReadDataInt();
     }
 }
+
+// Every phase but the end screen ends at a tick of its own: one missing here would leave the
+// show in that phase for good.
+static_assert(std::size(beat_tables::kPhaseEnd) == kPhaseCount - 1,
+              "beat_tables::kPhaseEnd needs one end tick for each phase before the end screen");
 
 int PhaseEndTick(int phase) {
     if (phase < 1 || phase > int(std::size(beat_tables::kPhaseEnd))) return -1;

@@ -86,7 +86,7 @@ int tlapiz::pinta(int blend, float factor) {
     SetScale(s, s);
     const float dy = Rnd(-3.0f, 3.0f);
     const float dx = Rnd(-3.0f, 3.0f);
-    DrawImage(imagen, AddF(x, dx), AddF(y, dy), 0);
+    DrawImage(imagen, AddF(float(x), dx), AddF(float(y), dy), 0);
     return 0;
 }
 

@@ -11,16 +11,52 @@
 #                       install what is missing, build the engine and platform in build/ (what
 #                       run built is used as it is) and install them with their headers, CMake
 #                       package, pkg-config module and the examples under PREFIX (default
-#                       /usr/local)
+#                       /usr/local), and the demo with its media (PREFIX/libexec/lapiz3d,
+#                       started as PREFIX/bin/lapiz3d-demo)
 #   tools/dev.sh reference  install Doxygen if missing, write the command reference to
 #                       build/reference/
 #   tools/dev.sh sanitize   the same suite built with AddressSanitizer and UBSan (build-asan/)
 #   tools/dev.sh demo-check [bench_demo options]
 #                       the whole demo run headless through bench_demo under AddressSanitizer and
 #                       UBSan (build-asan/); takes several minutes, so it is not part of the suite
+# Builds and test runs use as many jobs as the machine has cores (nproc); -j N (or -jN, before
+# or after the verb) or JOBS=N in the environment sets another number, say on a machine shared
+# with others. A verb not listed above prints this usage and exits 2 before anything is
+# installed or built.
 set -euo pipefail
 
+usage() {
+    echo "usage: $0 [-j N] run|test|fuzz [SECONDS]|install [PREFIX]|reference|sanitize|demo-check" >&2
+    exit 2
+}
+
+jobs=${JOBS:-$(nproc)}
+args=()
+while [ $# -gt 0 ]; do
+    case "$1" in
+    -j)
+        [ $# -ge 2 ] || usage
+        jobs=$2
+        shift 2
+        ;;
+    -j*)
+        jobs=${1#-j}
+        shift
+        ;;
+    *)
+        args+=("$1")
+        shift
+        ;;
+    esac
+done
+set -- "${args[@]+"${args[@]}"}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || usage
+
 mode=${1:-run}
+case "$mode" in
+run | test | fuzz | install | reference | sanitize | demo-check) ;;
+*) usage ;;
+esac
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
@@ -35,7 +71,7 @@ run | install) ;;
 reference) packages+=(doxygen) ;;
 fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
 test) packages+=(libgtest-dev xvfb xauth clang-14 libclang-rt-14-dev) ;;
-*) packages+=(libgtest-dev xvfb xauth) ;;
+sanitize | demo-check) packages+=(libgtest-dev xvfb xauth) ;;
 esac
 
 sudo=
@@ -65,8 +101,10 @@ if [ "$mode" = reference ]; then
 fi
 if [ "$mode" = install ]; then
     prefix=${2:-/usr/local}
-    # What is installed, and no more.
-    cmake --build "$build" -j "$(nproc)" --target lapiz3d_engine lapiz3d_platform example_media
+    # What is installed, and no more (the demo and its media only when build/ has them).
+    targets=(lapiz3d_engine lapiz3d_platform)
+    grep -q '^LAPIZ_ENGINE_ONLY:BOOL=ON' "$build/CMakeCache.txt" || targets+=(example_media demo media)
+    cmake --build "$build" -j "$jobs" --target "${targets[@]}"
     install_sudo=$sudo
     # A prefix of the user's own needs no sudo.
     mkdir -p "$prefix" 2>/dev/null && [ -w "$prefix" ] && install_sudo=
@@ -88,7 +126,7 @@ run_fuzzers() {
     local seconds=$1 fuzz_build=${FUZZ_BUILD_DIR:-$root/build-fuzz} scratch status=0 target
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DLAPIZ_TESTS=OFF -DLAPIZ_FUZZ=ON
-    cmake --build "$fuzz_build" -j "$(nproc)" --target fuzz_b3d fuzz_song fuzz_image
+    cmake --build "$fuzz_build" -j "$jobs" --target fuzz_b3d fuzz_song fuzz_image
     scratch=$(mktemp -d)
     local -A pids
     for target in b3d song image; do
@@ -130,7 +168,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAPIZ_TESTS=$te
     -DLAPIZ_SANITIZE=$sanitize
 targets=()
 [ "$mode" = demo-check ] && targets=(--target bench_demo)
-cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+cmake --build "$build" -j "$jobs" "${targets[@]}"
 
 case "$mode" in
 run)
@@ -146,7 +184,7 @@ test | sanitize)
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     # Always the same virtual screen, so pixel read-backs see one renderer and one size.
     xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
-        ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$(nproc)"
+        ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs"
     [ "$mode" = sanitize ] || run_fuzzers "${FUZZ_SECONDS:-30}"
     ;;
 demo-check)
@@ -155,9 +193,5 @@ demo-check)
     export ASAN_OPTIONS=detect_leaks=0
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     exec xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" "$build/bin/bench_demo" "${@:2}"
-    ;;
-*)
-    echo "usage: $0 run|test|fuzz [SECONDS]|install [PREFIX]|reference|sanitize|demo-check" >&2
-    exit 2
     ;;
 esac

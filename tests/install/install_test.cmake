@@ -1,7 +1,7 @@
 # The installed package as a program outside the project meets it, for both kinds of library.
 #
 # This build, installed into a fresh prefix: only public headers and the two libraries go in,
-# with the examples; the consumer program builds with find_package (every installed header also
+# with the examples, and the demo with its media; the consumer program builds with find_package (every installed header also
 # compiled alone) and with one g++ line through pkg-config, and runs; the installed examples
 # build against the package; the demo's and the examples' sources find every header they
 # include among the installed ones.
@@ -142,6 +142,27 @@ expect_files(${prefix}/share/lapiz3d/examples
              "the examples" *)
 check_consumers(${prefix} ${shared} ${WORK_DIR} c++20 -DLAPIZ_CHECK_HEADERS=ON)
 
+# The demo with every file of its media folder beside it, where it looks for them, reached
+# through its link in bin/; with shared libraries it finds them from where it lies.
+set(demo_dir ${prefix}/libexec/lapiz3d)
+if(NOT EXISTS ${demo_dir}/demo OR NOT IS_SYMLINK ${prefix}/bin/lapiz3d-demo)
+  message(FATAL_ERROR "no demo in ${demo_dir}, or no link to it in ${prefix}/bin")
+endif()
+file(REAL_PATH ${prefix}/bin/lapiz3d-demo linked)
+file(REAL_PATH ${demo_dir}/demo demo_program)
+if(NOT linked STREQUAL demo_program)
+  message(FATAL_ERROR "bin/lapiz3d-demo leads to ${linked}, not to the demo")
+endif()
+file(GLOB made RELATIVE ${BUILD_DIR}/bin/media ${BUILD_DIR}/bin/media/*)
+list(SORT made)
+expect_files(${demo_dir}/media "${made}" "the demo's media" *)
+if(shared)
+  run(${READELF} -d ${demo_dir}/demo)
+  if(NOT last_output MATCHES "\\$ORIGIN/\\.\\./\\.\\./lib")
+    message(FATAL_ERROR "the installed demo has no run path to lib/:\n${last_output}")
+  endif()
+endif()
+
 # The installed examples build against the package found from where they lie, and their files
 # land where the programs look (examples/ beside them).
 set(examples ${WORK_DIR}/examples-build)
@@ -217,4 +238,8 @@ message(STATUS "add_subdirectory, shared=${other_kind}: ${last_output}")
 set(prefix ${WORK_DIR}/prefix-other)
 run(${CMAKE_COMMAND} --install ${parent}/build --prefix ${prefix})
 check_installed(${prefix} ${other_kind})
+# The engine and platform alone: nothing of the demo.
+if(EXISTS ${prefix}/libexec OR EXISTS ${prefix}/bin)
+  message(FATAL_ERROR "add_subdirectory installs more than the engine: ${prefix}/libexec, bin")
+endif()
 check_consumers(${prefix} ${other_kind} ${WORK_DIR}/other c++23)

@@ -6,10 +6,14 @@
 #include "engine/texture.h"
 #include "engine/texture_filter.h"
 
+#include "tests/unit/command_headers.h"
 #include "view_fixture.h"
 
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -396,7 +400,8 @@ TEST_F(CommandLayerTest, TextureAndBrushCommandsReachTheirOperations) {
 }
 
 // A command called with null handles; true when it answered with 0, 0.0, "" or null (acting
-// commands answer nothing and count as true once they have returned).
+// commands answer nothing and count as true once they have returned), made what a null parent
+// asks for, or gave what its check expects.
 struct NullCase {
     const char* call;
     std::function<bool()> run;
@@ -412,6 +417,21 @@ template <class R> bool none(const R& r) {
     }
 }
 
+// No texel of any face.
+bool none(const std::array<CubeFaceTexels, 6>& faces) {
+    for (const CubeFaceTexels& f : faces)
+        if (f.x1 >= f.x0 || f.y1 >= f.y0) return false;
+    return true;
+}
+
+// A creation under a null or freed parent makes its entity at the top level; it is freed again,
+// so the scene stays as it was.
+bool madeAtTheTop(const EntityRef& made) {
+    const bool top = made && GetParent(made) == nullptr;
+    FreeEntity(made);
+    return top;
+}
+
 #define ACTS(...)                                                                                  \
     NullCase {                                                                                     \
 #__VA_ARGS__, [&] { __VA_ARGS__; return true; }                                                    \
@@ -420,34 +440,57 @@ template <class R> bool none(const R& r) {
     NullCase {                                                                                     \
 #__VA_ARGS__, [&] { return none(__VA_ARGS__); }                                            \
     }
+#define MAKES_AT_THE_TOP(...)                                                                      \
+    NullCase {                                                                                     \
+#__VA_ARGS__, [&] { return madeAtTheTop(__VA_ARGS__); }                                    \
+    }
+// For a command to which a null handle means something (world space): the call, then what it
+// must give.
+#define GIVES(call, ...)                                                                           \
+    NullCase {                                                                                     \
+#call, [&] { call; return bool(__VA_ARGS__); }                                                     \
+    }
 
-TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
-    // A small scene that every command must leave exactly as it is.
-    MeshRef mesh = CreateCube(nullptr);
-    PositionEntity(mesh, 1, 2, 3, 0);
-    CameraRef cam = CreateCamera(nullptr);
-    LightRef light = CreateLight(2, nullptr);
-    SurfaceRef surf = GetSurface(mesh, 1);
-    BrushRef brush = CreateBrush(10, 20, 30);
-    TextureRef tex = std::make_shared<TTexture>();
-    const TMatrix mat = mesh->mat;
-    const BrushRef mesh_brush = mesh->brush->Copy();
-    const std::vector<std::uint16_t> tris = surf->tris;
-    const std::vector<float> coords = surf->vert_coords;
-
-    // Null handles first; then the same calls on entities of each kind that have been freed.
+// What the table's calls are given: the receivers, null first and then freed entities of each
+// kind, and live handles of a small scene (mesh, cam, brush, tex) that no call may change.
+struct Receivers {
     EntityRef e;
     CameraRef c;
     LightRef l;
     MeshRef m;
     SpriteRef sp;
-    const SurfaceRef s;
-    const BrushRef b;
-    const TextureRef t;
+    SurfaceRef s;
+    BrushRef b;
+    TextureRef t;
+    PreparedTextureRef pt;
+    MeshRef mesh;
+    CameraRef cam;
+    BrushRef brush;
+    TextureRef tex;
+};
 
-    const std::vector<NullCase> cases = {
+// Every command that takes a handle, called with a null one in each place where a null handle
+// must be a no-op. A new command that takes a handle joins it (the test below fails naming any
+// that has not).
+std::vector<NullCase> NullCases(Receivers& r) {
+    EntityRef& e = r.e;
+    CameraRef& c = r.c;
+    LightRef& l = r.l;
+    MeshRef& m = r.m;
+    SpriteRef& sp = r.sp;
+    const SurfaceRef& s = r.s;
+    const BrushRef& b = r.b;
+    const TextureRef& t = r.t;
+    const PreparedTextureRef& pt = r.pt;
+    const MeshRef& mesh = r.mesh;
+    const CameraRef& cam = r.cam;
+    const BrushRef& brush = r.brush;
+    const TextureRef& tex = r.tex;
+    return {
         // Cameras and lights.
+        MAKES_AT_THE_TOP(CreateCamera(e)),
         ACTS(CameraViewport(c, 0, 0, 10, 10)),
+        ACTS(CameraScissor(c, 0, 0, 10, 10)),
         ACTS(CameraClsColor(c, 1, 2, 3)),
         ACTS(CameraClsMode(c, KEEPBUFFER, CLEARBUFFER)),
         ACTS(CameraRange(c, 1, 2)),
@@ -459,6 +502,7 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
         ANSWERS_NONE(EntityInView(mesh, c)),
         ANSWERS_NONE(EntityInView(e, cam)),
         ANSWERS_NONE(EntityInView(e, c)),
+        MAKES_AT_THE_TOP(CreateLight(1, e)),
         ACTS(LightRange(l, 5)),
         ACTS(LightColor(l, 1, 2, 3)),
         ACTS(LightConeAngles(l, 10, 20)),
@@ -470,6 +514,7 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
         ANSWERS_NONE(SetAnimKey(e)),
         ANSWERS_NONE(AddAnimSeq(e)),
         // Entities.
+        MAKES_AT_THE_TOP(CreatePivot(e)),
         ANSWERS_NONE(CopyEntity(e, mesh)),
         ACTS(FreeEntity(e)),
         ACTS(EntityParent(e, mesh, 1)),
@@ -501,6 +546,10 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
         ANSWERS_NONE(DeltaPitch(e, mesh)),
         ANSWERS_NONE(DeltaPitch(mesh, e)),
         ANSWERS_NONE(GetMatElement(e, 3, 0)),
+        // Null and freed entities are world space: from it into it, nothing changes.
+        GIVES(TFormPoint(1, 2, 3, e, e), TFormedX() == 1 && TFormedY() == 2 && TFormedZ() == 3),
+        GIVES(TFormVector(3, 2, 1, e, e), TFormedX() == 3 && TFormedY() == 2 && TFormedZ() == 1),
+        GIVES(TFormNormal(0, 1, 0, e, e), TFormedX() == 0 && TFormedY() == 1 && TFormedZ() == 0),
         ACTS(EntityColor(e, 1, 2, 3)),
         ACTS(EntityAlpha(e, 0.5f)),
         ACTS(EntityShininess(e, 1)),
@@ -515,7 +564,47 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
         ACTS(ShowEntity(e)),
         ACTS(HideEntity(e)),
         ACTS(MeshCullRadius(e, 3)),
+        // Animation.
+        ACTS(Animate(e, 1, 1, 0, 0)),
+        ACTS(SetAnimTime(e, 1, 0)),
+        ANSWERS_NONE(AnimSeq(e)),
+        ANSWERS_NONE(AnimLength(e)),
+        ANSWERS_NONE(AnimTime(e)),
+        ANSWERS_NONE(Animating(e)),
+        ANSWERS_NONE(ExtractAnimSeq(e, 0, 1, 0)),
+        // Collisions.
+        ACTS(EntityType(e, 1, 1)),
+        ANSWERS_NONE(GetEntityType(e)),
+        ACTS(EntityRadius(e, 1, 2, 3)),
+        ACTS(EntityBox(e, 0, 0, 0, 1, 1, 1)),
+        ACTS(ResetEntity(e)),
+        ANSWERS_NONE(EntityCollided(e, 1)),
+        ANSWERS_NONE(CountCollisions(e)),
+        ANSWERS_NONE(CollisionX(e, 1)),
+        ANSWERS_NONE(CollisionY(e, 1)),
+        ANSWERS_NONE(CollisionZ(e, 1)),
+        ANSWERS_NONE(CollisionNX(e, 1)),
+        ANSWERS_NONE(CollisionNY(e, 1)),
+        ANSWERS_NONE(CollisionNZ(e, 1)),
+        ANSWERS_NONE(CollisionTime(e, 1)),
+        ANSWERS_NONE(CollisionEntity(e, 1)),
+        ANSWERS_NONE(CollisionSurface(e, 1)),
+        ANSWERS_NONE(CollisionTriangle(e, 1)),
+        // Picking.
+        ACTS(EntityPickMode(e, 2, 1)),
+        ANSWERS_NONE(CameraPick(c, 1, 1)),
+        ANSWERS_NONE(EntityPick(e, 10)),
+        ANSWERS_NONE(EntityVisible(e, mesh)),
+        ANSWERS_NONE(EntityVisible(mesh, e)),
+        ACTS(CreateOctree(m, 1, 1)),
         // Meshes.
+        MAKES_AT_THE_TOP(CreateMesh(e)),
+        MAKES_AT_THE_TOP(CreateCube(e)),
+        MAKES_AT_THE_TOP(CreateSphere(4, e)),
+        MAKES_AT_THE_TOP(CreateCylinder(4, 1, e)),
+        MAKES_AT_THE_TOP(CreateCone(4, 1, e)),
+        MAKES_AT_THE_TOP(LoadMesh("no such model.b3d", e)),
+        MAKES_AT_THE_TOP(LoadAnimMesh("no such model.b3d", e)),
         ANSWERS_NONE(CopyMesh(m, mesh)),
         ACTS(AddMesh(m, mesh)),
         ACTS(AddMesh(mesh, m)),
@@ -548,22 +637,29 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
         ANSWERS_NONE(VertexX(s, 0)),
         ANSWERS_NONE(VertexY(s, 0)),
         ANSWERS_NONE(VertexZ(s, 0)),
+        ANSWERS_NONE(VertexNX(s, 0)),
+        ANSWERS_NONE(VertexNY(s, 0)),
+        ANSWERS_NONE(VertexNZ(s, 0)),
         ANSWERS_NONE(VertexRed(s, 0)),
         ANSWERS_NONE(VertexGreen(s, 0)),
         ANSWERS_NONE(VertexBlue(s, 0)),
         ANSWERS_NONE(VertexAlpha(s, 0)),
         ANSWERS_NONE(VertexU(s, 0, 0)),
         ANSWERS_NONE(VertexV(s, 0, 1)),
+        ANSWERS_NONE(VertexW(s, 0)),
         ANSWERS_NONE(TriangleVertex(s, 0, 0)),
         ANSWERS_NONE(TriangleNX(s, 0)),
         ANSWERS_NONE(TriangleNY(s, 0)),
         ANSWERS_NONE(TriangleNZ(s, 0)),
         // Sprites.
+        MAKES_AT_THE_TOP(CreateSprite(e)),
+        MAKES_AT_THE_TOP(LoadSprite("no such image.png", 0, e)),
         ACTS(RotateSprite(sp, 1)),
         ACTS(ScaleSprite(sp, 1, 2)),
         ACTS(HandleSprite(sp, 1, 1)),
         ACTS(SpriteViewMode(sp, FREESPRITE)),
         // Textures and brushes.
+        ANSWERS_NONE(LoadPreparedTexture(pt)),
         ACTS(FreeTexture(t)),
         ACTS(TextureBlend(t, REPLACETEXTUREBLEND)),
         ACTS(TextureCoords(t, 1)),
@@ -576,9 +672,13 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
         ANSWERS_NONE(GetBrushTexture(b, 0)),
         ACTS(SetCubeFace(t, 1)),
         ACTS(SetCubeMode(t, 1)),
+        ANSWERS_NONE(CubeMapTexelsRead(t, mesh, cam)),
+        ANSWERS_NONE(CubeMapTexelsRead(tex, m, cam)),
+        ANSWERS_NONE(CubeMapTexelsRead(tex, mesh, c)),
         ACTS(BackBufferToTex(t)),
         ACTS(DepthBufferToTex(t)),
         ACTS(BackBufferToCubeTex(t)),
+        ACTS(RenderWorldToCubeTex(t)),
         ACTS(FreeBrush(b)),
         ACTS(BrushColor(b, 1, 2, 3)),
         ACTS(BrushAlpha(b, 1)),
@@ -589,31 +689,86 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
         ANSWERS_NONE(GetEntityBrush(e)),
         ANSWERS_NONE(GetSurfaceBrush(s)),
     };
-    for (const NullCase& nc : cases) EXPECT_TRUE(nc.run()) << nc.call;
-
-    m = CreateCube(nullptr);
-    NameEntity(m, "freed");
-    CreatePivot(m);
-    e = m;
-    c = CreateCamera(m);
-    l = CreateLight(1, nullptr);
-    sp = CreateSprite(nullptr);
-    for (const EntityRef& freed : std::vector<EntityRef>{m, l, sp}) FreeEntity(freed);
-    for (const NullCase& nc : cases) EXPECT_TRUE(nc.run()) << nc.call << " on a freed entity";
-
-    // Nothing in the scene moved.
-    EXPECT_EQ(listed(), (std::vector<EntityRef>{mesh, cam, light}));
-    EXPECT_EQ(cameras(), std::vector<EntityRef>{cam});
-    EXPECT_EQ(TLight::no_lights, 1);
-    expectMatrixNear(mesh->mat, mat, 0.0f);
-    EXPECT_EQ(TBrush::CompareBrushes(mesh->brush, mesh_brush), 1);
-    EXPECT_EQ(CountSurfaces(mesh), 1);
-    EXPECT_EQ(surf->tris, tris);
-    EXPECT_EQ(surf->vert_coords, coords);
-    EXPECT_EQ(CountChildren(mesh), 0);
-    EXPECT_EQ(mesh->EntityName(), "");
 }
 
+TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
+    // A small scene that every command must leave exactly as it is.
+    Receivers r;
+    r.mesh = CreateCube(nullptr);
+    PositionEntity(r.mesh, 1, 2, 3, 0);
+    r.cam = CreateCamera(nullptr);
+    const LightRef light = CreateLight(2, nullptr);
+    const SurfaceRef surf = GetSurface(r.mesh, 1);
+    r.brush = CreateBrush(10, 20, 30);
+    r.tex = std::make_shared<TTexture>();
+    const TMatrix mat = r.mesh->mat;
+    const BrushRef mesh_brush = r.mesh->brush->Copy();
+    const std::vector<std::uint16_t> tris = surf->tris;
+    const std::vector<float> coords = surf->vert_coords;
+
+    // Null handles first; then the same calls on entities of each kind that have been freed.
+    // (The loads of missing files warn: their lines are kept off the test's output.)
+    testing::internal::CaptureStderr();
+    const std::vector<NullCase> cases = NullCases(r);
+    for (const NullCase& nc : cases) EXPECT_TRUE(nc.run()) << nc.call;
+
+    r.m = CreateCube(nullptr);
+    NameEntity(r.m, "freed");
+    CreatePivot(r.m);
+    r.e = r.m;
+    r.c = CreateCamera(r.m);
+    r.l = CreateLight(1, nullptr);
+    r.sp = CreateSprite(nullptr);
+    for (const EntityRef& freed : std::vector<EntityRef>{r.m, r.l, r.sp}) FreeEntity(freed);
+    for (const NullCase& nc : cases) EXPECT_TRUE(nc.run()) << nc.call << " on a freed entity";
+    testing::internal::GetCapturedStderr();
+
+    // Nothing in the scene moved.
+    EXPECT_EQ(listed(), (std::vector<EntityRef>{r.mesh, r.cam, light}));
+    EXPECT_EQ(cameras(), std::vector<EntityRef>{r.cam});
+    EXPECT_EQ(TLight::no_lights, 1);
+    expectMatrixNear(r.mesh->mat, mat, 0.0f);
+    EXPECT_EQ(TBrush::CompareBrushes(r.mesh->brush, mesh_brush), 1);
+    EXPECT_EQ(CountSurfaces(r.mesh), 1);
+    EXPECT_EQ(surf->tris, tris);
+    EXPECT_EQ(surf->vert_coords, coords);
+    EXPECT_EQ(CountChildren(r.mesh), 0);
+    EXPECT_EQ(r.mesh->EntityName(), "");
+}
+
+// The table above is kept whole by this test: every command declared in the command headers
+// that takes a handle is called in it, and it calls nothing else.
+TEST(CommandLayer, EveryCommandThatTakesAHandleIsInTheNullAndFreedTable) {
+    Receivers r;
+    std::set<std::string> tabled;
+    for (const NullCase& nc : NullCases(r)) {
+        const std::string call = nc.call;
+        tabled.insert(call.substr(0, call.find('(')));
+    }
+
+    const std::filesystem::path root = LAPIZ_SOURCE_DIR;
+    std::set<std::string> declared;
+    std::string missing;
+    for (const std::filesystem::path& header : commandheaders::CommandHeaders(root)) {
+        const std::string shown = std::filesystem::relative(header, root).generic_string();
+        for (const commandheaders::Declaration& d :
+             commandheaders::FileScopeFunctions(commandheaders::ReadFile(header))) {
+            declared.insert(d.name);
+            if (commandheaders::TakesHandle(d) && !tabled.contains(d.name))
+                missing += shown + ":" + std::to_string(d.line) + ": " + d.name + "\n";
+        }
+    }
+    ASSERT_FALSE(declared.empty()) << "no command headers read under " << root;
+    EXPECT_TRUE(missing.empty())
+        << "Commands that take a handle but are not called with a null one in NullCases "
+           "(tests/unit/command_layer_test.cpp):\n"
+        << missing;
+    for (const std::string& name : tabled)
+        EXPECT_TRUE(declared.contains(name)) << name << " is in the table but no command";
+}
+
+#undef GIVES
+#undef MAKES_AT_THE_TOP
 #undef ACTS
 #undef ANSWERS_NONE
 

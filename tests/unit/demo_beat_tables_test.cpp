@@ -47,7 +47,7 @@ using BeatTablesTest = DemoTest;
 
 TEST_F(BeatTablesTest, StartUpFillsEveryTableInPhaseWindowEndingWithSentinel) {
     FillBeatTables();
-    const int phaseEnd[10] = {235, 475, 715, 1675, 2155, 2635, 2995, 3475, 3959, 4200};
+    const auto& phaseEnd = beat_tables::kPhaseEnd;
     for (const Expected& e : kExpected) {
         SCOPED_TRACE(e.name);
         const std::vector<int>& t = *e.table;

@@ -35,10 +35,10 @@ PhaseTable RecordingPhases(std::vector<std::string>& log, int built = kPhaseCoun
 using SequencerTest = DemoTest;
 
 TEST_F(SequencerTest, PhaseEndsOnlyWhenTheClockIsAboveItsThreshold) {
-    const int ends[10] = {235, 475, 715, 1675, 2155, 2635, 2995, 3475, 3959, 4200};
+    const auto& ends = beat_tables::kPhaseEnd;
     std::vector<std::string> log;
     const PhaseTable phases = RecordingPhases(log);
-    for (int p = 1; p <= 10; ++p) {
+    for (int p = 1; p < kPhaseCount; ++p) {
         SCOPED_TRACE(p);
         EXPECT_EQ(PhaseEndTick(p), ends[p - 1]);
         parte = p;

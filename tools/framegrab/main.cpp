@@ -70,6 +70,22 @@ constexpr std::array<PhaseShot, kPhaseCount> kPhaseShots = {{
     {11, -1, 240},
 }};
 
+// Each phase has its shot, in order (a phase left out of the list above would be filled with
+// zeros): a tick inside the phase's range for every phase with an end, a count of frames for
+// the end screen.
+constexpr bool EveryPhaseHasItsShot() {
+    for (int p = 1; p <= kPhaseCount; ++p) {
+        const PhaseShot& shot = kPhaseShots[std::size_t(p - 1)];
+        if (shot.phase != p) return false;
+        if (p == kPhaseCount) return shot.tick == -1 && shot.frame > 0;
+        const int start = p == 1 ? 0 : beat_tables::kPhaseEnd[p - 2];
+        if (shot.tick <= start || shot.tick > beat_tables::kPhaseEnd[p - 1]) return false;
+    }
+    return true;
+}
+static_assert(EveryPhaseHasItsShot(),
+              "kPhaseShots needs one shot per phase in order, each inside its phase's ticks");
+
 // Frames after which a --phases run gives up: well past the end of the music (two frames per
 // tick) and the end screen's shot.
 constexpr long kMaxPhaseRunFrames = 2L * beat_tables::kLastTick + 2000;

@@ -152,7 +152,7 @@ void FillMask(Mask& m, const Sdf& shape, int x0, int y0, int x1, int y1) {
     x1 = std::min(x1, m.width()), y1 = std::min(y1, m.height());
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            m.add(x, y, std::clamp(0.5f - shape(x + 0.5f, y + 0.5f), 0.0f, 1.0f));
+            m.add(x, y, std::clamp(0.5f - shape(float(x) + 0.5f, float(y) + 0.5f), 0.0f, 1.0f));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,7 +178,7 @@ void Canvas::fill(const Rgba& c) {
 
 void Canvas::shade(const std::function<Rgba(float, float)>& f) {
     for (int y = 0; y < h_; ++y)
-        for (int x = 0; x < w_; ++x) at(x, y) = f(x + 0.5f, y + 0.5f);
+        for (int x = 0; x < w_; ++x) at(x, y) = f(float(x) + 0.5f, float(y) + 0.5f);
 }
 
 void Canvas::paint(const Mask& m, const Rgba& c, int ox, int oy) {
@@ -193,7 +193,7 @@ void Canvas::paint(const Mask& m, const std::function<Rgba(float, float)>& f, in
     for (int y = 0; y < m.height(); ++y)
         for (int x = 0; x < m.width(); ++x) {
             const float v = m.at(x, y);
-            if (v > 0) blend(x + ox, y + oy, f(x + ox + 0.5f, y + oy + 0.5f), v);
+            if (v > 0) blend(x + ox, y + oy, f(float(x + ox) + 0.5f, float(y + oy) + 0.5f), v);
         }
 }
 
@@ -202,7 +202,8 @@ void Canvas::paint(const Sdf& shape, const Rgba& c, int x0, int y0, int x1, int 
     x1 = std::min(x1, w_), y1 = std::min(y1, h_);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            const float cov = std::clamp(0.5f - shape(x + 0.5f, y + 0.5f), 0.0f, 1.0f);
+            const float cov =
+                std::clamp(0.5f - shape(float(x) + 0.5f, float(y) + 0.5f), 0.0f, 1.0f);
             if (cov > 0) blend(x, y, c, cov);
         }
 }
@@ -253,13 +254,14 @@ void Canvas::bleedTransparent() {
                         r += px_[j].r, g += px_[j].g, b += px_[j].b, ++n;
                     }
                 if (n) {
-                    px_[i] = {r / n, g / n, b / n, 0.0f};
+                    px_[i] = {r / float(n), g / float(n), b / float(n), 0.0f};
                     next[i] = 1;
                 }
             }
         known.swap(next);
     }
-    const Rgba avg{float(sr / count), float(sg / count), float(sb / count), 0.0f};
+    const Rgba avg{float(sr / double(count)), float(sg / double(count)), float(sb / double(count)),
+                   0.0f};
     for (std::size_t i = 0; i < px_.size(); ++i)
         if (!known[i]) px_[i] = avg;
 }
@@ -313,7 +315,7 @@ float Hash2(int x, int y, std::uint32_t seed) {
 float ValueNoise(float x, float y, float cell, std::uint32_t seed, int periodX) {
     const float fx = x / cell, fy = y / cell;
     const int ix = int(std::floor(fx)), iy = int(std::floor(fy));
-    const float tx = fx - ix, ty = fy - iy;
+    const float tx = fx - float(ix), ty = fy - float(iy);
     const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
     auto h = [&](int i, int j) {
         if (periodX > 0) i = ((i % periodX) + periodX) % periodX;

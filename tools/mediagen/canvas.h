@@ -18,7 +18,7 @@ struct Rgba {
 
 // A colour from 0-255 components.
 inline Rgba Col(int r, int g, int b, float a = 1.0f) {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a};
+    return {float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, a};
 }
 Rgba Mix(const Rgba& x, const Rgba& y, float t);
 

@@ -106,20 +106,20 @@ std::vector<Stroke> GreenStrokes() {
     std::vector<Stroke> s;
     Stroke grass;
     for (int i = 0; i <= 60; ++i) {
-        const float x = 60 + i * 11.0f;
-        grass.emplace_back(x, 478 + 6 * std::sin(i * 0.7f));
+        const float x = 60 + float(i) * 11.0f;
+        grass.emplace_back(x, 478 + 6 * std::sin(float(i) * 0.7f));
     }
     s.push_back(grass);
     // The crown: a ring of bumps.
     Stroke crown;
     for (int i = 0; i <= 120; ++i) {
-        const float a = i * 2 * kPi / 120;
+        const float a = float(i * 2) * kPi / 120;
         const float r = 88 + 12 * std::cos(7 * a);
         crown.emplace_back(190 + r * std::cos(a), 250 + 0.85f * r * std::sin(a));
     }
     s.push_back(crown);
     for (int t = 0; t < 5; ++t) {
-        const float x = 300 + t * 95.0f;
+        const float x = 300 + float(t) * 95.0f;
         s.push_back({{x - 10, 478}, {x - 4, 458}});
         s.push_back({{x, 478}, {x + 2, 452}});
         s.push_back({{x + 10, 478}, {x + 8, 460}});
@@ -131,7 +131,7 @@ std::vector<Stroke> OrangeStrokes() {
     std::vector<Stroke> s;
     s.push_back(CirclePath(640, 130, 44, 44));
     for (int i = 0; i < 10; ++i) {
-        const float a = i * 36 * kPi / 180;
+        const float a = float(i * 36) * kPi / 180;
         s.push_back(Line(640 + 58 * std::cos(a), 130 + 58 * std::sin(a), 640 + 84 * std::cos(a),
                          130 + 84 * std::sin(a)));
     }
@@ -150,7 +150,7 @@ std::vector<Stroke> PinkStrokes() {
         const float cx = xs[f], cy = ys[f];
         Stroke petals;
         for (int i = 0; i <= 100; ++i) {
-            const float a = i * 2 * kPi / 100;
+            const float a = float(i * 2) * kPi / 100;
             const float r = 8 + 14 * std::fabs(std::cos(2.5f * a));
             petals.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
         }

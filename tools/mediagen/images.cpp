@@ -114,7 +114,7 @@ void MakeMarco(const std::string& dir) {
         c.set(x, 563, rule), c.set(x, 562, Scaled(rule, 0.7f));
         // A soft shade falling from each band onto the picture.
         for (int k = 0; k < 8; ++k) {
-            const float a = 0.35f * (1 - k / 8.0f);
+            const float a = 0.35f * (1 - float(k) / 8.0f);
             c.blend(x, 38 + k, Col(20, 8, 40, a));
             c.blend(x, 561 - k, Col(20, 8, 40, a));
         }
@@ -191,7 +191,7 @@ void MakePortada(const std::string& dir) {
 
 // The tracking of the title words' lettering.
 float TitleTracking(int size) {
-    return size / 14.0f;
+    return float(size) / 14.0f;
 }
 
 // One title word on a transparent full screen, centred on (cx, cy), so that the four words
@@ -264,8 +264,8 @@ void MakeCaption(const std::string& path, int w, int h, const std::string& role,
     TtfFont big(kBoldFont, 64), small(kBoldFont, 22);
     const float nameW = big.measure(name, 4), roleW = small.measure(role, 3);
     const float margin = 24;
-    const float nameX = rightAligned ? w - margin - nameW : margin;
-    const float roleX = rightAligned ? w - margin - roleW : margin + 4;
+    const float nameX = rightAligned ? float(w) - margin - nameW : margin;
+    const float roleX = rightAligned ? float(w) - margin - roleW : margin + 4;
     const float baseY = rightAligned ? 120.0f : float(h) - 40;
     // The bar behind the name.
     const float bx0 = rightAligned ? nameX - 40 : 0,
@@ -294,7 +294,7 @@ void MakeTicker(const std::string& dir) {
     Canvas c(800, 100);
     for (int y = 24; y < 76; ++y)
         for (int x = 0; x < 800; ++x) {
-            const float t = std::fabs(y - 49.5f) / 26.0f;
+            const float t = std::fabs(float(y) - 49.5f) / 26.0f;
             c.set(x, y, Rgba{0.16f, 0.06f, 0.30f, 0.55f - 0.25f * t});
         }
     for (int x = 0; x < 800; ++x) {
@@ -304,7 +304,7 @@ void MakeTicker(const std::string& dir) {
     for (int i = 0; i < 16; ++i) {
         const int shape = (i * 3) % 7;
         const Rgba col = kShapeColours[std::size_t(shape)];
-        const float cx = i * 50 + 25.0f, cy = 50;
+        const float cx = float(i * 50) + 25.0f, cy = 50;
         // Centre the icon on its blocks' bounding box.
         int minx = 9, maxx = -9, miny = 9, maxy = -9;
         for (auto& b : kShapeBlocks[shape]) {
@@ -313,15 +313,15 @@ void MakeTicker(const std::string& dir) {
         }
         const float cell = 9;
         for (auto& b : kShapeBlocks[shape]) {
-            const float x0 = cx + (b[0] - (minx + maxx) / 2.0f - 0.5f) * cell;
-            const float y0 = cy - (b[1] - (miny + maxy) / 2.0f + 0.5f) * cell;
+            const float x0 = cx + (float(b[0]) - float(minx + maxx) / 2.0f - 0.5f) * cell;
+            const float y0 = cy - (float(b[1]) - float(miny + maxy) / 2.0f + 0.5f) * cell;
             c.paint(Box(x0 + 0.5f, y0 + 0.5f, x0 + cell - 0.5f, y0 + cell - 0.5f, 1.5f), col,
                     int(x0) - 2, int(y0) - 2, int(x0 + cell) + 3, int(y0 + cell) + 3);
             c.paint(Box(x0 + 2, y0 + 2, x0 + cell - 4, y0 + 4, 1), Col(255, 255, 255, 0.6f),
                     int(x0) - 2, int(y0) - 2, int(x0 + cell) + 3, int(y0 + cell) + 3);
         }
         // A small diamond between icons.
-        const float dx = i * 50.0f;
+        const float dx = float(i) * 50.0f;
         c.paint(Polygon({dx, 44, dx + 4, 50, dx, 56, dx - 4, 50}), Col(255, 220, 120), int(dx) - 6,
                 40, int(dx) + 6, 60);
         if (i == 0)
@@ -407,8 +407,8 @@ void MakeKolumo(const std::string& dir) {
             // Banded gradient with a 2x2 ordered dither at the steps: a pixel-art sky.
             const float t = float(y) / H * float(skyBands.size() - 1);
             int band = std::min(int(t), int(skyBands.size()) - 2);
-            const float f = t - band;
-            const float threshold = ((x & 1) * 2 + (y & 1)) / 4.0f + 0.125f;
+            const float f = t - float(band);
+            const float threshold = float((x & 1) * 2 + (y & 1)) / 4.0f + 0.125f;
             sky.set(x, y, skyBands[std::size_t(band + (f > threshold ? 1 : 0))]);
         }
     for (int i = 0; i < 140; ++i) {
@@ -424,7 +424,7 @@ void MakeKolumo(const std::string& dir) {
     }
     for (int y = 18; y < 62; ++y)
         for (int x = 250; x < 294; ++x) {
-            const float r = std::hypot(x + 0.5f - 272, y + 0.5f - 40);
+            const float r = std::hypot(float(x) + 0.5f - 272, float(y) + 0.5f - 40);
             if (r < 20) {
                 const float crater = Hash2(x / 5, y / 5, 5) > 0.75f ? 0.88f : 1.0f;
                 const float shade = (x - 262 + y - 30) < 22 ? 1.0f : 0.9f;
@@ -508,7 +508,7 @@ void MakeScrollBanner(const std::string& dir) {
     const std::string text = "SORT THEM WITH A PENCIL";
     // The largest lettering, up to 330 pixels, whose line fits the strip with normal spacing.
     int size = 330;
-    const auto tracking = [](int px) { return px / 33.0f; };
+    const auto tracking = [](int px) { return float(px) / 33.0f; };
     while (size > 60 &&
            TtfFont(kBoldFont, size).measure(text, tracking(size)) > S * N - 2 * kMargin)
         size -= 10;
@@ -557,11 +557,11 @@ void MakeRoom(const std::string& dir) {
     Rng rng(33);
     for (int i = 0; i < 10; ++i) {
         const int shape = i % 7;
-        const float bx = 100.0f + i * 200.0f + rng.range(-30, 30);
+        const float bx = 100.0f + float(i) * 200.0f + rng.range(-30, 30);
         const float by = ridge(bx, 350, 60, 128, 4) + 40;
         const float cell = 26;
         for (auto& b : kShapeBlocks[shape]) {
-            const float x0 = bx + b[0] * cell, y0 = by - (b[1] + 1) * cell;
+            const float x0 = bx + float(b[0]) * cell, y0 = by - float(b[1] + 1) * cell;
             const Rgba col = kShapeColours[std::size_t(shape)];
             pano.paint(Box(x0, y0, x0 + cell, y0 + cell, 2), Scaled(col, 0.4f), int(x0) - 2,
                        int(y0) - 2, int(x0 + cell) + 3, int(y0 + cell) + 3);

@@ -264,7 +264,7 @@ void MakeMusica(const std::string& dir) {
                 // The roll starts after the last stab and stops short of the drop, which
                 // then lands in a breath of silence.
                 for (int k = 0; k < 6; ++k)
-                    Snare(drums, at(11.5 + k * 0.5), 0.2f + 0.04f * k, bseed + 10 + k);
+                    Snare(drums, at(11.5 + k * 0.5), 0.2f + 0.04f * float(k), bseed + 10 + k);
                 Riser(accents, at(0), StepSeconds(14), 0.35f, bseed);
             }
         }

@@ -98,7 +98,8 @@ int main() {
 
         SetRotation(0);
         SetScale(4, 4);
-        for (int i = 0; i < 8; ++i) DrawImage(anim, 120 + i * 80.0f, 520, (frame / 8 + i) % 8);
+        for (int i = 0; i < 8; ++i)
+            DrawImage(anim, 120 + float(i) * 80.0f, 520, (frame / 8 + i) % 8);
 
         SetScale(1, 1);
         SetBlend(LIGHTBLEND);
