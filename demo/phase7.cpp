@@ -60,7 +60,10 @@ void parte7() {
 
     float& emisor = cubopiezasang[kFilaEmisor][0];
     emisor = AddF(emisor, 1);
-    tparticula::crea(float(kEmisorX * Cos(emisor)), 0, float(kEmisorZ * Sin(emisor)));
+    // The ring's flares, trimmed to their glow: at the zoom they are 50-170 pixels across and
+    // their blending over each other takes most of the frame.
+    tparticula::crea(float(kEmisorX * Cos(emisor)), 0, float(kEmisorZ * Sin(emisor)),
+                     tparticula::Forma::Recortada);
     tparticula::actualiza();
 
     CentraCubo(45, cuboangy, 45);
