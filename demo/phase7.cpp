@@ -40,10 +40,6 @@ constexpr int kDisenioY = 0;
 constexpr double kEmisorX = 8.0;
 constexpr double kEmisorZ = 10.0;
 constexpr std::size_t kFilaEmisor = 30;
-// The zoom from which new particles are trimmed to their glow. The zoom only grows toward it
-// from the phase's start (0.125 easing to 0.75) and stays above it after (2.5, then 1), so a
-// trimmed flare is never drawn smaller than at this zoom.
-constexpr float kZoomRecorte = 0.7f;
 
 } // namespace
 
@@ -64,13 +60,7 @@ void parte7() {
 
     float& emisor = cubopiezasang[kFilaEmisor][0];
     emisor = AddF(emisor, 1);
-    // The ring's flares, trimmed to their glow once the zoom has reached kZoomRecorte: at the
-    // zoom beats they are 50-170 pixels across and their blending over each other takes most of
-    // the frame. While the zoom is lower they are a few pixels across and read the flare's
-    // smallest mipmap levels, whose averages reach into the quad's corners: they keep the quad.
-    const tparticula::Forma forma =
-        zoomcamara >= kZoomRecorte ? tparticula::Forma::Recortada : tparticula::Forma::Cuadrado;
-    tparticula::crea(float(kEmisorX * Cos(emisor)), 0, float(kEmisorZ * Sin(emisor)), forma);
+    tparticula::crea(float(kEmisorX * Cos(emisor)), 0, float(kEmisorZ * Sin(emisor)));
     tparticula::actualiza();
 
     CentraCubo(45, cuboangy, 45);

@@ -45,10 +45,7 @@ void ConstruyeSiguientePieza() {
     camaraangx = Rnd(15.0f, 30.0f);
     camaraangyvel = Rnd(-3.0f, 3.0f);
     camaradist = Rnd(15.0f, 30.0f);
-    // Whole quads: this phase's pictures stay as they were (a trimmed flare rounds a few pixels
-    // otherwise), and its few bursts have little fill to save.
-    for (int i = 0; i < kParticulasPorPieza; ++i)
-        tparticula::crea(r.x, r.y, r.z, tparticula::Forma::Cuadrado);
+    for (int i = 0; i < kParticulasPorPieza; ++i) tparticula::crea(r.x, r.y, r.z);
 }
 
 void ActualizaConstruccion() {

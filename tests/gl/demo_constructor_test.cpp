@@ -109,8 +109,7 @@ TEST_F(ConstructorTest, AHundredParticlesShareOneFlareAndDrawTheirNumbersInOrder
     }
     testseam::ResetRandom();
     const int textures = TTexture::tex_list->Count();
-    for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(tparticula::crea(1, 2, float(i), tparticula::Forma::Cuadrado), 0);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(tparticula::crea(1, 2, float(i)), 0);
 
     const auto all = particles();
     ASSERT_EQ(all.size(), 100u);
@@ -141,56 +140,12 @@ TEST_F(ConstructorTest, AHundredParticlesShareOneFlareAndDrawTheirNumbersInOrder
     for (const tparticulaRef& p : all) EXPECT_FALSE(listed(p->sprite));
 }
 
-// The flare drawn as phase 7 draws it, trimmed to its glow, against the whole quad: from
-// filling most of the view (the texture magnified) to a few pixels across (its smaller mipmap
-// levels), fading, the two pictures differ by rounding only: no channel by more than 2 levels,
-// at most 1 % of the pixels at all.
-TEST_F(ConstructorTest, ATrimmedFlareDrawsTheWholeQuadsGlowWithinRounding) {
-    camara = CreateCamera(nullptr);
-    struct Case {
-        float z, alfa;
-    } cases[] = {{1.2f, 1.0f}, {3.0f, 1.0f}, {8.0f, 0.5f}, {40.0f, 1.0f}, {150.0f, 1.0f}};
-    const auto shoot = [&](const Case& c, tparticula::Forma forma) {
-        testseam::ResetRandom();
-        tparticula::crea(0, 0, 0, forma);
-        const tparticulaRef p = particles().back();
-        // Off the pixel grid, as the show's flares are.
-        PositionEntity(p->sprite, 0.013f, -0.007f, c.z, 0);
-        EntityAlpha(p->sprite, c.alfa);
-        RenderWorld();
-        const testseam::FrameCapture shot = testseam::CaptureFrame();
-        tparticula::destruye();
-        return shot;
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.z);
-        const testseam::FrameCapture quad = shoot(c, tparticula::Forma::Cuadrado);
-        const testseam::FrameCapture trimmed = shoot(c, tparticula::Forma::Recortada);
-        ASSERT_EQ(quad.rgba.size(), trimmed.rgba.size());
-        long lit = 0, differing = 0;
-        int worst = 0;
-        for (int y = 0; y < quad.height; ++y)
-            for (int x = 0; x < quad.width; ++x) {
-                const std::uint32_t a = quad.Pixel(x, y), b = trimmed.Pixel(x, y);
-                lit += (a & 0xffffff) != 0;
-                int d = 0;
-                for (int shift : {0, 8, 16})
-                    d = std::max(d, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
-                worst = std::max(worst, d);
-                differing += d > 0;
-            }
-        EXPECT_GT(lit, 0) << "the flare shows";
-        EXPECT_LE(worst, 2);
-        EXPECT_LE(double(differing), 0.01 * quad.width * quad.height) << differing << " differ";
-    }
-}
-
 TEST_F(ConstructorTest, AMissingFlareEndsTheProgramNamingIt) {
     TempDir empty;
     const std::string before = CurrentDir();
     ASSERT_TRUE(ChangeDir(empty.dir().string()));
     try {
-        tparticula::crea(0, 0, 0, tparticula::Forma::Cuadrado);
+        tparticula::crea(0, 0, 0);
         ADD_FAILURE() << "a particle without its flare";
     } catch (const Exited& e) {
         EXPECT_NE(e.status, 0);

@@ -86,11 +86,7 @@ TEST_F(DemoRunTest, PhaseSevenMatchesItsReferenceWithTheRingOfParticles) {
     const std::vector<float> clocks = RunPhaseTo(7, 2770);
     ASSERT_EQ(parte, 7);
     const testseam::FrameCapture shot = testseam::CaptureFrame();
-    // The reference shows the flares drawn as whole quads; phase 7 trims them to their glow
-    // (tparticula::Forma::Recortada), which changes the picture by rounding only: no channel
-    // more than 2 levels apart, and at most 1 % of the pixels different at all.
-    ExpectMatchesReference(shot, "jump7-tick-02770.png", 2, 0.0);
-    ExpectMatchesReference(shot, "jump7-tick-02770.png", 0, 0.01);
+    ExpectMatchesReference(shot, "jump7-tick-02770.png");
     ExpectRoomInPlace();
     EXPECT_EQ(cubemap->textura->cube_mode, 2);
     EXPECT_LT(cubemap->pivote->sx, 0.0f);

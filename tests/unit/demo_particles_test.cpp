@@ -11,16 +11,13 @@
 #include "engine/sprite.h"
 #include "platform/image2d.h"
 #include "platform/mathfn.h"
-#include "platform/pixmap.h"
 #include "platform/testing.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
-#include <numbers>
 #include <vector>
 
 namespace {
@@ -130,122 +127,6 @@ TEST_F(ElementListTest, DestruyeFreesEveryParticleAndEmptiesTheList) {
     tparticula::lista_particulas = nullptr;
     EXPECT_EQ(tparticula::destruye(), 0);
     EXPECT_EQ(tparticula::actualiza(), 0);
-}
-
-// ---- The trimmed flare's outline ----
-
-// Twice the signed area of a polygon in the quad's units (y up): negative for clockwise corners.
-double DoubleArea(const std::vector<PuntoContorno>& c) {
-    double a = 0;
-    for (std::size_t i = 0; i < c.size(); ++i) {
-        const PuntoContorno& p = c[i];
-        const PuntoContorno& q = c[(i + 1) % c.size()];
-        a += p.x * q.y - q.x * p.y;
-    }
-    return a;
-}
-
-TEST(FlareOutline, TheVisibleRadiusReachesTheFarthestTexelWithAlphaAndOneTexelBeyond) {
-    // An 8 x 8 image (a texel is 0.25 of the quad's units) with alpha in the texels listed.
-    struct Case {
-        std::vector<std::pair<int, int>> texels;
-        double radio;
-    } cases[] = {
-        {{}, 0.0},
-        // Texel (3, 3): centre at (-0.125, -0.125), reached to 0.375 along each axis.
-        {{{3, 3}}, std::hypot(0.375, 0.375)},
-        // The farther of two: texel (6, 4), centre at (0.625, 0.125).
-        {{{3, 4}, {6, 4}}, std::hypot(0.875, 0.375)},
-        // A corner texel: the quad's corner, no farther.
-        {{{0, 0}}, std::sqrt(2.0)},
-    };
-    for (const Case& c : cases) {
-        const PixmapRef img = CreatePixmap(8, 8, PF_RGBA8888);
-        ASSERT_NE(img, nullptr);
-        for (const auto& [x, y] : c.texels) img->WritePixel(x, y, 0x01ffffff);
-        // Colour without alpha does not count.
-        img->WritePixel(0, 7, 0x00ffffff);
-        EXPECT_NEAR(RadioVisible(*img), c.radio, 1e-9) << c.texels.size() << " texels";
-    }
-}
-
-TEST(FlareOutline, TheOutlineHoldsTheCircleInsideTheQuadAndRunsClockwise) {
-    // Past the quad's corner the outline is the quad itself.
-    for (double r : {std::sqrt(2.0), 2.0}) {
-        const std::vector<PuntoContorno> c = ContornoVisible(r, 8);
-        ASSERT_EQ(c.size(), 4u);
-        EXPECT_DOUBLE_EQ(DoubleArea(c), -8.0);
-    }
-    EXPECT_EQ(ContornoVisible(0.5, 2).size(), 4u) << "too few sides to cut";
-    struct Case {
-        double radio;
-        int lados;
-        std::size_t corners;
-        double area;
-    } cases[] = {
-        // Eight lines tangent to a circle whose octagon lies inside the quad.
-        {0.9, 8, 8, 8 * 0.81 * std::tan(std::numbers::pi / 8)},
-        // The flare's radius: the octagon's corners still inside the quad.
-        {0.98, 8, 8, 8 * 0.98 * 0.98 * std::tan(std::numbers::pi / 8)},
-        // A circle past the sides: the lines x = +-1.2 and y = +-1.2 cut nothing, the diagonal
-        // ones take the corners off.
-        {1.2, 8, 8, 4 - 4 * 0.5 * std::pow(2 - 1.2 * std::sqrt(2.0), 2)},
-    };
-    for (const Case& c : cases) {
-        const std::vector<PuntoContorno> contorno = ContornoVisible(c.radio, c.lados);
-        ASSERT_EQ(contorno.size(), c.corners) << c.radio;
-        EXPECT_NEAR(-DoubleArea(contorno) / 2, c.area, 1e-9) << c.radio;
-        for (std::size_t i = 0; i < contorno.size(); ++i) {
-            const PuntoContorno& p = contorno[i];
-            const PuntoContorno& q = contorno[(i + 1) % contorno.size()];
-            EXPECT_LE(std::abs(p.x), 1 + 1e-12);
-            EXPECT_LE(std::abs(p.y), 1 + 1e-12);
-            // Every side keeps the circle on its inner side.
-            const double len = std::hypot(q.x - p.x, q.y - p.y);
-            ASSERT_GT(len, 0);
-            EXPECT_GE(std::abs(p.x * q.y - q.x * p.y) / len, std::min(c.radio, 1.0) - 1e-12);
-        }
-    }
-}
-
-TEST_F(ElementListTest, ATrimmedSpriteCoversItsOutlineInLevelBandsWithTheQuadsMapping) {
-    const SpriteRef sprite = CreateSprite(nullptr);
-    const std::vector<PuntoContorno> contorno = ContornoVisible(0.98, 8);
-    RecortaSprite(sprite, contorno);
-    const SurfaceRef s = GetSurface(sprite, 1);
-    ASSERT_NE(s, nullptr);
-    // An octagon's three bands: two triangles each.
-    ASSERT_EQ(CountTriangles(s), 6);
-    std::vector<double> heights;
-    for (const PuntoContorno& p : contorno) heights.push_back(p.y);
-    double area = 0;
-    for (int t = 0; t < CountTriangles(s); ++t) {
-        double x[3], y[3];
-        for (int k = 0; k < 3; ++k) {
-            const int v = TriangleVertex(s, t, k);
-            x[k] = VertexX(s, v), y[k] = VertexY(s, v);
-            // The quad's own texture coordinates at the same point.
-            EXPECT_NEAR(VertexU(s, v, 0), (x[k] + 1) / 2, 1e-6);
-            EXPECT_NEAR(VertexV(s, v, 0), (1 - y[k]) / 2, 1e-6);
-            EXPECT_EQ(VertexZ(s, v), 0.0f);
-            // Corners only at the outline's heights: the edges inside run level.
-            EXPECT_TRUE(std::any_of(heights.begin(), heights.end(), [&](double h) {
-                return std::abs(h - y[k]) < 1e-6;
-            })) << y[k];
-        }
-        // Clockwise seen from the front (y up), as the quad's own triangles run.
-        const double twice = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-        EXPECT_LT(twice, 0) << "triangle " << t;
-        area -= twice / 2;
-    }
-    EXPECT_NEAR(area, -DoubleArea(contorno) / 2, 1e-5);
-    // What cannot be an outline leaves the quad as it is, and a null sprite is a no-op.
-    const SpriteRef plain = CreateSprite(nullptr);
-    RecortaSprite(plain, {{0, 0}, {1, 1}});
-    RecortaSprite(plain, {{-1, 0}, {0, 0}, {1, 0}});
-    EXPECT_EQ(CountVertices(GetSurface(plain, 1)), 4);
-    EXPECT_EQ(CountTriangles(GetSurface(plain, 1)), 2);
-    RecortaSprite(nullptr, contorno);
 }
 
 // ---- Firework sparks ----
