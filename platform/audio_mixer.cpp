@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 #include "platform/internal.h"
+#include "platform/seam_state.h"
 
 #include <dlfcn.h>
 

@@ -6,8 +6,10 @@
 #include "platform/input.h"
 
 #include "platform/display_connection.h"
+#include "platform/for_engine.h"
 #include "platform/gl_state.h"
 #include "platform/internal.h"
+#include "platform/seam_state.h"
 #include "platform/swap_method.h"
 
 #include <GL/glew.h>

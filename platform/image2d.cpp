@@ -2,6 +2,7 @@
 
 #include "platform/display.h"
 #include "platform/error.h"
+#include "platform/for_engine.h"
 #include "platform/gl_state.h"
 #include "platform/internal.h"
 
