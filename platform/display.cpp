@@ -468,7 +468,7 @@ void closeAtExit() {
 void paceFrame(Display& d) {
     const double hz = d.hertz > 0 ? d.hertz : 60;
     const double now = ClockNowMs();
-    auto deadlineOf = [&](long long frame) { return d.paceBase + frame * 1000.0 / hz; };
+    auto deadlineOf = [&](long long frame) { return d.paceBase + double(frame) * 1000.0 / hz; };
     if (now - deadlineOf(d.paceFrame + 1) > 1000.0 / hz) {
         d.paceBase = now;
         d.paceFrame = 0;
