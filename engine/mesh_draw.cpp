@@ -23,8 +23,8 @@
 #include "engine/surface.h"
 #include "engine/texture.h"
 #include "platform/display.h"
+#include "platform/for_engine.h"
 #include "platform/gl_state.h"
-#include "platform/internal.h"
 
 #include <GL/glew.h>
 

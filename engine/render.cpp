@@ -11,9 +11,9 @@
 #include "engine/texture.h"
 #include "platform/display.h"
 #include "platform/error.h"
+#include "platform/for_engine.h"
 #include "platform/gl_state.h"
 #include "platform/image2d.h"
-#include "platform/internal.h"
 
 #include <GL/glew.h>
 

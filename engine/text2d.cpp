@@ -1,11 +1,11 @@
 #include "engine/text2d.h"
 
 #include "platform/display.h"
+#include "platform/for_engine.h"
 #include "platform/gl_state.h"
 #include "platform/gltext.h"
 #include "platform/image2d.h"
 #include "platform/input.h"
-#include "platform/internal.h"
 
 #include <GL/glew.h>
 

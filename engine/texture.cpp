@@ -7,9 +7,9 @@
 #include "engine/texture_filter.h"
 #include "platform/display.h"
 #include "platform/error.h"
+#include "platform/for_engine.h"
 #include "platform/gl_state.h"
 #include "platform/image2d.h"
-#include "platform/internal.h"
 #include "platform/stream.h"
 #include "platform/strings.h"
 

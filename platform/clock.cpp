@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include "platform/internal.h"
+#include "platform/seam_state.h"
 
 #include <chrono>
 #include <cmath>

@@ -6,8 +6,10 @@
 #include "platform/input.h"
 
 #include "platform/display_connection.h"
+#include "platform/for_engine.h"
 #include "platform/gl_state.h"
 #include "platform/internal.h"
+#include "platform/seam_state.h"
 #include "platform/swap_method.h"
 
 #include <GL/glew.h>
@@ -466,7 +468,7 @@ void closeAtExit() {
 void paceFrame(Display& d) {
     const double hz = d.hertz > 0 ? d.hertz : 60;
     const double now = ClockNowMs();
-    auto deadlineOf = [&](long long frame) { return d.paceBase + frame * 1000.0 / hz; };
+    auto deadlineOf = [&](long long frame) { return d.paceBase + double(frame) * 1000.0 / hz; };
     if (now - deadlineOf(d.paceFrame + 1) > 1000.0 / hz) {
         d.paceBase = now;
         d.paceFrame = 0;

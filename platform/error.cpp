@@ -1,6 +1,6 @@
 #include "platform/error.h"
 
-#include "platform/internal.h"
+#include "platform/seam_state.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,6 +1,7 @@
 #include "platform/gltext.h"
 
 #include "platform/display.h"
+#include "platform/for_engine.h"
 #include "platform/gl_state.h"
 #include "platform/image2d.h"
 #include "platform/internal.h"

@@ -2,6 +2,7 @@
 
 #include "platform/display.h"
 #include "platform/error.h"
+#include "platform/for_engine.h"
 #include "platform/gl_state.h"
 #include "platform/internal.h"
 
@@ -237,10 +238,10 @@ ImageRef buildImage(const PixmapRef& source, int cellW, int cellH, int first, in
                 blitCell(*rgba, sx, sy, cellW, cellH, *page.pixels, dx, dy, gutter);
             TImage::Frame f;
             f.texture = int(image->textures.size());
-            f.u0 = float(dx) / page.width;
-            f.v0 = float(dy) / page.height;
-            f.u1 = float(dx + cellW) / page.width;
-            f.v1 = float(dy + cellH) / page.height;
+            f.u0 = float(dx) / float(page.width);
+            f.v0 = float(dy) / float(page.height);
+            f.u1 = float(dx + cellW) / float(page.width);
+            f.v1 = float(dy + cellH) / float(page.height);
             findVisibleTiles(*rgba, sx, sy, cellW, cellH, (flags & MIPMAPPEDIMAGE) ? kTile : 1, f);
             image->frames.push_back(f);
         }
@@ -498,7 +499,7 @@ void SetImageHandle(const ImageRef& image, float x, float y) {
 }
 
 void MidHandleImage(const ImageRef& image) {
-    if (image) SetImageHandle(image, image->width / 2.0f, image->height / 2.0f);
+    if (image) SetImageHandle(image, float(image->width) / 2.0f, float(image->height) / 2.0f);
 }
 
 void DrawImage(const ImageRef& image, float x, float y, int frame) {
@@ -506,8 +507,8 @@ void DrawImage(const ImageRef& image, float x, float y, int frame) {
     if (!f) return;
     const TImage::Texture& page = image->textures[f->texture];
     useDrawState(page.id);
-    drawQuad(-image->handle_x, -image->handle_y, image->width - image->handle_x,
-             image->height - image->handle_y, x, y, f, &page,
+    drawQuad(-image->handle_x, -image->handle_y, float(image->width) - image->handle_x,
+             float(image->height) - image->handle_y, x, y, f, &page,
              sparseUsable(*image, float(image->width), float(image->height)));
 }
 
@@ -516,8 +517,8 @@ void DrawImageRect(const ImageRef& image, float x, float y, float w, float h, in
     if (!f) return;
     const TImage::Texture& page = image->textures[f->texture];
     useDrawState(page.id);
-    const float hx = image->handle_x * w / image->width;
-    const float hy = image->handle_y * h / image->height;
+    const float hx = image->handle_x * w / float(image->width);
+    const float hy = image->handle_y * h / float(image->height);
     drawQuad(-hx, -hy, w - hx, h - hy, x, y, f, &page, sparseUsable(*image, w, h));
 }
 
@@ -542,9 +543,9 @@ void DrawLine(float x1, float y1, float x2, float y2) {
 }
 
 void SetColor(int r, int g, int b) {
-    state().r = clampColour(r) / 255.0f;
-    state().g = clampColour(g) / 255.0f;
-    state().b = clampColour(b) / 255.0f;
+    state().r = float(clampColour(r)) / 255.0f;
+    state().g = float(clampColour(g)) / 255.0f;
+    state().b = float(clampColour(b)) / 255.0f;
 }
 
 void SetAlpha(float alpha) {
@@ -581,7 +582,7 @@ void Cls() {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
-    glClearColor(s.clsR / 255.0f, s.clsG / 255.0f, s.clsB / 255.0f, 1.0f);
+    glClearColor(float(s.clsR) / 255.0f, float(s.clsG) / 255.0f, float(s.clsB) / 255.0f, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glPopAttrib();

@@ -2,6 +2,7 @@
 #include "platform/input_keymap.h"
 
 #include "platform/internal.h"
+#include "platform/seam_state.h"
 
 #include <SDL.h>
 

@@ -87,7 +87,8 @@ PixmapRef loadTga(const std::uint8_t* data, std::size_t size, std::string& why) 
     // The library keeps a colour map's colours but not the alpha of 32-bit entries.
     std::vector<std::uint8_t> entryAlpha;
     if (t.kind() == 1 && t.mapEntryBits == 32) {
-        for (unsigned i = 0; i < t.mapLength; ++i) entryAlpha.push_back(f.u8(t.mapAt + 4 * i + 3));
+        for (unsigned i = 0; i < t.mapLength; ++i)
+            entryAlpha.push_back(std::uint8_t(f.u8(t.mapAt + 4 * i + 3)));
     }
     const PixmapRef pm = surfacePixels(*s, "TGA", t.kind() == 1 ? t.mapFirst : 0, entryAlpha, why);
     if (!pm) return nullptr;

@@ -1,6 +1,6 @@
 #include "platform/random.h"
 
-#include "platform/internal.h"
+#include "platform/seam_state.h"
 
 #include <cmath>
 

@@ -1,10 +1,12 @@
 // The test library: the seams of platform/testing.h, over the state the platform's modules own
-// and read (platform/internal.h). Linked by the tests and the tools, never by the program.
+// and read (platform/seam_state.h). Linked by the tests and the tools, never by the program.
 #include "platform/testing.h"
 
 #include "platform/display.h"
 #include "platform/gl_state.h"
+#include "platform/internal.h"
 #include "platform/pixmap.h"
+#include "platform/seam_state.h"
 
 #include <GL/glew.h>
 #include <SDL.h>

@@ -1,14 +1,14 @@
 // The test library (lapiz3d_testing): seams for tests and tools in the same process. The program
-// links none of it: it only holds the state these set (platform/internal.h) at its start values,
+// links none of it: it only holds the state these set (platform/seam_state.h) at its start values,
 // and takes no options and reads no environment to change them.
 #pragma once
 
 #include "platform/gl_state.h"
-#include "platform/internal.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testseam {
@@ -61,7 +61,7 @@ void ForgetWarnings();
 // Ending: while set, End and RuntimeError call the hook with the exit status and the message
 // instead of ending the process. The hook must not return (a test throws from it); if it does,
 // the process ends as usual. An empty hook removes it.
-void SetExitHook(ExitHook hook);
+void SetExitHook(std::function<void(int status, std::string_view message)> hook);
 
 // Audio: the virtual device. After AudioUseVirtualDevice the mixer runs only when
 // AudioAdvanceFrames is called; after AudioUseOutputDevice (as at start) it opens the sound

@@ -1,6 +1,7 @@
 // The 2D image layer, read back pixel by pixel.
 #include "gl_fixture.h"
 #include "platform/gltext.h"
+#include "platform/internal.h"
 
 #include <cmath>
 #include <cstring>

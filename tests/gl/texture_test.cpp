@@ -4,7 +4,7 @@
 #include "engine/texture.h"
 #include "engine/texture_filter.h"
 #include "engine_fixture.h"
-#include "platform/internal.h"
+#include "platform/for_engine.h"
 #include "platform/stream.h"
 
 #include "../unit/temp_dir.h"

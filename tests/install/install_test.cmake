@@ -47,7 +47,8 @@ endfunction()
 # two libraries of the kind `shared` says (not the test library).
 function(check_installed prefix shared)
   foreach(internal engine/global.h engine/b3d.h engine/octree.h platform/internal.h
-                   platform/testing.h platform/input_keymap.h platform/gl_state.h)
+                   platform/for_engine.h platform/seam_state.h platform/testing.h
+                   platform/input_keymap.h platform/gl_state.h)
     if(EXISTS ${prefix}/include/lapiz3d/${internal})
       message(FATAL_ERROR "installed an internal header: ${internal}")
     endif()
