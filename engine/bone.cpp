@@ -56,7 +56,7 @@ std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() const {
 }
 
 BoneRef TBone::New() {
-    return BoneRef(new TBone());
+    return Make<TBone>();
 }
 
 TAnimationKeys& TBone::OwnKeys() {

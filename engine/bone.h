@@ -14,6 +14,8 @@
 #include "engine/handles.h"
 #include "engine/math/matrix.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 // One key of a track: its frame and its value, x, y, z for a position or a scale, w, x, y, z for
@@ -52,6 +54,54 @@ class TAnimationKeys {
     std::shared_ptr<TAnimationKeys> Copy() const;
 };
 
+// An array shared by copies until one of them changes it (a bone's vertex influences): copying
+// shares the elements, the const operations read them, and every non-const operation gives the
+// holder elements of its own first. Reads and writes like a std::vector.
+template <class T> class TSharedArray {
+  public:
+    TSharedArray() = default;
+    TSharedArray& operator=(std::vector<T> v) {
+        items_ = std::make_shared<std::vector<T>>(std::move(v));
+        return *this;
+    }
+
+    std::size_t size() const { return items_ ? items_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const T* data() const { return items_ ? items_->data() : nullptr; }
+    const T& operator[](std::size_t i) const { return (*items_)[i]; }
+    const T& back() const { return items_->back(); }
+    const std::vector<T>& Items() const {
+        static const std::vector<T> none;
+        return items_ ? *items_ : none;
+    }
+    auto begin() const { return Items().begin(); }
+    auto end() const { return Items().end(); }
+
+    // The holder's own elements, copied first while they are shared.
+    std::vector<T>& Own() {
+        if (!items_)
+            items_ = std::make_shared<std::vector<T>>();
+        else if (items_.use_count() > 1)
+            items_ = std::make_shared<std::vector<T>>(*items_);
+        return *items_;
+    }
+    T& operator[](std::size_t i) { return Own()[i]; }
+    T& back() { return Own().back(); }
+    void push_back(const T& v) { Own().push_back(v); }
+    auto begin() { return Own().begin(); }
+    auto end() { return Own().end(); }
+
+    friend bool operator==(const TSharedArray& a, const TSharedArray& b) {
+        return a.Items() == b.Items();
+    }
+    friend bool operator==(const TSharedArray& a, const std::vector<T>& b) {
+        return a.Items() == b;
+    }
+
+  private:
+    std::shared_ptr<std::vector<T>> items_; // null while empty
+};
+
 class TBone : public TEntity {
   public:
     // Rest (bind) pose relative to the parent: position (`rest_pz` holds the negated z, like
@@ -63,10 +113,11 @@ class TBone : public TEntity {
     float rest_rx = 0.0f, rest_ry = 0.0f, rest_rz = 0.0f;
     float rest_qw = 0.0f, rest_qx = 0.0f, rest_qy = 0.0f, rest_qz = 0.0f;
     // Vertex influences: the first `no_verts` entries of `verts_id` (the mesh's shared vertex
-    // numbering) and of `verts_w` (their weights).
+    // numbering) and of `verts_w` (their weights). Copies of the bone share them until one
+    // changes them.
     int no_verts = 0;
-    std::vector<int> verts_id;
-    std::vector<float> verts_w;
+    TSharedArray<int> verts_id;
+    TSharedArray<float> verts_w;
     // The key track; null until the loader makes one. Copies of the bone share it until one of
     // them changes it through OwnKeys.
     AnimationKeysRef keys;
@@ -96,11 +147,12 @@ class TBone : public TEntity {
     // A copy of the bone and its descendants under parent, in this order: the children are
     // copied under the new bone; the new bone gets its parent and its place in entity_list;
     // the local transform, name, class name and order are copied (the copy is shown); the rest
-    // pose, vertex influences, key track (shared with this bone until either changes it through
-    // OwnKeys; null when this bone has none), pose, `skin_mat` and inverse bind matrix are
-    // copied; then the copy's global matrix and its descendants' are built from parent's (the
-    // copy stands relative to parent where this bone stands relative to its own). Brush, fade,
-    // collision, pick and animation settings take their defaults.
+    // pose, vertex influences (shared until either bone changes them), key track (shared with
+    // this bone until either changes it through OwnKeys; null when this bone has none), pose,
+    // `skin_mat` and inverse bind matrix are copied; then the copy's global matrix and its
+    // descendants' are built from parent's (the copy stands relative to parent where this bone
+    // stands relative to its own). Brush, fade, collision, pick and animation settings take their
+    // defaults.
     EntityRef CopyEntity(const EntityRef& parent) override;
     // Bones are not drawn.
     int Update() override { return 0; }

@@ -22,6 +22,23 @@ BrushRef TBrush::Copy() const {
     return b;
 }
 
+const BrushRef& TEntityBrush::Default() {
+    static const BrushRef shared = std::make_shared<TBrush>();
+    return shared;
+}
+
+TBrush* TEntityBrush::Own() {
+    if (SharesDefault()) ref_ = std::make_shared<TBrush>();
+    return ref_.get();
+}
+
+void TEntityBrush::CopyFrom(const TEntityBrush& src) {
+    if (!src || src.SharesDefault())
+        ShareDefault();
+    else
+        ref_ = src.Read()->Copy();
+}
+
 BrushRef TBrush::CreateBrush(float red, float green, float blue) {
     auto b = std::make_shared<TBrush>();
     b->BrushColor(red, green, blue);
@@ -57,7 +74,7 @@ int TBrush::BrushFX(int f) {
 
 BrushRef TBrush::GetEntityBrush(const EntityRef& entity) {
     if (!entity || !entity->brush) return nullptr;
-    return entity->brush->Copy();
+    return entity->brush.Read()->Copy();
 }
 
 BrushRef TBrush::GetSurfaceBrush(const SurfaceRef& surface) {

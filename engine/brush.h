@@ -1,16 +1,18 @@
 // TBrush: the engine's material record.
 //
-// Every entity owns one brush (TEntity::brush) and a surface may carry one. A brush holds its
-// colour, alpha, shininess, blend mode, effect bits, one texture frame number shared by all its
-// layers and eight texture layers. Textures are shared by reference, never copied. Brushes are
-// plain reference-counted records: the engine keeps no list of them, and a brush lives as long
-// as something holds it. Making a brush never touches OpenGL.
+// Every entity has a brush of its own (TEntity::brush, a TEntityBrush: see below) and a surface
+// may carry one. A brush holds its colour, alpha, shininess, blend mode, effect bits, one texture
+// frame number shared by all its layers and eight texture layers. Textures are shared by
+// reference, never copied. Brushes are plain reference-counted records: the engine keeps no list
+// of them, and a brush lives as long as something holds it. Making a brush never touches OpenGL.
 #pragma once
 
 #include "engine/flags.h"
 #include "engine/handles.h"
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <string>
 
 class TBrush {
@@ -80,4 +82,68 @@ class TBrush {
     // no texture on both or the same texture object on both (same frame names, blend mode and
     // coordinate set). name and tex_frame take no part. One null and one set: 0.
     static int CompareBrushes(const BrushRef& brush1, const BrushRef& brush2);
+};
+
+// An entity's brush, copy-on-write. Most entities never change their brush, so a new entity
+// holds one immutable default brush shared by all of them, and the first change gives it a brush
+// of its own, a copy of the default. Behaves like a BrushRef:
+// - Reading never copies: the const operations (`->`, `*`, Read, `if (brush)`) see the shared
+//   default or the entity's own brush, and null once the entity has been freed.
+// - Writing goes through the non-const operations (`->`, `*`, Own) or through a BrushRef taken
+//   from it (the conversion): each first gives the entity its own brush, so a write never
+//   reaches the shared default or another entity. The engine reads through the const ones, so
+//   drawing an entity never makes it a brush.
+// - Comparison: equal to a BrushRef holding the entity's own brush (null to null); while sharing
+//   the default it equals no BrushRef but null, and the brushes of two entities are never equal.
+class TEntityBrush {
+  public:
+    // The shared default brush.
+    TEntityBrush() : ref_(Default()) {}
+    // The entity's own brush is given (shared with whoever else holds it); null drops it.
+    TEntityBrush& operator=(BrushRef brush) {
+        ref_ = std::move(brush);
+        return *this;
+    }
+    TEntityBrush(const TEntityBrush&) = delete;
+    TEntityBrush& operator=(const TEntityBrush&) = delete;
+
+    // Reading.
+    const TBrush* Read() const { return ref_.get(); }
+    const TBrush* get() const { return ref_.get(); }
+    const TBrush* operator->() const { return ref_.get(); }
+    const TBrush& operator*() const { return *ref_; }
+    explicit operator bool() const { return ref_ != nullptr; }
+    // True while the entity shares the default brush (it has not changed its brush).
+    bool SharesDefault() const { return ref_ && ref_.get() == Default().get(); }
+
+    // Writing: the entity's own brush, made on first use; null once dropped.
+    TBrush* Own();
+    TBrush* operator->() { return Own(); }
+    TBrush& operator*() { return *Own(); }
+    operator BrushRef() {
+        Own();
+        return ref_;
+    }
+
+    // Shares the default again (a new entity's brush).
+    void ShareDefault() { ref_ = Default(); }
+    // Drops the brush: the slot reads null (a freed entity).
+    void reset() { ref_.reset(); }
+    // What a copy of an entity takes from src: the shared default while src shares it (or has
+    // none), else a copy of src's own brush.
+    void CopyFrom(const TEntityBrush& src);
+
+    friend bool operator==(const TEntityBrush& a, const TEntityBrush& b) {
+        return &a == &b || (a.ref_ == b.ref_ && !a.SharesDefault());
+    }
+    friend bool operator==(const TEntityBrush& a, const BrushRef& b) {
+        return a.ref_ == b && !a.SharesDefault();
+    }
+    friend bool operator==(const TEntityBrush& a, std::nullptr_t) { return !a.ref_; }
+
+    // The one default brush every new entity shares; its fields are never written.
+    static const BrushRef& Default();
+
+  private:
+    BrushRef ref_;
 };

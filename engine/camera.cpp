@@ -39,7 +39,7 @@ Bounds perspectiveBounds(float fovy, float aspect, float near_range) {
 // ---- Creation, copies, freeing ----
 
 CameraRef TCamera::CreateCamera(const EntityRef& parent) {
-    CameraRef c(new TCamera());
+    CameraRef c = Make<TCamera>();
     ::CameraViewport(c, 0, 0, GraphicsWidth(), GraphicsHeight());
     c->viewport_set = false; // the display's, not the program's
     c->class_name = "Camera";
@@ -49,7 +49,7 @@ CameraRef TCamera::CreateCamera(const EntityRef& parent) {
 }
 
 EntityRef TCamera::CopyEntity(const EntityRef& new_parent) {
-    CameraRef c(new TCamera());
+    CameraRef c = Make<TCamera>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
     c->CopyPlacementFields(*this);

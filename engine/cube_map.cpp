@@ -186,7 +186,7 @@ std::array<CubeFaceTexels, 6> TTexture::CubeMapTexelsRead(const MeshRef& mesh,
     faces.fill({size, size, -1, -1});
     std::vector<Dir> pos, dir;
     mesh->ForEachSurfaceWithAnimated([&](const SurfaceRef& surf, const TSurface* anim_surf) {
-        if (!surf || !carries(*mesh->brush, surf->brush.get(), *this)) return;
+        if (!surf || !carries(*mesh->brush.Read(), surf->brush.get(), *this)) return;
         const TSurface& s = *surf;
         const TSurface* posed = mesh->anim != 0 ? anim_surf : nullptr;
         const std::vector<float>& drawn =
@@ -216,7 +216,8 @@ std::array<CubeFaceTexels, 6> TTexture::CubeMapTexelsRead(const MeshRef& mesh,
             dir[v] = Dir{g[0], -g[1], -g[2]};
             if (placed) dir[v] = place(dir[v]);
         }
-        const bool culled = ((mesh->brush->fx | (s.brush ? s.brush->fx : 0)) & NOCULLFX) == 0;
+        const bool culled =
+            ((mesh->brush.Read()->fx | (s.brush ? s.brush->fx : 0)) & NOCULLFX) == 0;
         const std::size_t nt = std::min(std::size_t(std::max(s.no_tris, 0)), s.tris.size() / 3);
         for (std::size_t t = 0; t < nt; ++t) {
             const std::size_t a = s.tris[3 * t], b = s.tris[3 * t + 1], c = s.tris[3 * t + 2];

@@ -144,7 +144,7 @@ void composeLocal(TMatrix& m, const TEntity& e) {
 
 } // namespace
 
-TEntity::TEntity() : brush(std::make_shared<TBrush>()) {}
+TEntity::TEntity() = default;
 
 TEntity::~TEntity() = default;
 

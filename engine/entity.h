@@ -43,11 +43,56 @@
 #include "engine/math/matrix.h"
 #include "platform/collections.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TCollisionImpact;
+
+// A list of frame numbers that always holds at least one entry (an entity's sequence table,
+// `anim_seqs_first` and `anim_seqs_last`): entry 0 lives in the object itself, and only a table
+// that grows past it (ExtractAnimSeq) allocates. Reads and writes like a std::vector<int>.
+class TFrameTable {
+  public:
+    TFrameTable() = default;
+    TFrameTable(const TFrameTable& o) { *this = o; }
+    TFrameTable& operator=(const TFrameTable& o) {
+        first_ = o.first_;
+        rest_ =
+            o.rest_ && !o.rest_->empty() ? std::make_unique<std::vector<int>>(*o.rest_) : nullptr;
+        return *this;
+    }
+
+    std::size_t size() const { return 1 + (rest_ ? rest_->size() : 0); }
+    int& operator[](std::size_t i) { return i == 0 ? first_ : (*rest_)[i - 1]; }
+    int operator[](std::size_t i) const { return i == 0 ? first_ : (*rest_)[i - 1]; }
+    // Grows or shrinks to n entries (at least one), new ones taking value.
+    void resize(std::size_t n, int value = 0) {
+        if (n <= 1) {
+            rest_.reset();
+            return;
+        }
+        if (!rest_) rest_ = std::make_unique<std::vector<int>>();
+        rest_->resize(n - 1, value);
+    }
+    std::vector<int> ToVector() const {
+        std::vector<int> v{first_};
+        if (rest_) v.insert(v.end(), rest_->begin(), rest_->end());
+        return v;
+    }
+
+    friend bool operator==(const TFrameTable& a, const std::vector<int>& b) {
+        return a.ToVector() == b;
+    }
+    friend bool operator==(const TFrameTable& a, const TFrameTable& b) {
+        return a.ToVector() == b.ToVector();
+    }
+
+  private:
+    int first_ = 0;
+    std::unique_ptr<std::vector<int>> rest_;
+};
 
 class TEntity : public std::enable_shared_from_this<TEntity> {
   public:
@@ -84,8 +129,10 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     float fade_near = 0.0f, fade_far = 0.0f;
     // Fade amount 0..1 written by the render pipeline.
     float fade_alpha = 0.0f;
-    // Entity-wide material; a new brush with its defaults. Null once the entity has been freed.
-    BrushRef brush;
+    // Entity-wide material: the shared default brush until the entity first changes it, then a
+    // brush of its own (copy-on-write, see TEntityBrush in engine/brush.h). Null once the entity
+    // has been freed. Engine code reads it through the const operations (brush.Read()).
+    TEntityBrush brush;
     // True once FreeEntity has run; it never goes back.
     bool freed = false;
     // Culling and bounding radius; negative when fixed by MeshCullRadius.
@@ -121,8 +168,8 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     int anim_dir = 1;
     // First and last frame of each sequence (both ends included); `no_seqs` + 1 entries each.
     // Sequence 0 is the whole animation, 1 .. no_seqs were added by ExtractAnimSeq.
-    std::vector<int> anim_seqs_first = std::vector<int>(1, 0);
-    std::vector<int> anim_seqs_last = std::vector<int>(1, 0);
+    TFrameTable anim_seqs_first;
+    TFrameTable anim_seqs_last;
     int no_seqs = 0;
     // 1 = UpdateWorld poses and advances this entity.
     int anim_update = 0;
@@ -378,8 +425,15 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     bool HasAnimSeq(int seq) const;
 
   protected:
-    // A new entity: every field at its default, a new default brush, no parent, in no list.
+    // A new entity: every field at its default, the shared default brush, no parent, in no list.
     TEntity();
+
+    // A new entity of kind T (whose constructor may be protected), made in one allocation with
+    // its reference counts.
+    template <class T> static std::shared_ptr<T> Make() {
+        struct Made final : T {};
+        return std::make_shared<Made>();
+    }
 
     // The handle of this entity (null if it is not held by a std::shared_ptr).
     EntityRef self() { return weak_from_this().lock(); }

@@ -9,30 +9,30 @@
 #include <cmath>
 
 int TEntity::EntityColor(float red, float green, float blue) {
-    if (brush) brush->BrushColor(red, green, blue);
+    if (TBrush* b = brush.Own()) b->BrushColor(red, green, blue);
     return 0;
 }
 
 int TEntity::EntityAlpha(float alpha) {
-    if (brush) brush->alpha = alpha;
+    if (TBrush* b = brush.Own()) b->alpha = alpha;
     return 0;
 }
 
 int TEntity::EntityShininess(float shine) {
-    if (brush) brush->shine = shine;
+    if (TBrush* b = brush.Own()) b->shine = shine;
     return 0;
 }
 
 int TEntity::EntityTexture(const TextureRef& texture, int frame, int index) {
     // Programs pass on whatever LoadTexture gave them, so a texture that failed to load leaves
-    // the brush as it was.
-    if (!brush || !texture) return 0;
-    brush->BrushTexture(texture, frame, index);
+    // the brush as it was, as does a layer outside the brush (the brush stays shared then).
+    if (!brush || !texture || index < 0 || index >= TBrush::kMaxLayers) return 0;
+    brush.Own()->BrushTexture(texture, frame, index);
     return 0;
 }
 
 int TEntity::EntityBlend(int blend) {
-    if (brush) brush->blend = blend;
+    if (TBrush* b = brush.Own()) b->blend = blend;
     if (const auto* mesh = dynamic_cast<const TMesh*>(this)) {
         for (const SurfaceRef& s : *mesh->surf_list) {
             if (s && s->brush) s->brush->blend = blend;
@@ -42,7 +42,7 @@ int TEntity::EntityBlend(int blend) {
 }
 
 int TEntity::EntityFX(int fx) {
-    if (brush) brush->fx = fx;
+    if (TBrush* b = brush.Own()) b->fx = fx;
     return 0;
 }
 
@@ -55,7 +55,7 @@ int TEntity::EntityAutoFade(float near_distance, float far_distance) {
 
 int TEntity::PaintEntity(const BrushRef& source) {
     if (!brush || !source) return 0;
-    brush->PaintFrom(*source);
+    brush.Own()->PaintFrom(*source);
     return 0;
 }
 

@@ -49,7 +49,7 @@ bool TLight::Register() {
 }
 
 LightRef TLight::CreateLight(int light_type, const EntityRef& parent) {
-    LightRef l(new TLight());
+    LightRef l = Make<TLight>();
     l->light_type = light_type;
     l->class_name = "Light";
     if (!l->Register()) return nullptr;
@@ -60,7 +60,7 @@ LightRef TLight::CreateLight(int light_type, const EntityRef& parent) {
 
 EntityRef TLight::CopyEntity(const EntityRef& new_parent) {
     if (no_lights >= max_lights) return nullptr;
-    LightRef l(new TLight());
+    LightRef l = Make<TLight>();
     l->CopyChildrenFrom(*this);
     l->PlaceCopy(*this, new_parent);
     l->CopyPlacementFields(*this);

@@ -13,7 +13,7 @@
 // ---- Creation, copying, freeing ----
 
 MeshRef TMesh::CreateMesh(const EntityRef& parent) {
-    MeshRef m(new TMesh());
+    MeshRef m = Make<TMesh>();
     m->class_name = "Mesh";
     m->PlaceNew(parent);
     return m;
@@ -31,14 +31,14 @@ void TMesh::CopyMeshSettingsFrom(const TMesh& src) {
     auto_fade = src.auto_fade;
     fade_near = src.fade_near;
     fade_far = src.fade_far;
-    // Own record, shared textures.
-    brush = src.brush ? src.brush->Copy() : std::make_shared<TBrush>();
+    // Its own record with shared textures, or the shared default while src has changed nothing.
+    brush.CopyFrom(src.brush);
     collision_type = src.collision_type;
     ShareSurfacesFrom(src);
 }
 
 EntityRef TMesh::CopyEntity(const EntityRef& new_parent) {
-    MeshRef c(new TMesh());
+    MeshRef c = Make<TMesh>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
     // Local transform, quaternion, name, class name, order, cull radius, collision radii and

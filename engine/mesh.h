@@ -77,8 +77,6 @@ class TMesh : public TEntity {
     // How the bones' vertex numbers reach the surfaces of a loaded mesh; shared by copies. Null
     // for a mesh built by hand, whose surfaces all hold every vertex in one numbering.
     std::shared_ptr<const TSkinMap> skin_map;
-    // The matrix a sprite is drawn with; all elements 0 until set.
-    TMatrix sprite_mat;
     // Triangle octree for picking and collisions; shared by copies; null when none.
     std::shared_ptr<TOctree> octree;
     // 1 = the box must be recomputed at the next GetBounds.
@@ -95,13 +93,13 @@ class TMesh : public TEntity {
     // all zero. For the engine's own working meshes (model loading, collapsing).
     static MeshRef New();
     // A copy of the mesh and its descendants under parent: shares the surfaces and the octree,
-    // copies the brush, the placement, fade, animation, collision and pick settings and the box,
-    // gets its own animated surfaces (positions copied) and its own bone list (the copied bones
-    // among its descendants). The copy is shown.
+    // copies the brush (see CopyMeshSettingsFrom), the placement, fade, animation, collision and
+    // pick settings and the box, gets its own animated surfaces (positions copied) and its own bone
+    // list (the copied bones among its descendants). The copy is shown.
     EntityRef CopyEntity(const EntityRef& parent) override;
     // Draws the mesh for the current camera pass (mesh_draw.cpp): surface by surface, the
     // entity brush combined with the surface brush, every piece of GL state set again for each
-    // surface. A sprite is drawn with `sprite_mat`, any other mesh with `mat`. A surface whose
+    // surface. A sprite is drawn with its `sprite_mat`, any other mesh with `mat`. A surface whose
     // triangles name a vertex its arrays do not hold draws nothing. Needs the display and the
     // engine's 3D state; without a display it does nothing. Returns 0.
     int Update() override;
@@ -109,7 +107,7 @@ class TMesh : public TEntity {
     TMesh* AsMesh() override { return this; }
     // The mesh as a sprite, or null: a dynamic_cast to TSprite for one virtual call.
     virtual TSprite* AsSprite() { return nullptr; }
-    // The matrix Update draws with: `mat`, or `sprite_mat` for a sprite.
+    // The matrix Update draws with: `mat`, or TSprite::sprite_mat for a sprite.
     virtual const TMatrix& DrawMatrix() const { return mat; }
     // True when Update takes the clockwise face as the front (a mirrored sprite's matrix turns
     // its winding); false for every other mesh.
@@ -314,7 +312,8 @@ class TMesh : public TEntity {
     // its own holding src's surfaces, and its count.
     void ShareSurfacesFrom(const TMesh& src);
     // The settings every mesh kind's copy takes after CopyPlacementFields: auto-fade and its
-    // distances, its own copy of src's brush (a default one when src was freed), the collision
+    // distances, its own copy of src's brush (the shared default while src has not changed
+    // its own, or was freed), the collision
     // type, and the shared surfaces (ShareSurfacesFrom).
     void CopyMeshSettingsFrom(const TMesh& src);
 };

@@ -327,7 +327,7 @@ int TMesh::Update() {
     glstate::DepthMask(order == 0);
     // A freed mesh has no brush (and a zero matrix): nothing to draw.
     if (!brush) return 0;
-    const SurfaceDraw d{*this, *brush, DrawMatrix().data(), fog_on, DrawMirrored()};
+    const SurfaceDraw d{*this, *brush.Read(), DrawMatrix().data(), fog_on, DrawMirrored()};
     ForEachSurfaceWithAnimated([&](const SurfaceRef& surf, const TSurface* anim_surf) {
         if (surf) drawSurface(d, surf, anim != 0 ? anim_surf : nullptr);
     });

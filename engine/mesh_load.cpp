@@ -6,7 +6,7 @@
 #include <string>
 
 MeshRef TMesh::New() {
-    return MeshRef(new TMesh());
+    return Make<TMesh>();
 }
 
 MeshRef TMesh::LoadAnimMesh(const std::string& file, const EntityRef& parent) {

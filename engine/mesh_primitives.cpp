@@ -43,6 +43,15 @@ int capVertex(const SurfaceRef& s, const Point& p) {
     return AddVertex(s, p.x, p.y, p.z, p.x / 2.0f + 0.5f, p.z / 2.0f + 0.5f, 0.0f);
 }
 
+// The finished shape with its surfaces' spare capacity given back: a shape is made whole, and
+// most are never edited again.
+MeshRef fitted(const MeshRef& m) {
+    for (const SurfaceRef& s : *m->surf_list) {
+        if (s) s->FitArrays();
+    }
+    return m;
+}
+
 constexpr float kStartAngle = 90.0f;
 
 // a0 = 90 and a(i + 1) = a(i) + 360 / segments, for i = 0 .. segments; a(segments) closes the
@@ -172,7 +181,7 @@ MeshRef TMesh::CreateCube(const EntityRef& parent) {
     for (int i = 0; i < 24; ++i) s->VertexNormal(i, kCube[i].nx, kCube[i].ny, kCube[i].nz);
     for (int i = 0; i < 24; ++i) s->VertexTexCoords(i, kCube[i].u, kCube[i].v, 0.0f, 0);
     for (const auto& t : kCubeTris) s->AddTriangle(t[0], t[1], t[2]);
-    return m;
+    return fitted(m);
 }
 
 MeshRef TMesh::CreateSphere(int segments, const EntityRef& parent) {
@@ -189,7 +198,7 @@ MeshRef TMesh::CreateSphere(int segments, const EntityRef& parent) {
         sphereBands(s, segments, div, udiv, vdiv);
     }
     m->UpdateNormals();
-    return m;
+    return fitted(m);
 }
 
 MeshRef TMesh::CreateCylinder(int segments, int solid, const EntityRef& parent) {
@@ -231,7 +240,7 @@ MeshRef TMesh::CreateCylinder(int segments, int solid, const EntityRef& parent) 
         AddTriangle(side, bot[i], top[i], bot[i - 1]);
     }
     shape.mesh->UpdateNormals();
-    return shape.mesh;
+    return fitted(shape.mesh);
 }
 
 MeshRef TMesh::CreateCone(int segments, int solid, const EntityRef& parent) {
@@ -265,5 +274,5 @@ MeshRef TMesh::CreateCone(int segments, int solid, const EntityRef& parent) {
         }
     }
     shape.mesh->UpdateNormals();
-    return shape.mesh;
+    return fitted(shape.mesh);
 }

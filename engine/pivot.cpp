@@ -3,14 +3,14 @@
 #include <memory>
 
 PivotRef TPivot::CreatePivot(const EntityRef& parent) {
-    PivotRef p(new TPivot());
+    PivotRef p = Make<TPivot>();
     p->class_name = "Pivot";
     p->PlaceNew(parent);
     return p;
 }
 
 EntityRef TPivot::CopyEntity(const EntityRef& new_parent) {
-    PivotRef c(new TPivot());
+    PivotRef c = Make<TPivot>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
     c->CopyPlacementFields(*this);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -201,8 +202,8 @@ int TAnimation::UpdateWeights(const MeshRef& mesh) {
         if (!bone) continue;
         const std::size_t count = influenceCount(*bone);
         for (std::size_t i = 0; i < count; ++i) {
-            const int id = bone->verts_id[i];
-            const float w = bone->verts_w[i];
+            const int id = std::as_const(bone->verts_id)[i];
+            const float w = std::as_const(bone->verts_w)[i];
             if (!(w > 0.0f) || id < 0 || id >= n) continue;
             gather(table[std::size_t(id)], Influence{bone.get(), i, w});
         }
@@ -222,7 +223,7 @@ int TAnimation::UpdateWeights(const MeshRef& mesh) {
         if (!bone) continue;
         const std::size_t count = influenceCount(*bone);
         for (std::size_t i = 0; i < count; ++i) {
-            const int id = bone->verts_id[i];
+            const int id = std::as_const(bone->verts_id)[i];
             if (id >= 0 && id < n) bone->verts_w[i] = 0.0f;
         }
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 SpriteRef TSprite::CreateSprite(const EntityRef& parent) {
-    SpriteRef s(new TSprite());
+    SpriteRef s = Make<TSprite>();
     s->class_name = "Sprite";
     s->PlaceNew(parent);
     SurfaceRef surf = s->CreateSurface(nullptr);
@@ -33,7 +33,7 @@ SpriteRef TSprite::LoadSprite(const std::string& file, int flags, const EntityRe
 }
 
 EntityRef TSprite::CopyEntity(const EntityRef& new_parent) {
-    SpriteRef c(new TSprite());
+    SpriteRef c = Make<TSprite>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
     // Local transform, quaternion, name, class name, order, cull radius, collision radii and

@@ -3,7 +3,7 @@
 //
 // A sprite adds to its mesh a rotation about the view axis, a 2D scale, a handle and a view
 // mode. For every camera pass the renderer calls UpdateSprites, which builds each sprite's
-// drawing matrix (TMesh::sprite_mat) from the camera's global angles; mesh drawing uses it in
+// drawing matrix (`sprite_mat`) from the camera's global angles; mesh drawing uses it in
 // place of the entity matrix. The sprite's own global matrix (`mat`) stays the ordinary entity
 // matrix for the hierarchy and collisions; polygon picks test the quad as it is drawn
 // (PickMatrix).
@@ -36,6 +36,8 @@
 
 class TSprite : public TMesh {
   public:
+    // The matrix the sprite is drawn with; all elements 0 until set.
+    TMatrix sprite_mat;
     // Rotation in degrees about the view axis, added to the roll.
     float angle = 0.0f;
     // Width and height scale of the quad.

@@ -58,6 +58,22 @@ int TSurface::PaintSurface(const BrushRef& b) {
     return 0;
 }
 
+int TSurface::FitArrays() {
+    const auto fit = [](auto& v, long long n) {
+        if (n < 0 || std::size_t(n) >= v.size()) return;
+        v.resize(std::size_t(n));
+        v.shrink_to_fit();
+    };
+    const long long verts = no_verts;
+    fit(vert_coords, 3 * verts);
+    fit(vert_norm, 3 * verts);
+    fit(vert_tex_coords0, 2 * verts);
+    fit(vert_tex_coords1, 2 * verts);
+    fit(vert_col, 4 * verts);
+    fit(tris, 3LL * no_tris);
+    return 0;
+}
+
 int TSurface::ClearSurface(int clear_verts, int clear_tris) {
     if (clear_verts != 0) {
         no_verts = 0;

@@ -17,7 +17,9 @@
 // - The arrays are empty until the first vertex (triangle) is added; from then on each vertex
 //   array holds `vert_capacity` vertices' worth of elements and `tris` 3 x `tri_capacity`
 //   entries. Capacities are powers of two that AddVertex/AddTriangle keep greater than the
-//   counts (doubling), so there is always a spare slot; spare slots hold 0.
+//   counts (doubling), so there is always a spare slot; spare slots hold 0. A finished surface
+//   may hold shorter arrays, exactly its counts (FitArrays: the primitives, a model loader's
+//   arrays); AddVertex and AddTriangle grow them to the capacity again.
 // - Triangle indices are 16-bit: a surface addresses at most kMaxVertices (65,536) vertices.
 //   AddVertex refuses a vertex beyond that (returns -1, nothing stored) and AddTriangle refuses
 //   a corner index outside 0..65535 (returns 0, nothing stored) instead of wrapping the index
@@ -128,6 +130,10 @@ class TSurface {
     float TriangleNX(int tri) const;
     float TriangleNY(int tri) const;
     float TriangleNZ(int tri) const;
+
+    // Shortens every array to exactly the vertices and triangles held, giving back the spare
+    // capacity; the capacities themselves stay as they are. Returns 0.
+    int FitArrays();
 
     // Sets `changed` and takes a new revision stamp.
     void MarkChanged();

@@ -75,13 +75,14 @@ template <class T> class TList {
     using Link = TLink<T>;
     using LinkRef = TLinkRef<T>;
 
-    TList() : head_(std::make_shared<Link>()) {}
+    // The head link is made by the first insertion: an empty list allocates nothing.
+    TList() = default;
     TList(const TList&) = delete;
     TList& operator=(const TList&) = delete;
     ~TList() { Clear(); }
 
     LinkRef AddLast(T value) { return insertAfter(std::move(value), lastRaw()); }
-    LinkRef AddFirst(T value) { return insertAfter(std::move(value), head_.get()); }
+    LinkRef AddFirst(T value) { return insertAfter(std::move(value), head()); }
 
     // Inserts before or after the given link. A null link stands for the list's head, which
     // lies both after the last entry and before the first: inserting before it appends,
@@ -100,7 +101,7 @@ template <class T> class TList {
 
     // Removes the first entry equal to value; false when there is none.
     bool Remove(const T& value) {
-        for (Link* l = head_->next_.get(); l; l = l->next_.get()) {
+        for (Link* l = firstRaw(); l; l = l->next_.get()) {
             if (l->value_ == value) return RemoveLink(l);
         }
         return false;
@@ -125,6 +126,7 @@ template <class T> class TList {
 
     // Removes every entry; links held elsewhere become removed links with nothing after them.
     void Clear() {
+        if (!head_) return;
         LinkRef l = std::move(head_->next_);
         while (l) {
             l->list_ = nullptr;
@@ -140,16 +142,16 @@ template <class T> class TList {
     bool IsEmpty() const { return count_ == 0; }
     bool Contains(const T& value) const { return find(value) != nullptr; }
     // The first or last value; a value-initialised T (null) when the list is empty.
-    T First() const { return head_->next_ ? head_->next_->value_ : T{}; }
+    T First() const { return firstRaw() ? firstRaw()->value_ : T{}; }
     T Last() const { return tail_ ? tail_->value_ : T{}; }
     // The value at a 0-based index; a value-initialised T when out of range.
     T ValueAtIndex(int index) const {
         if (index < 0 || index >= count_) return T{};
-        const Link* l = head_->next_.get();
+        const Link* l = firstRaw();
         while (index-- > 0) l = l->next_.get();
         return l->value_;
     }
-    LinkRef FirstLink() const { return head_->next_; }
+    LinkRef FirstLink() const { return head_ ? head_->next_ : nullptr; }
     LinkRef LastLink() const { return tail_ ? tail_->prev_->next_ : nullptr; }
     // The link of the first entry equal to value, or null.
     LinkRef FindLink(const T& value) const {
@@ -159,12 +161,12 @@ template <class T> class TList {
     // Calls f(value) for every entry in order without holding the links, which makes a walk
     // cheaper than range-for; f must not add or remove entries of this list.
     template <class F> void ForEachWhileUnchanged(F&& f) const {
-        for (const Link* l = head_->next_.get(); l; l = l->next_.get()) f(l->value_);
+        for (const Link* l = firstRaw(); l; l = l->next_.get()) f(l->value_);
     }
     std::vector<T> ToVector() const {
         std::vector<T> out;
         out.reserve(std::size_t(count_));
-        for (const Link* l = head_->next_.get(); l; l = l->next_.get()) out.push_back(l->value_);
+        for (const Link* l = firstRaw(); l; l = l->next_.get()) out.push_back(l->value_);
         return out;
     }
 
@@ -197,16 +199,22 @@ template <class T> class TList {
     using iterator = Iterator<T>;
     using const_iterator = Iterator<const T>;
 
-    iterator begin() { return iterator(head_->next_); }
+    iterator begin() { return iterator(FirstLink()); }
     iterator end() { return iterator(); }
-    const_iterator begin() const { return const_iterator(head_->next_); }
+    const_iterator begin() const { return const_iterator(FirstLink()); }
     const_iterator end() const { return const_iterator(); }
 
   private:
-    Link* lastRaw() const { return tail_ ? tail_ : head_.get(); }
+    // The head, made when first needed.
+    Link* head() {
+        if (!head_) head_ = std::make_shared<Link>();
+        return head_.get();
+    }
+    Link* firstRaw() const { return head_ ? head_->next_.get() : nullptr; }
+    Link* lastRaw() { return tail_ ? tail_ : head(); }
 
     const Link* find(const T& value) const {
-        for (const Link* l = head_->next_.get(); l; l = l->next_.get()) {
+        for (const Link* l = firstRaw(); l; l = l->next_.get()) {
             if (l->value_ == value) return l;
         }
         return nullptr;
@@ -226,7 +234,7 @@ template <class T> class TList {
         return l;
     }
 
-    LinkRef head_;         // sentinel; its next_ is the first entry
+    LinkRef head_;         // sentinel, null until the first insertion; its next_ is the first entry
     Link* tail_ = nullptr; // last live link, null when empty
     int count_ = 0;
 };

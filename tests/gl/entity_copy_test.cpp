@@ -68,4 +68,30 @@ TEST_F(EntityCopyTest, CopiedChildIsDrawnWhereItsWorldPositionReads) {
     }
 }
 
+TEST_F(EntityCopyTest, CopiesDrawTheirOwnBrushesAndDrawingLeavesTheDefaultShared) {
+    // A red square, and a copy of it given its own colour: each draws its own.
+    MeshRef red = square(255, 0, 0, -2, 0, 5, nullptr);
+    EntityRef copy = CopyEntity(red, nullptr);
+    PositionEntity(copy, 2, 0, 5, 0);
+    EntityColor(copy, 0, 255, 0);
+    // A cube whose brush was never changed: it shares the default, and drawing it reads the
+    // default without giving it a brush of its own.
+    MeshRef plain = CreateCube(nullptr);
+    PositionEntity(plain, 0, 2.5f, 5, 0);
+    ASSERT_TRUE(plain->brush.SharesDefault());
+
+    testseam::FrameCapture f = render();
+    EXPECT_TRUE(RectIs(f, 160 + 10, 220 + 10, 140, 140, kRed));
+    EXPECT_TRUE(RectIs(f, 480 + 10, 220 + 10, 140, 140, Rgb(0, 255, 0)));
+    EXPECT_FALSE(RectIs(f, 330, 10, 140, 100, kBlue)) << "the plain cube is drawn";
+    EXPECT_TRUE(plain->brush.SharesDefault());
+    EXPECT_EQ(red->brush.Read()->green, 0.0f) << "the source keeps its colour";
+
+    // Freed, the copy draws nothing and the others are as they were.
+    FreeEntity(copy);
+    f = render();
+    EXPECT_TRUE(RectIs(f, 480 + 10, 220 + 10, 140, 140, kBlue));
+    EXPECT_TRUE(RectIs(f, 160 + 10, 220 + 10, 140, 140, kRed));
+}
+
 } // namespace

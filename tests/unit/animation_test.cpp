@@ -617,6 +617,56 @@ TEST_F(WorldTest, CopiedMeshPosesItsOwnBonesAndSurfaces) {
     EXPECT_FLOAT_EQ(probe->pose_x, 5.0f);
 }
 
+TEST_F(WorldTest, CopiesShareWhatTheyDoNotChangeAndAnimateApart) {
+    addSurface(mesh, {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}});
+    weigh(probe, 0, 1.0f);
+    weigh(probe, 2, 1.0f);
+    MeshRef a = std::dynamic_pointer_cast<TMesh>(mesh->CopyEntity(nullptr));
+    MeshRef b = std::dynamic_pointer_cast<TMesh>(mesh->CopyEntity(nullptr));
+    ASSERT_TRUE(a && b);
+    const BoneRef pa = a->bones.First();
+    const BoneRef pb = b->bones.First();
+    ASSERT_TRUE(pa && pb);
+    // Shared: the rest-pose surfaces, the key tracks, the vertex influences, the brush default.
+    EXPECT_EQ(a->GetSurface(1), mesh->GetSurface(1));
+    EXPECT_EQ(pa->keys, probe->keys);
+    EXPECT_EQ(std::as_const(pa->verts_id).data(), std::as_const(probe->verts_id).data());
+    EXPECT_EQ(std::as_const(pb->verts_w).data(), std::as_const(probe->verts_w).data());
+    EXPECT_TRUE(pa->brush.SharesDefault());
+    // Each its own: the bones and the posed positions.
+    EXPECT_NE(pa, probe);
+    EXPECT_NE(a->anim_surf_list.First(), mesh->anim_surf_list.First());
+
+    // Each copy runs its own sequence at its own pace.
+    a->Animate(1, 1.0f, 0, 0);
+    b->Animate(1, 2.0f, 0, 0);
+    mesh->anim_update = 0;
+    TGlobal::UpdateWorld(1.0f);
+    TGlobal::UpdateWorld(1.0f);
+    EXPECT_FLOAT_EQ(a->anim_time, 2.0f);
+    EXPECT_FLOAT_EQ(b->anim_time, 4.0f);
+    EXPECT_FLOAT_EQ(pa->pose_x, 1.0f);
+    EXPECT_FLOAT_EQ(pb->pose_x, 2.0f);
+    expectVecNear(animPos(a, 0), {2.0f, 0.0f, 0.0f}, 1e-5f, "first copy");
+    expectVecNear(animPos(b, 0), {3.0f, 0.0f, 0.0f}, 1e-5f, "second copy");
+    expectVecNear(animPos(mesh, 0), {1.0f, 0.0f, 0.0f}, 1e-5f, "the source never posed");
+
+    // A change to one copy's influences or keys is its own: the others keep theirs.
+    pa->verts_w[0] = 0.0f;
+    EXPECT_EQ(std::as_const(probe->verts_w)[0], 1.0f);
+    EXPECT_EQ(std::as_const(pb->verts_w)[0], 1.0f);
+    EXPECT_NE(std::as_const(pa->verts_w).data(), std::as_const(pb->verts_w).data());
+    EXPECT_EQ(std::as_const(pb->verts_w).data(), std::as_const(probe->verts_w).data());
+    TAnimationKeys::SetKey(pa->OwnKeys().position, 1, 50.0f, 0.0f, 0.0f);
+    EXPECT_NE(pa->keys, probe->keys);
+    EXPECT_EQ(pb->keys, probe->keys);
+    a->SetAnimTime(1.0f, 0);
+    b->SetAnimTime(1.0f, 0);
+    EXPECT_FLOAT_EQ(pa->pose_x, 50.0f);
+    EXPECT_FLOAT_EQ(pb->pose_x, 1.0f);
+    expectVecNear(animPos(b, 0), {2.0f, 0.0f, 0.0f}, 1e-5f, "second copy, frame 1");
+}
+
 // ---- Commands ----
 
 #define COMMAND(name, result, ...)                                                                 \

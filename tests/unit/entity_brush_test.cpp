@@ -1,10 +1,17 @@
 // The brush record: defaults, settings, copies, texture layers and comparison.
 #include "engine/brush.h"
+#include "engine/commands_appearance.h"
+#include "engine/commands_mesh.h"
+#include "engine/mesh.h"
 #include "engine/texture.h"
 
 #include "entity_fixture.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -169,6 +176,157 @@ TEST_F(EntityBrushTest, EveryEntityOwnsADefaultBrushAndGetEntityBrushCopiesIt) {
     EXPECT_EQ(copy->green, 1.0f);
     FreeEntity(e);
     EXPECT_EQ(TBrush::GetEntityBrush(e), nullptr) << "a freed entity has no brush";
+}
+
+// ---- Copy-on-write: entities share one default brush until they change theirs ----
+
+// True when the brush holds exactly what a new brush holds, the two fields the comparison leaves
+// out included.
+bool isDefault(const TBrush& b) {
+    const BrushRef fresh = std::make_shared<TBrush>();
+    return TBrush::CompareBrushes(b.Copy(), fresh) == 1 && b.name.empty() && b.tex_frame == 0;
+}
+
+TEST_F(EntityBrushTest, NewEntitiesShareTheDefaultAndReadingItCopiesNothing) {
+    MeshRef a = CreateCube(nullptr);
+    EntityRef b = CreatePivot(nullptr);
+    ASSERT_TRUE(a->brush.SharesDefault());
+    ASSERT_TRUE(b->brush.SharesDefault());
+    EXPECT_EQ(a->brush.Read(), b->brush.Read()) << "one record for both";
+    // Reads: the const operations, the brush copy and the blending test.
+    const TEntity& ca = *a;
+    EXPECT_EQ(ca.brush->red, 1.0f);
+    EXPECT_EQ((*ca.brush).no_texs, 0);
+    BrushRef copy = TBrush::GetEntityBrush(a);
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(isDefault(*copy));
+    EXPECT_EQ(a->Alpha(nullptr), 0);
+    EXPECT_TRUE(a->brush.SharesDefault()) << "nothing read gave it a brush of its own";
+    // Two entities' brushes never compare equal, shared or not; nor does the shared one equal
+    // any handle but null's opposite.
+    EXPECT_NE(a->brush, b->brush);
+    EXPECT_NE(a->brush, TEntityBrush::Default());
+    EXPECT_NE(a->brush, nullptr);
+}
+
+TEST_F(EntityBrushTest, EverySetterGivesTheEntityItsOwnBrushAndLeavesTheOthers) {
+    const TextureRef tex = fakeTexture(4);
+    const BrushRef paint = TBrush::CreateBrush(0, 0, 255);
+    paint->name = "paint";
+    struct Case {
+        std::string what;
+        std::function<void(const EntityRef&)> set;
+        std::function<bool(const TBrush&)> changed;
+    };
+    const std::vector<Case> cases = {
+        {"EntityColor", [](const EntityRef& e) { EntityColor(e, 255, 0, 0); },
+         [](const TBrush& b) { return b.green == 0.0f && b.blue == 0.0f; }},
+        {"EntityAlpha", [](const EntityRef& e) { EntityAlpha(e, 0.5f); },
+         [](const TBrush& b) { return b.alpha == 0.5f; }},
+        {"EntityShininess", [](const EntityRef& e) { EntityShininess(e, 0.75f); },
+         [](const TBrush& b) { return b.shine == 0.75f; }},
+        {"EntityBlend", [](const EntityRef& e) { EntityBlend(e, 3); },
+         [](const TBrush& b) { return b.blend == 3; }},
+        {"EntityFX", [](const EntityRef& e) { EntityFX(e, 1); },
+         [](const TBrush& b) { return b.fx == 1; }},
+        {"EntityTexture", [&](const EntityRef& e) { EntityTexture(e, tex, 2, 1); },
+         [&](const TBrush& b) { return b.tex[1] == tex && b.no_texs == 2 && b.tex_frame == 2; }},
+        {"PaintEntity", [&](const EntityRef& e) { PaintEntity(e, paint); },
+         [](const TBrush& b) { return b.name == "paint" && b.red == 0.0f; }},
+        {"a write through the field", [](const EntityRef& e) { e->brush->BrushColor(0, 9, 0); },
+         [](const TBrush& b) { return b.red == 0.0f; }},
+        {"a handle taken from the field",
+         [](const EntityRef& e) {
+             BrushRef h = e->brush;
+             h->fx = 4;
+         },
+         [](const TBrush& b) { return b.fx == 4; }},
+    };
+    for (const Case& c : cases) {
+        MeshRef changed = CreateCube(nullptr);
+        MeshRef other = CreateCube(nullptr);
+        c.set(changed);
+        EXPECT_FALSE(changed->brush.SharesDefault()) << c.what;
+        EXPECT_TRUE(c.changed(*changed->brush.Read())) << c.what;
+        EXPECT_TRUE(other->brush.SharesDefault()) << c.what;
+        EXPECT_TRUE(isDefault(*other->brush.Read())) << c.what;
+        EXPECT_TRUE(isDefault(*TEntityBrush::Default())) << c.what << ": the default is untouched";
+        // The change is the entity's own from now on: a second one lands in the same record.
+        const TBrush* own = changed->brush.Read();
+        EntityAlpha(changed, 0.25f);
+        EXPECT_EQ(changed->brush.Read(), own) << c.what;
+        EXPECT_EQ(own->alpha, 0.25f) << c.what;
+    }
+}
+
+TEST_F(EntityBrushTest, CallsThatChangeNothingKeepTheBrushShared) {
+    MeshRef m = CreateCube(nullptr);
+    EntityTexture(m, nullptr, 0, 0);
+    EntityTexture(m, fakeTexture(1), 0, 8);
+    EntityTexture(m, fakeTexture(1), 0, -1);
+    PaintEntity(m, nullptr);
+    EXPECT_TRUE(m->brush.SharesDefault());
+}
+
+TEST_F(EntityBrushTest, AHandleTakenFromTheFieldFollowsTheEntitysBrush) {
+    EntityRef e = CreatePivot(nullptr);
+    BrushRef h = e->brush;
+    EXPECT_EQ(e->brush, h);
+    EntityColor(e, 0, 255, 0);
+    EXPECT_EQ(h->red, 0.0f) << "the handle is the entity's own brush";
+    // A brush given to the field becomes the entity's own, shared with the giver as before.
+    BrushRef given = TBrush::CreateBrush(1, 2, 3);
+    e->brush = given;
+    EntityAlpha(e, 0.5f);
+    EXPECT_EQ(given->alpha, 0.5f);
+}
+
+TEST_F(EntityBrushTest, ACopySharesTheDefaultOrTakesItsOwnCopyOfAChangedBrush) {
+    MeshRef plain = CreateCube(nullptr);
+    MeshRef plain_copy = std::static_pointer_cast<TMesh>(CopyEntity(plain, nullptr));
+    EXPECT_TRUE(plain_copy->brush.SharesDefault());
+
+    const TextureRef tex = fakeTexture(2);
+    MeshRef red = CreateCube(nullptr);
+    EntityColor(red, 255, 0, 0);
+    EntityTexture(red, tex, 1, 0);
+    MeshRef red_copy = std::static_pointer_cast<TMesh>(CopyEntity(red, nullptr));
+    ASSERT_TRUE(red_copy->brush);
+    EXPECT_FALSE(red_copy->brush.SharesDefault());
+    EXPECT_NE(red_copy->brush.Read(), red->brush.Read()) << "a record of its own";
+    EXPECT_EQ(red_copy->brush->tex[0], tex) << "the same texture";
+    EXPECT_EQ(TBrush::CompareBrushes(TBrush::GetEntityBrush(red_copy), TBrush::GetEntityBrush(red)),
+              1);
+    // Changing either leaves the other alone.
+    EntityColor(red_copy, 0, 0, 255);
+    EXPECT_EQ(red->brush.Read()->red, 1.0f);
+    EntityColor(plain_copy, 0, 255, 0);
+    EXPECT_TRUE(plain->brush.SharesDefault());
+    EXPECT_TRUE(isDefault(*TEntityBrush::Default()));
+}
+
+TEST_F(EntityBrushTest, FreedEntitiesHaveNoBrushWhetherTheyShared) {
+    MeshRef shared = CreateCube(nullptr);
+    MeshRef own = CreateCube(nullptr);
+    MeshRef stays = CreateCube(nullptr);
+    EntityColor(own, 1, 2, 3);
+    FreeEntity(shared);
+    FreeEntity(own);
+    for (const MeshRef& m : {shared, own}) {
+        EXPECT_EQ(m->brush, nullptr);
+        EXPECT_FALSE(m->brush.SharesDefault());
+        EXPECT_EQ(TBrush::GetEntityBrush(m), nullptr);
+        // The operations themselves, past the commands' freed check, find no brush to write.
+        EXPECT_EQ(m->EntityColor(0, 0, 0), 0);
+        EXPECT_EQ(m->EntityTexture(fakeTexture(1), 0, 0), 0);
+        EXPECT_EQ(m->PaintEntity(TBrush::CreateBrush(0, 0, 0)), 0);
+        EXPECT_EQ(m->brush, nullptr);
+        // A copy of a freed mesh draws with the default.
+        MeshRef copy = std::static_pointer_cast<TMesh>(m->CopyEntity(nullptr));
+        EXPECT_TRUE(copy->brush.SharesDefault());
+    }
+    EXPECT_TRUE(stays->brush.SharesDefault());
+    EXPECT_TRUE(isDefault(*TEntityBrush::Default()));
 }
 
 } // namespace

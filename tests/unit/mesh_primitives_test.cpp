@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -392,6 +394,44 @@ TEST_F(PrimitivesTest, NormalsPerShape) {
         EXPECT_FLOAT_EQ(std::fabs(cap->VertexNY(v)), 1.0f);
         EXPECT_EQ(cap->VertexNZ(v), 0.0f);
     }
+}
+
+TEST_F(PrimitivesTest, ShapesHoldNoSpareCapacityAndGrowWhenEdited) {
+    const std::vector<std::pair<const char*, std::function<MeshRef()>>> shapes = {
+        {"cube", [] { return TMesh::CreateCube(nullptr); }},
+        {"sphere", [] { return TMesh::CreateSphere(8, nullptr); }},
+        {"cylinder", [] { return TMesh::CreateCylinder(8, 1, nullptr); }},
+        {"cone", [] { return TMesh::CreateCone(8, 1, nullptr); }},
+    };
+    for (const auto& [what, make] : shapes) {
+        MeshRef m = make();
+        for (int i = 1; i <= m->CountSurfaces(); ++i) {
+            const TSurface& s = *m->GetSurface(i);
+            const auto verts = std::size_t(s.no_verts), tris = std::size_t(s.no_tris);
+            EXPECT_EQ(s.vert_coords.size(), 3 * verts) << what;
+            EXPECT_EQ(s.vert_norm.size(), 3 * verts) << what;
+            EXPECT_EQ(s.vert_tex_coords0.size(), 2 * verts) << what;
+            EXPECT_EQ(s.vert_tex_coords1.size(), 2 * verts) << what;
+            EXPECT_EQ(s.vert_col.size(), 4 * verts) << what;
+            EXPECT_EQ(s.tris.size(), 3 * tris) << what;
+            EXPECT_GT(s.vert_capacity, s.no_verts) << what;
+        }
+    }
+    // Edited afterwards, the cube grows back to its capacity and keeps what it held.
+    MeshRef cube = TMesh::CreateCube(nullptr);
+    SurfaceRef s = cube->GetSurface(1);
+    const float x23 = s->VertexX(23), nz23 = s->VertexNZ(23);
+    EXPECT_EQ(s->AddVertex(5, 6, 7, 0.5f, 0.25f, 0), 24);
+    EXPECT_EQ(s->vert_coords.size(), std::size_t(s->vert_capacity) * 3);
+    EXPECT_EQ(s->vert_col.size(), std::size_t(s->vert_capacity) * 4);
+    EXPECT_EQ(s->AddTriangle(0, 1, 24), 13);
+    EXPECT_EQ(s->tris.size(), std::size_t(s->tri_capacity) * 3);
+    EXPECT_EQ(s->VertexX(23), x23);
+    EXPECT_EQ(s->VertexNZ(23), nz23);
+    EXPECT_EQ(s->VertexZ(24), 7.0f);
+    EXPECT_EQ(s->VertexRed(24), 255.0f);
+    EXPECT_EQ(s->TriangleVertex(12, 2), 24);
+    EXPECT_EQ(s->VertexU(24, 1), 0.0f) << "the second set starts at 0";
 }
 
 } // namespace
