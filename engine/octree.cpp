@@ -48,7 +48,7 @@ long long FullTreeNodes(int max_levels, long long limit) {
     return total;
 }
 
-void RefuseBuild(int max_polys, int max_levels, const char* what) {
+void RefuseBuild(int max_polys, int max_levels, const std::string& what) {
     Warning("CreateOctree: max_polys " + std::to_string(max_polys) + " with max_levels " +
             std::to_string(max_levels) + " needs more than " + what +
             "; no octree built, the mesh keeps the one it had");
@@ -99,7 +99,7 @@ class OctreeBuild {
                 }
             }
             if (nodes + 8 * I64(want.size()) > node_allowance_) {
-                if (explicit_) return Refuse("nodes");
+                if (explicit_) return Refuse(std::to_string(node_allowance_) + " nodes");
                 std::stable_sort(want.begin(), want.end(), [&](std::size_t p, std::size_t q) {
                     return level[p].count > level[q].count;
                 });
@@ -127,7 +127,8 @@ class OctreeBuild {
                 Split(*p.node, list(p), next_lists, counts);
                 const long long size = I64(next_lists.size() - start);
                 if (held + size > entry_allowance_) {
-                    if (explicit_) return Refuse("list entries");
+                    if (explicit_)
+                        return Refuse(std::to_string(entry_allowance_) + " list entries");
                     next_lists.resize(start);
                     split[i] = 0;
                     held += I64(p.count);
@@ -153,8 +154,8 @@ class OctreeBuild {
     }
 
     long long Entries() const { return entries_; }
-    // What an explicit build ran short of ("nodes" or "list entries"), when Run refused it.
-    const char* Refused() const { return refused_; }
+    // What an explicit build ran short of ("2097152 nodes", say), when Run refused it.
+    const std::string& Refused() const { return refused_; }
 
   private:
     // A node of the level being built and its list (a stretch of that level's lists).
@@ -171,7 +172,7 @@ class OctreeBuild {
     long long node_allowance_ = 0;
     long long entry_allowance_ = 0;
     long long entries_ = 0;
-    const char* refused_ = "";
+    std::string refused_;
     // Which triangle indices the current count has seen (those marked with stamp_).
     std::vector<unsigned> seen_;
     unsigned stamp_ = 0;
@@ -211,8 +212,8 @@ class OctreeBuild {
         return false;
     }
 
-    bool Refuse(const char* what) {
-        refused_ = what;
+    bool Refuse(std::string what) {
+        refused_ = std::move(what);
         return false;
     }
 
@@ -350,7 +351,7 @@ int TOctree::CreateOctree(const MeshRef& mesh, int max_polys, int max_levels) {
         RuntimeError("Octree cannot be created - max_polys or max_levels must be greater than 0");
     }
     if (max_levels > 0 && max_polys == 0 && FullTreeNodes(max_levels, kMaxExplicitNodes) < 0) {
-        RefuseBuild(max_polys, max_levels, (std::to_string(kMaxExplicitNodes) + " nodes").c_str());
+        RefuseBuild(max_polys, max_levels, std::to_string(kMaxExplicitNodes) + " nodes");
         return 0;
     }
 
@@ -396,10 +397,7 @@ int TOctree::CreateOctree(const MeshRef& mesh, int max_polys, int max_levels) {
 
     OctreeBuild build(table, max_polys, max_levels);
     if (!build.Run(*root)) {
-        const std::string what = std::string(build.Refused()) == "nodes"
-                                     ? std::to_string(kMaxExplicitNodes) + " nodes"
-                                     : std::to_string(kMaxExplicitEntries) + " list entries";
-        RefuseBuild(max_polys, max_levels, what.c_str());
+        RefuseBuild(max_polys, max_levels, build.Refused());
         return 0;
     }
     if (table->leaf_entries.capacity() >

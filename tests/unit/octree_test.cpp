@@ -518,8 +518,13 @@ TEST_F(OctreeTest, ExplicitLimitsAreHonouredOrRefused) {
     // Seven levels would take 2,396,745 nodes, more than a build may make: refused, and the
     // mesh keeps the tree it had.
     const OctreeRef before = m->octree;
+    testseam::ForgetWarnings();
+    ::testing::internal::CaptureStderr();
     CreateOctree(m, 0, 7);
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(m->octree, before);
+    EXPECT_NE(said.find("max_levels 7"), std::string::npos) << said;
+    EXPECT_NE(said.find("2097152 nodes"), std::string::npos) << said;
     // A split limit with a deep explicit level limit around a shared point: honoured as far as
     // float resolution can cut the boxes, so the build ends and the tree answers picks.
     const Vec3 hub = kFanHub;
