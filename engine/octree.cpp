@@ -303,7 +303,12 @@ class OctreeBuild {
                 for (int k = 0; k < 3 && side; ++k) {
                     side = upper[k] ? b.max[k] > centre[k] : b.min[k] <= centre[k];
                 }
-                if (side && Reaches(i, box)) out.push_back(i);
+                if (!side) continue;
+                // Within this box on two axes: it touches the box (see Reaches).
+                const int inside = int(b.min[0] >= box.min[0] && b.max[0] <= box.max[0]) +
+                                   int(b.min[1] >= box.min[1] && b.max[1] <= box.max[1]) +
+                                   int(b.min[2] >= box.min[2] && b.max[2] <= box.max[2]);
+                if (inside >= 2 || Reaches(i, box)) out.push_back(i);
             }
             counts[std::size_t(c)] = out.size() - start;
         }
