@@ -80,10 +80,18 @@ class OctreeBuild {
     bool Run(TOctree& root) {
         // The lists of the level being split lie one after another in `lists`, those of the
         // next level in `next_lists`; the two change places level by level.
-        std::vector<int> lists(table_->triangles.size()), next_lists;
-        // The leaves' lists together hold each triangle about twice.
-        table_->leaf_entries.reserve(lists.size() * 2);
+        const std::size_t n = table_->triangles.size();
+        // Both take room for the most a level of a default build can hold, once: a level
+        // writes where the level before last did, so its pages are touched once per build, not
+        // once per level. (Room not written to costs address space only.)
+        const std::size_t room = n * std::size_t(TOctree::kEntriesPerTriangle) + 64;
+        std::vector<int> lists, next_lists;
+        lists.reserve(room);
+        next_lists.reserve(room);
+        lists.resize(n);
         std::iota(lists.begin(), lists.end(), 0);
+        // The leaves' lists together hold each triangle about twice.
+        table_->leaf_entries.reserve(n * 2);
         std::vector<Pending> level{{&root, 0, lists.size()}};
         long long nodes = 1;
         bool spent = false;
@@ -117,9 +125,6 @@ class OctreeBuild {
             }
             std::vector<Pending> next;
             next_lists.clear();
-            // A split list lands in about twice as many entries; reserved, the next level's
-            // lists are written once.
-            next_lists.reserve(lists.size() * 2);
             for (std::size_t i : want) {
                 Pending& p = level[i];
                 const std::size_t start = next_lists.size();
@@ -359,6 +364,10 @@ int TOctree::CreateOctree(const MeshRef& mesh, int max_polys, int max_levels) {
         RefuseBuild(max_polys, max_levels, std::to_string(kMaxExplicitNodes) + " nodes");
         return 0;
     }
+
+    // A build without a level limit is never refused: the old tree goes first, so the two are
+    // not held at once (copies of the mesh that share it keep it).
+    if (max_levels == 0) mesh->octree.reset();
 
     // The table: every triangle of every surface, in mesh order, as it stands now.
     auto table = std::make_shared<OctreeTriangles>();
