@@ -5,23 +5,15 @@
 
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <vector>
 
 namespace imagefile {
 namespace {
 
 // In the order they are tried. TGA files have no signature and the TGA entry takes any file,
-// so it stays last: a new format goes before it.
+// so it stays last: a new format goes before it (a unit test checks it).
 constexpr const ImageFormat* kImageFormats[] = {&kPng, &kJpeg, &kBmp, &kTga};
-
-// The TGA entry once, at the end: any format after it would never be tried.
-constexpr bool TgaIsLastAndOnce() {
-    int seen = 0;
-    for (const ImageFormat* format : kImageFormats) seen += format == &kTga;
-    return seen == 1 && kImageFormats[std::size(kImageFormats) - 1] == &kTga;
-}
-static_assert(TgaIsLastAndOnce(),
-              "kTga takes any file: it must be the last entry, and the only one");
 
 // The format of the file, or null with why none is.
 const ImageFormat* formatOf(const std::uint8_t* data, std::size_t size, std::string& why) {
@@ -59,6 +51,11 @@ bool readImageFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
 }
 
 } // namespace
+
+std::span<const ImageFormat* const> ImageFormats() {
+    return kImageFormats;
+}
+
 } // namespace imagefile
 
 using namespace imagefile;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace imagefile {
@@ -31,6 +32,9 @@ extern const ImageFormat kJpeg;
 extern const ImageFormat kBmp;
 // TGA files have no signature: this entry takes any file, so it comes last in the table.
 extern const ImageFormat kTga;
+
+// The formats in the order files are tried against them; kTga is the last entry, and there once.
+std::span<const ImageFormat* const> ImageFormats();
 
 // Image files beyond this size are refused whole.
 inline constexpr std::size_t kMaxImageFileBytes = std::size_t(256) << 20;

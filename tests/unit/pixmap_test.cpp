@@ -1,4 +1,5 @@
 #include "platform/pixmap.h"
+#include "platform/pixmap_formats.h"
 
 #include "image_writer.h"
 #include "temp_dir.h"
@@ -877,6 +878,19 @@ TEST(PixmapTest, BadFilesYieldNullWithAReason) {
         EXPECT_TRUE(load(*file));
         EXPECT_EQ(CheckImageFile(tmp.write("good.bin", *file)), "");
     }
+}
+
+} // namespace
+
+namespace {
+
+// TGA files have no signature and its entry takes any file: a format after it would never be
+// tried.
+TEST(PixmapTest, TheTgaEntryIsTriedLastAndOnce) {
+    const auto formats = imagefile::ImageFormats();
+    ASSERT_FALSE(formats.empty());
+    EXPECT_EQ(formats.back(), &imagefile::kTga);
+    EXPECT_EQ(std::count(formats.begin(), formats.end(), &imagefile::kTga), 1);
 }
 
 } // namespace
