@@ -46,17 +46,6 @@ class EllipsoidMap {
     TMatrix mat_;
 };
 
-// False when the triangle (the target's own space) lies wholly outside box on some axis: the
-// pass cannot reach it.
-inline bool MayReach(const AABB& box, const TVector (&c)[3]) {
-    return !((c[0].x > box.max[0] && c[1].x > box.max[0] && c[2].x > box.max[0]) ||
-             (c[0].x < box.min[0] && c[1].x < box.min[0] && c[2].x < box.min[0]) ||
-             (c[0].y > box.max[1] && c[1].y > box.max[1] && c[2].y > box.max[1]) ||
-             (c[0].y < box.min[1] && c[1].y < box.min[1] && c[2].y < box.min[1]) ||
-             (c[0].z > box.max[2] && c[1].z > box.max[2] && c[2].z > box.max[2]) ||
-             (c[0].z < box.min[2] && c[1].z < box.min[2] && c[2].z < box.min[2]));
-}
-
 // One triangle (corners in the target's own space, within the pass's reach) against the move;
 // a nearer contact takes surf and tri, and order, the triangle's place in mesh order. One
 // met exactly as near as the nearest so far takes its place when it comes earlier in mesh
@@ -89,7 +78,8 @@ void CheckMeshTriangles(TCollisionPacket& packet) {
         const TriangleReader reader(*surf, mesh->DrawnCoords(*surf));
         for (int t = 0; t < reader.Count(); ++t, ++order) {
             reader.Corners(t, c);
-            if (MayReach(packet.box, c)) CheckCorners(packet, map, c, surf, t, order);
+            if (MayMeetBox(packet.box, c[0], c[1], c[2]))
+                CheckCorners(packet, map, c, surf, t, order);
         }
     }
 }
@@ -101,7 +91,8 @@ void CheckTreeTriangles(TCollisionPacket& packet, const TOctree& tree, std::span
     for (int i : tris) {
         const OctreeTriangles::Triangle& t = tree.TriangleAt(i);
         const TVector c[3] = {t.corners[0], t.corners[1], t.corners[2]};
-        if (MayReach(packet.box, c)) CheckCorners(packet, map, c, tree.SurfaceOf(t), t.tri, i);
+        if (MayMeetBox(packet.box, c[0], c[1], c[2]))
+            CheckCorners(packet, map, c, tree.SurfaceOf(t), t.tri, i);
     }
 }
 

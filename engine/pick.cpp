@@ -137,17 +137,6 @@ AABB segmentBox(const TVector& a, const TVector& b) {
                 {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
 }
 
-// False when the triangle lies wholly beyond box on some axis: no segment within it can meet
-// the triangle.
-inline bool mayMeet(const AABB& box, const TVector& c0, const TVector& c1, const TVector& c2) {
-    return !((c0.x > box.max[0] && c1.x > box.max[0] && c2.x > box.max[0]) ||
-             (c0.x < box.min[0] && c1.x < box.min[0] && c2.x < box.min[0]) ||
-             (c0.y > box.max[1] && c1.y > box.max[1] && c2.y > box.max[1]) ||
-             (c0.y < box.min[1] && c1.y < box.min[1] && c2.y < box.min[1]) ||
-             (c0.z > box.max[2] && c1.z > box.max[2] && c2.z > box.max[2]) ||
-             (c0.z < box.min[2] && c1.z < box.min[2] && c2.z < box.min[2]));
-}
-
 // All ten results, for EntityVisible to put back.
 struct PickResults {
     float x, y, z, nx, ny, nz, time;
@@ -277,7 +266,7 @@ int TPick::PickTriangles(const TVector& a, const TVector& b, const TOctree& tree
     for (int i : tris) {
         const OctreeTriangles::Triangle& t = tree.TriangleAt(i);
         const std::array<TVector, 3>& c = t.corners;
-        if (mayMeet(reach, c[0], c[1], c[2]) &&
+        if (MayMeetBox(reach, c[0], c[1], c[2]) &&
             PickTriangle(a, b, c[0], c[1], c[2], mesh, tree.SurfaceOf(t), t.tri, best)) {
             result = 1;
         }
@@ -333,7 +322,7 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
             forEachTriangle(
                 *mesh, [](const TVector& v) { return v; },
                 [&](const SurfaceRef& surf, int tri, const TVector(&corner)[3]) {
-                    if (mayMeet(reach, corner[0], corner[1], corner[2]))
+                    if (MayMeetBox(reach, corner[0], corner[1], corner[2]))
                         PickTriangle(la, lb, corner[0], corner[1], corner[2], mesh, surf, tri,
                                      best);
                 });

@@ -2,6 +2,7 @@
 // and the octree build that visit every triangle of a mesh.
 #pragma once
 
+#include "engine/math/geometry.h"
 #include "engine/math/vector.h"
 #include "engine/surface.h"
 
@@ -46,3 +47,14 @@ class TriangleReader {
     int count_;
     std::size_t usable_;
 };
+
+// False when the triangle a, b, c lies wholly beyond box on some axis: nothing within the box
+// (a pick segment, a collision pass's sweep) can meet it. NaN corners are never rejected.
+inline bool MayMeetBox(const AABB& box, const TVector& a, const TVector& b, const TVector& c) {
+    return !((a.x > box.max[0] && b.x > box.max[0] && c.x > box.max[0]) ||
+             (a.x < box.min[0] && b.x < box.min[0] && c.x < box.min[0]) ||
+             (a.y > box.max[1] && b.y > box.max[1] && c.y > box.max[1]) ||
+             (a.y < box.min[1] && b.y < box.min[1] && c.y < box.min[1]) ||
+             (a.z > box.max[2] && b.z > box.max[2] && c.z > box.max[2]) ||
+             (a.z < box.min[2] && b.z < box.min[2] && c.z < box.min[2]));
+}
