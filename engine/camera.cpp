@@ -1,6 +1,5 @@
 #include "engine/camera.h"
 
-#include "engine/commands_camera.h"
 #include "engine/flags.h"
 #include "engine/global.h"
 #include "engine/mesh.h"
@@ -40,7 +39,7 @@ Bounds perspectiveBounds(float fovy, float aspect, float near_range) {
 
 CameraRef TCamera::CreateCamera(const EntityRef& parent) {
     CameraRef c = Make<TCamera>();
-    ::CameraViewport(c, 0, 0, GraphicsWidth(), GraphicsHeight());
+    c->CameraViewport(0, 0, GraphicsWidth(), GraphicsHeight());
     c->viewport_set = false; // the display's, not the program's
     c->class_name = "Camera";
     c->PlaceNew(parent);

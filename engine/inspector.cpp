@@ -1,7 +1,6 @@
 #include "engine/inspector.h"
 
 #include "engine/camera.h"
-#include "engine/commands_entity.h"
 #include "engine/entity.h"
 #include "engine/mesh.h"
 #include "engine/text2d.h"
@@ -165,7 +164,7 @@ int TDebug::BoundingSphere(const EntityRef& ent) {
     sphere->EntityColor(255, 255, 0);
 
     const TSphere bounds = ent->BoundingSphere();
-    PositionEntity(sphere, bounds.centre.x, bounds.centre.y, bounds.centre.z, 1);
-    ScaleEntity(sphere, bounds.radius, bounds.radius, bounds.radius, 0);
+    sphere->PositionEntity(bounds.centre.x, bounds.centre.y, bounds.centre.z, 1);
+    sphere->ScaleEntity(bounds.radius, bounds.radius, bounds.radius, 0);
     return 0;
 }

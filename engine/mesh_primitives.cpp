@@ -11,7 +11,6 @@
 // from the accumulated one (about 450), which the trigonometry and the float additions leave a
 // few units in the last place away. Vertices on the seam are then at exactly the same
 // positions, and UpdateNormals smooths across it.
-#include "engine/commands_mesh.h"
 #include "engine/mesh.h"
 #include "platform/mathfn.h"
 
@@ -35,12 +34,12 @@ Point onSphere(float h, float p) {
 }
 
 int vertex(const SurfaceRef& s, const Point& p, float u, float v) {
-    return AddVertex(s, p.x, p.y, p.z, u, v, 0.0f);
+    return s->AddVertex(p.x, p.y, p.z, u, v, 0.0f);
 }
 
 // Planar texture coordinates of the cylinder caps and the cone base: (x/2 + 0.5, z/2 + 0.5).
 int capVertex(const SurfaceRef& s, const Point& p) {
-    return AddVertex(s, p.x, p.y, p.z, p.x / 2.0f + 0.5f, p.z / 2.0f + 0.5f, 0.0f);
+    return s->AddVertex(p.x, p.y, p.z, p.x / 2.0f + 0.5f, p.z / 2.0f + 0.5f, 0.0f);
 }
 
 // The finished shape with its surfaces' spare capacity given back: a shape is made whole, and
@@ -121,8 +120,8 @@ void sphereOctahedron(const SurfaceRef& s, float div, float udiv) {
         h += div;
         u -= udiv;
         const int q4 = vertex(s, ring(nextHeading(h, step, 4), 0.0f), u, 0.5f);
-        AddTriangle(s, q1, q3, q4);
-        AddTriangle(s, q4, q3, q2);
+        s->AddTriangle(q1, q3, q4);
+        s->AddTriangle(q4, q3, q2);
     }
 }
 
@@ -141,8 +140,8 @@ void sphereCaps(const SurfaceRef& s, int segments, float div, float udiv, float 
         p = onSphere(nextHeading(h, step, steps), div);
         const int q5 = vertex(s, p, u, vdiv);
         const int q6 = vertex(s, Point{p.x, -p.y, p.z}, u, 1.0f - vdiv);
-        AddTriangle(s, q1, q3, q5);
-        AddTriangle(s, q6, q4, q2);
+        s->AddTriangle(q1, q3, q5);
+        s->AddTriangle(q6, q4, q2);
     }
 }
 
@@ -162,8 +161,8 @@ void sphereBands(const SurfaceRef& s, int segments, float div, float udiv, float
             const int q8 = vertex(s, onSphere(h, p_lower), u, v_lower);
             const int q9 = vertex(s, onSphere(h_next, p_upper), u - udiv, v_upper);
             const int q10 = vertex(s, onSphere(h_next, p_lower), u - udiv, v_lower);
-            AddTriangle(s, q9, q7, q8);
-            AddTriangle(s, q10, q9, q8);
+            s->AddTriangle(q9, q7, q8);
+            s->AddTriangle(q10, q9, q8);
             k += 1.0f;
             v_upper += vdiv;
         }
@@ -217,8 +216,8 @@ MeshRef TMesh::CreateCylinder(int segments, int solid, const EntityRef& parent) 
         for (int i = 2; i <= segments - 1; ++i) {
             const int ti = capVertex(cap, ring(a[std::size_t(i)], 1.0f));
             const int bi = capVertex(cap, ring(a[std::size_t(i)], -1.0f));
-            AddTriangle(cap, t0, t_prev, ti);
-            AddTriangle(cap, bi, b_prev, b0);
+            cap->AddTriangle(t0, t_prev, ti);
+            cap->AddTriangle(bi, b_prev, b0);
             t_prev = ti;
             b_prev = bi;
         }
@@ -236,8 +235,8 @@ MeshRef TMesh::CreateCylinder(int segments, int solid, const EntityRef& parent) 
         u -= udiv;
     }
     for (std::size_t i = 1; i < top.size(); ++i) {
-        AddTriangle(side, top[i], top[i - 1], bot[i - 1]);
-        AddTriangle(side, bot[i], top[i], bot[i - 1]);
+        side->AddTriangle(top[i], top[i - 1], bot[i - 1]);
+        side->AddTriangle(bot[i], top[i], bot[i - 1]);
     }
     shape.mesh->UpdateNormals();
     return fitted(shape.mesh);
@@ -258,18 +257,18 @@ MeshRef TMesh::CreateCone(int segments, int solid, const EntityRef& parent) {
     const int cap0 = base ? capVertex(base, ring(a[0], -1.0f)) : 0;
     const int base1 = vertex(side, ring(a[1], -1.0f), 1.0f - udiv, 1.0f);
     int cap_prev = base ? capVertex(base, ring(a[1], -1.0f)) : 0;
-    AddTriangle(side, base1, apex1, base_prev);
+    side->AddTriangle(base1, apex1, base_prev);
     base_prev = base1;
     for (int i = 2; i <= segments; ++i) {
         u -= udiv;
         const Point rim = ring(a[std::size_t(i)], -1.0f);
         const int apex_i = vertex(side, apex, u - udiv / 2.0f, 0.0f);
         const int base_i = vertex(side, rim, u - udiv, 1.0f);
-        AddTriangle(side, base_i, apex_i, base_prev);
+        side->AddTriangle(base_i, apex_i, base_prev);
         base_prev = base_i;
         if (base) {
             const int cap_i = capVertex(base, rim);
-            AddTriangle(base, cap_i, cap_prev, cap0);
+            base->AddTriangle(cap_i, cap_prev, cap0);
             cap_prev = cap_i;
         }
     }
