@@ -27,7 +27,7 @@ void TQuendor2D::Text(int x, int y, const std::string& text) {
     glstate::Enable(GL_BLEND, false);
     glstate::Enable(GL_LIGHTING, true);
     glstate::TextureEnable(GL_TEXTURE_2D, false);
-    glstate::MatrixMode(GL_TEXTURE); // as the command has always left it
+    glstate::MatrixMode(GL_TEXTURE); // the mode Text leaves (text2d.h)
 }
 
 int TQuendor2D::MouseXSpeed() {
