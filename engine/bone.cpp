@@ -1,5 +1,6 @@
 #include "engine/bone.h"
 
+#include "engine/field_sizes.h"
 #include "engine/mesh.h"
 
 #include <algorithm>
@@ -98,6 +99,8 @@ int TBone::UpdateMat(int load_identity) {
     return 0;
 }
 
+LAPIZ_FIELD_SIZE(TBone, 880);
+
 EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
     BoneRef c = New();
     // Children first, under the new bone.
@@ -105,56 +108,14 @@ EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
     // Parent and entity list; the matrices follow once the local transform is copied.
     c->PlaceCopy(*this, new_parent);
 
-    c->px = px;
-    c->py = py;
-    c->pz = pz;
-    c->sx = sx;
-    c->sy = sy;
-    c->sz = sz;
-    c->rx = rx;
-    c->ry = ry;
-    c->rz = rz;
-    c->qw = qw;
-    c->qx = qx;
-    c->qy = qy;
-    c->qz = qz;
-    c->name = name;
-    c->class_name = class_name;
-    c->order = order;
+    // A bone takes no pick, fade, collision or animation settings: those keep their defaults.
+    static_cast<TEntityPlacement&>(*c) = *this;
+    // A copy is shown.
     c->hide = 0;
-
-    c->rest_px = rest_px;
-    c->rest_py = rest_py;
-    c->rest_pz = rest_pz;
-    c->rest_sx = rest_sx;
-    c->rest_sy = rest_sy;
-    c->rest_sz = rest_sz;
-    c->rest_rx = rest_rx;
-    c->rest_ry = rest_ry;
-    c->rest_rz = rest_rz;
-    c->rest_qw = rest_qw;
-    c->rest_qx = rest_qx;
-    c->rest_qy = rest_qy;
-    c->rest_qz = rest_qz;
-    c->no_verts = no_verts;
-    c->verts_id = verts_id;
-    c->verts_w = verts_w;
-    c->keys = keys;
-    c->pose_x = pose_x;
-    c->pose_y = pose_y;
-    c->pose_z = pose_z;
-    c->pose_sx = pose_sx;
-    c->pose_sy = pose_sy;
-    c->pose_sz = pose_sz;
-    c->pose_qw = pose_qw;
-    c->pose_qx = pose_qx;
-    c->pose_qy = pose_qy;
-    c->pose_qz = pose_qz;
-    c->inv_mat = inv_mat.Copy();
-    c->skin_mat = skin_mat;
-    c->pose_local = pose_local;
-    c->has_pose_local = has_pose_local;
-    std::copy(std::begin(pose_local_of_), std::end(pose_local_of_), std::begin(c->pose_local_of_));
+    static_cast<TBoneRest&>(*c) = *this;
+    // The influences and the key track are shared until either bone changes them.
+    static_cast<TBoneSkin&>(*c) = *this;
+    static_cast<TBonePose&>(*c) = *this;
     // The copy's global matrix from its parent's and its local transform, then its descendants'.
     c->Rebuild();
     return c;

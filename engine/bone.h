@@ -102,16 +102,21 @@ template <class T> class TSharedArray {
     std::shared_ptr<std::vector<T>> items_; // null while empty
 };
 
-class TBone : public TEntity {
-  public:
-    // Rest (bind) pose relative to the parent: position (`rest_pz` holds the negated z, like
-    // `pz`), scale (a component left at 0 counts as 1: a bone built without a scale is unscaled),
-    // angles (kept and copied; posing does not use them), rotation quaternion in command
-    // coordinates as read from the file.
+// A bone's own fields, in three groups, each of which a bone's copy takes whole.
+
+// Rest (bind) pose relative to the parent: position (`rest_pz` holds the negated z, like `pz`),
+// scale (a component left at 0 counts as 1: a bone built without a scale is unscaled), angles
+// (kept and copied; posing does not use them), rotation quaternion in command coordinates as
+// read from the file.
+struct TBoneRest {
     float rest_px = 0.0f, rest_py = 0.0f, rest_pz = 0.0f;
     float rest_sx = 0.0f, rest_sy = 0.0f, rest_sz = 0.0f;
     float rest_rx = 0.0f, rest_ry = 0.0f, rest_rz = 0.0f;
     float rest_qw = 0.0f, rest_qx = 0.0f, rest_qy = 0.0f, rest_qz = 0.0f;
+};
+
+// What skinning takes from the bone: its vertex influences, key track and bind matrices.
+struct TBoneSkin {
     // Vertex influences: the first `no_verts` entries of `verts_id` (the mesh's shared vertex
     // numbering) and of `verts_w` (their weights). Copies of the bone share them until one
     // changes them.
@@ -128,6 +133,10 @@ class TBone : public TEntity {
     // x T x R x S of the pose. Skinning reads it; `mat` is the bone's global matrix as for any
     // entity. All elements 0 until the loader sets it.
     TMatrix skin_mat;
+};
+
+// The last computed pose.
+struct TBonePose {
     // Position, scale and rotation of the last computed pose, command coordinates.
     float pose_x = 0.0f, pose_y = 0.0f, pose_z = 0.0f;
     float pose_sx = 1.0f, pose_sy = 1.0f, pose_sz = 1.0f;
@@ -140,6 +149,13 @@ class TBone : public TEntity {
     TMatrix pose_local;
     bool has_pose_local = false;
 
+  protected:
+    // The local transform pose_local stands for: px, py, pz, rx, ry, rz, sx, sy, sz.
+    float pose_local_of_[9] = {};
+};
+
+class TBone : public TEntity, public TBoneRest, public TBoneSkin, public TBonePose {
+  public:
     // A new bone with the defaults above, in no list and without a class name (the loader sets
     // "Bone"). It must be placed (AddParent, EntityListAdd) by its maker.
     static BoneRef New();
@@ -175,7 +191,5 @@ class TBone : public TEntity {
     TBone() = default;
 
   private:
-    // The local transform pose_local stands for: px, py, pz, rx, ry, rz, sx, sy, sz.
-    float pose_local_of_[9] = {};
     bool PoseLocalHolds() const;
 };

@@ -1,25 +1,16 @@
 #include "engine/brush.h"
 
 #include "engine/entity.h"
+#include "engine/field_sizes.h"
 #include "engine/surface.h"
 #include "engine/texture.h"
 
 #include <memory>
 
+LAPIZ_FIELD_SIZE(TBrush, 208);
+
 BrushRef TBrush::Copy() const {
-    auto b = std::make_shared<TBrush>();
-    b->no_texs = no_texs;
-    b->name = name;
-    b->red = red;
-    b->green = green;
-    b->blue = blue;
-    b->alpha = alpha;
-    b->shine = shine;
-    b->blend = blend;
-    b->fx = fx;
-    b->tex_frame = tex_frame;
-    b->tex = tex;
-    return b;
+    return std::make_shared<TBrush>(*this);
 }
 
 const BrushRef& TEntityBrush::Default() {
@@ -122,14 +113,6 @@ int TBrush::CompareBrushes(const BrushRef& brush1, const BrushRef& brush2) {
 }
 
 void TBrush::PaintFrom(const TBrush& src) {
-    no_texs = src.no_texs;
-    name = src.name;
-    red = src.red;
-    green = src.green;
-    blue = src.blue;
-    alpha = src.alpha;
-    shine = src.shine;
-    blend = src.blend;
-    fx = src.fx;
-    tex = src.tex;
+    // tex_frame, outside the group, stays this brush's own.
+    static_cast<TBrushLook&>(*this) = src;
 }

@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-class TBrush {
-  public:
+// What painting takes from a brush (PaintFrom): every setting but the animation frame.
+struct TBrushLook {
     static constexpr int kMaxLayers = 8;
 
     // Number of layers in use: one more than the highest layer index ever set.
@@ -35,10 +35,14 @@ class TBrush {
     int blend = 0;
     // Effect bits (engine/flags.h: FULLBRIGHTFX ... FORCEALPHAFX).
     int fx = 0;
-    // Animation frame of the layer textures to draw.
-    int tex_frame = 0;
     // Texture layers 0..7; empty handles where no texture is set.
     std::array<TextureRef, kMaxLayers> tex{};
+};
+
+class TBrush : public TBrushLook {
+  public:
+    // Animation frame of the layer textures to draw.
+    int tex_frame = 0;
 
     // A new brush with every field at its default.
     TBrush() = default;

@@ -1,5 +1,6 @@
 #include "engine/camera.h"
 
+#include "engine/field_sizes.h"
 #include "engine/flags.h"
 #include "engine/global.h"
 #include "engine/mesh.h"
@@ -47,37 +48,16 @@ CameraRef TCamera::CreateCamera(const EntityRef& parent) {
     return c;
 }
 
+LAPIZ_FIELD_SIZE(TCamera, 1032);
+
 EntityRef TCamera::CopyEntity(const EntityRef& new_parent) {
     CameraRef c = Make<TCamera>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
     c->CopyPlacementFields(*this);
     c->EntityListAdd(cam_list);
-    c->vx = vx;
-    c->vy = vy;
-    c->vwidth = vwidth;
-    c->vheight = vheight;
-    c->scissored = scissored;
-    c->sx = sx;
-    c->sy = sy;
-    c->swidth = swidth;
-    c->sheight = sheight;
-    c->viewport_set = viewport_set;
-    c->rows_height = rows_height;
-    c->cls_r = cls_r;
-    c->cls_g = cls_g;
-    c->cls_b = cls_b;
-    c->cls_color = cls_color;
-    c->cls_zbuffer = cls_zbuffer;
-    c->range_near = range_near;
-    c->range_far = range_far;
-    c->zoom = zoom;
-    c->fog_mode = fog_mode;
-    c->fog_r = fog_r;
-    c->fog_g = fog_g;
-    c->fog_b = fog_b;
-    c->fog_range_near = fog_range_near;
-    c->fog_range_far = fog_range_far;
+    static_cast<TCameraSettings&>(*c) = *this;
+    // The read-back matrices, viewport and planes stay zero until the copy's first Update.
     c->FinishCopy();
     return c;
 }

@@ -22,8 +22,8 @@
 
 #include <array>
 
-class TCamera : public TEntity {
-  public:
+// A camera's settings: a camera's copy takes them whole (not the view its last Update read back).
+struct TCameraSettings {
     // Viewport rectangle in GL window pixels (vy from the bottom of the display).
     int vx = 0, vy = 0, vwidth = 0, vheight = 0;
     // The part of the viewport the camera draws and clears, in GL window pixels like the
@@ -48,6 +48,14 @@ class TCamera : public TEntity {
     float fog_r = 0.0f, fog_g = 0.0f, fog_b = 0.0f;
     float fog_range_near = 1.0f;
     float fog_range_far = 1000.0f;
+};
+
+class TCamera : public TEntity, public TCameraSettings {
+  public:
+    // The scissor box's corner, not the entity's scale (TEntity::sx, sy, which a camera reads
+    // through TEntity).
+    using TCameraSettings::sx;
+    using TCameraSettings::sy;
     // The GL model-view and projection matrices and viewport read back at the end of the last
     // Update (all zero before the first); z-negated, as the engine stores the world.
     std::array<double, 16> mod_mat{};

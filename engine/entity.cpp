@@ -1,5 +1,6 @@
 #include "engine/entity.h"
 
+#include "engine/field_sizes.h"
 #include "platform/mathfn.h"
 
 #include <algorithm>
@@ -340,36 +341,13 @@ void TEntity::PlaceCopy(const TEntity& src, const EntityRef& new_parent) {
     mat.Multiply(src.mat);
 }
 
+LAPIZ_FIELD_SIZE(TEntity, 496);
+
 void TEntity::CopyPlacementFields(const TEntity& src) {
-    px = src.px;
-    py = src.py;
-    pz = src.pz;
-    sx = src.sx;
-    sy = src.sy;
-    sz = src.sz;
-    rx = src.rx;
-    ry = src.ry;
-    rz = src.rz;
-    qw = src.qw;
-    qx = src.qx;
-    qy = src.qy;
-    qz = src.qz;
-    name = src.name;
-    class_name = src.class_name;
-    order = src.order;
+    static_cast<TEntityPlacement&>(*this) = src;
+    static_cast<TEntityPickSettings&>(*this) = src;
+    // Hidden or not is the source's own state: a copy is shown.
     hide = 0;
-    cull_radius = src.cull_radius;
-    radius_x = src.radius_x;
-    radius_y = src.radius_y;
-    radius_z = src.radius_z;
-    box_x = src.box_x;
-    box_y = src.box_y;
-    box_z = src.box_z;
-    box_w = src.box_w;
-    box_h = src.box_h;
-    box_d = src.box_d;
-    pick_mode = src.pick_mode;
-    obscurer = src.obscurer;
 }
 
 void TEntity::FinishCopy() {

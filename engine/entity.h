@@ -94,19 +94,14 @@ class TFrameTable {
     std::unique_ptr<std::vector<int>> rest_;
 };
 
-class TEntity : public std::enable_shared_from_this<TEntity> {
-  public:
-    using EntityList = TList<EntityRef>;
-    using EntityListRef = std::shared_ptr<EntityList>;
+// The per-instance fields that copies take by value, in groups: a kind's CopyEntity assigns
+// each group its copies take whole (`static_cast<TEntityPlacement&>(*copy) = *this`), so a field
+// added to a group travels with every such copy. TEntity keeps in itself what no copy takes by
+// value: the links of the graph and the lists, the matrix placing builds, the brush (copied its
+// own way) and the state of the entity's own life (hidden, freed, impacts, render keys).
 
-    // ---- Data ----
-
-    // Direct children in the order they were attached.
-    EntityList child_list;
-    // Parent entity; empty for a root entity.
-    std::weak_ptr<TEntity> parent;
-    // Global transform (see above); all sixteen elements 0 until the creator builds it.
-    TMatrix mat;
+// The local transform, the names and the drawing order: every kind's copy takes them.
+struct TEntityPlacement {
     // Local position in the parent's space; `pz` holds the negated command z.
     float px = 0.0f, py = 0.0f, pz = 0.0f;
     // Local scale.
@@ -118,39 +113,34 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     std::string name;
     // Kind name set by the creator: "Pivot", "Camera", "Light", "Mesh", "Sprite", "Bone".
     std::string class_name;
-    // 1 = hidden, 0 = shown.
-    int hide = 0;
     // Drawing order; sorts the entity list at insertion and the render list.
     int order = 0;
-    // Render-list sort key written by the render pipeline.
-    float alpha_order = 0.0f;
-    // Distance fading.
-    int auto_fade = 0;
-    float fade_near = 0.0f, fade_far = 0.0f;
-    // Fade amount 0..1 written by the render pipeline.
-    float fade_alpha = 0.0f;
-    // Entity-wide material: the shared default brush until the entity first changes it, then a
-    // brush of its own (copy-on-write, see TEntityBrush in engine/brush.h). Null once the entity
-    // has been freed. Engine code reads it through the const operations (brush.Read()).
-    TEntityBrush brush;
-    // True once FreeEntity has run; it never goes back.
-    bool freed = false;
+};
+
+// Culling, collision and pick shapes and settings: every kind's copy takes them but a bone's.
+struct TEntityPickSettings {
     // Culling and bounding radius; negative when fixed by MeshCullRadius.
     float cull_radius = 0.0f;
     // Collision ellipsoid radii.
     float radius_x = 0.0f, radius_y = 0.0f, radius_z = 0.0f;
     // Collision and pick box.
     float box_x = 0.0f, box_y = 0.0f, box_z = 0.0f, box_w = 0.0f, box_h = 0.0f, box_d = 0.0f;
-    // Collision type, 0 = none.
-    int collision_type = 0;
-    // Impacts recorded by the last collision pass (`collision` holds `no_collisions` entries).
-    int no_collisions = 0;
-    std::vector<std::shared_ptr<TCollisionImpact>> collision;
     // A pick mode (engine/flags.h: NOPICK, SPHEREPICK, POLYGONPICK, BOXPICK); obscurer flag set
     // with it.
     int pick_mode = NOPICK;
     int obscurer = 0;
-    // Bone animation state (see engine/animation.h).
+};
+
+// Distance fading and the collision type: the mesh kinds' copies take them.
+struct TEntityMeshSettings {
+    int auto_fade = 0;
+    float fade_near = 0.0f, fade_far = 0.0f;
+    // Collision type, 0 = none.
+    int collision_type = 0;
+};
+
+// Bone animation state (see engine/animation.h): a mesh's copy takes it (a sprite's does not).
+struct TEntityAnimation {
     // 1 = an animated mesh (set by the model loader); nothing animates an entity with 0.
     int anim = 0;
     // 1 once a pose has been computed: drawing then takes the animated surfaces' positions.
@@ -173,6 +163,40 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     int no_seqs = 0;
     // 1 = UpdateWorld poses and advances this entity.
     int anim_update = 0;
+};
+
+class TEntity : public std::enable_shared_from_this<TEntity>,
+                public TEntityPlacement,
+                public TEntityPickSettings,
+                public TEntityMeshSettings,
+                public TEntityAnimation {
+  public:
+    using EntityList = TList<EntityRef>;
+    using EntityListRef = std::shared_ptr<EntityList>;
+
+    // ---- Data ----
+
+    // Direct children in the order they were attached.
+    EntityList child_list;
+    // Parent entity; empty for a root entity.
+    std::weak_ptr<TEntity> parent;
+    // Global transform (see above); all sixteen elements 0 until the creator builds it.
+    TMatrix mat;
+    // 1 = hidden, 0 = shown; a copy is shown.
+    int hide = 0;
+    // Render-list sort key written by the render pipeline.
+    float alpha_order = 0.0f;
+    // Fade amount 0..1 written by the render pipeline.
+    float fade_alpha = 0.0f;
+    // Entity-wide material: the shared default brush until the entity first changes it, then a
+    // brush of its own (copy-on-write, see TEntityBrush in engine/brush.h). Null once the entity
+    // has been freed. Engine code reads it through the const operations (brush.Read()).
+    TEntityBrush brush;
+    // True once FreeEntity has run; it never goes back.
+    bool freed = false;
+    // Impacts recorded by the last collision pass (`collision` holds `no_collisions` entries).
+    int no_collisions = 0;
+    std::vector<std::shared_ptr<TCollisionImpact>> collision;
     // Global position at the last collision pass (or ResetEntity): where the next pass sweeps
     // from. Meaningful only once `old_known` is set.
     float old_x = 0.0f, old_y = 0.0f, old_z = 0.0f;
@@ -450,8 +474,7 @@ class TEntity : public std::enable_shared_from_this<TEntity> {
     //    transform call would build it; for a bone, parent's mat (identity without one) x
     //    src's mat, which the animation replaces.
     void PlaceCopy(const TEntity& src, const EntityRef& parent);
-    // 3. CopyPlacementFields(src): local transform, quaternion, name, class_name, order,
-    //    cull_radius, collision radii and box, pick_mode, obscurer; hide = 0.
+    // 3. CopyPlacementFields(src): TEntityPlacement and TEntityPickSettings; hide = 0.
     void CopyPlacementFields(const TEntity& src);
     // 4. FinishCopy(): rebuilds the copied descendants' matrices from this entity's, so the
     //    whole copy is current at once.

@@ -1,5 +1,6 @@
 #include "engine/light.h"
 
+#include "engine/field_sizes.h"
 #include "platform/display.h"
 #include "platform/gl_state.h"
 #include "platform/image2d.h"
@@ -58,19 +59,15 @@ LightRef TLight::CreateLight(int light_type, const EntityRef& parent) {
     return l;
 }
 
+LAPIZ_FIELD_SIZE(TLight, 528);
+
 EntityRef TLight::CopyEntity(const EntityRef& new_parent) {
     if (no_lights >= max_lights) return nullptr;
     LightRef l = Make<TLight>();
     l->CopyChildrenFrom(*this);
     l->PlaceCopy(*this, new_parent);
     l->CopyPlacementFields(*this);
-    l->light_type = light_type;
-    l->range = range;
-    l->red = red;
-    l->green = green;
-    l->blue = blue;
-    l->inner_ang = inner_ang;
-    l->outer_ang = outer_ang;
+    static_cast<TLightSettings&>(*l) = *this;
     // Copied lights among the descendants may have taken the last places: undo the whole copy
     // rather than count a ninth light.
     if (!l->Register()) {

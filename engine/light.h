@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
-class TLight : public TEntity {
-  public:
+// A light's settings: a light's copy takes them whole.
+struct TLightSettings {
     // 1 directional, 2 point, 3 spot: up to 1 is directional, above 1 positional, only 3 a
     // spot.
     int light_type = 0;
@@ -35,7 +35,10 @@ class TLight : public TEntity {
     // cut-off.
     float inner_ang = 0.0f;
     float outer_ang = 45.0f;
+};
 
+class TLight : public TEntity, public TLightSettings {
+  public:
     // Every light in creation order. An empty list from static initialisation on; the engine
     // module's initialiser makes one only if it is null.
     static std::shared_ptr<TList<LightRef>> light_list;

@@ -2,6 +2,7 @@
 
 #include "engine/bone.h"
 #include "engine/brush.h"
+#include "engine/field_sizes.h"
 #include "engine/flags.h"
 #include "engine/texture.h"
 #include "platform/mathfn.h"
@@ -28,51 +29,35 @@ void TMesh::ShareSurfacesFrom(const TMesh& src) {
 }
 
 void TMesh::CopyMeshSettingsFrom(const TMesh& src) {
-    auto_fade = src.auto_fade;
-    fade_near = src.fade_near;
-    fade_far = src.fade_far;
+    static_cast<TEntityMeshSettings&>(*this) = src;
     // Its own record with shared textures, or the shared default while src has changed nothing.
     brush.CopyFrom(src.brush);
-    collision_type = src.collision_type;
     ShareSurfacesFrom(src);
 }
+
+LAPIZ_FIELD_SIZE(TMesh, 656);
 
 EntityRef TMesh::CopyEntity(const EntityRef& new_parent) {
     MeshRef c = Make<TMesh>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
-    // Local transform, quaternion, name, class name, order, cull radius, collision radii and
-    // box, pick mode and obscurer; the copy is shown.
     c->CopyPlacementFields(*this);
     c->CopyMeshSettingsFrom(*this);
-
-    c->anim = anim;
-    c->anim_render = anim_render;
-    c->anim_mode = anim_mode;
-    c->anim_time = anim_time;
-    c->anim_speed = anim_speed;
-    c->anim_seq = anim_seq;
-    c->anim_trans = anim_trans;
-    c->anim_dir = anim_dir;
-    c->anim_seqs_first = anim_seqs_first;
-    c->anim_seqs_last = anim_seqs_last;
-    c->no_seqs = no_seqs;
-    c->anim_update = anim_update;
-
-    c->min_x = min_x;
-    c->min_y = min_y;
-    c->min_z = min_z;
-    c->max_x = max_x;
-    c->max_y = max_y;
-    c->max_z = max_z;
+    static_cast<TEntityAnimation&>(*c) = *this;
+    static_cast<TMeshBox&>(*c) = *this;
+    // The posed positions are the copy's own, to be posed apart from this mesh's.
     for (const SurfaceRef& s : anim_surf_list) {
         auto a = std::make_shared<TSurface>();
         if (s) a->vert_coords = s->vert_coords;
         c->anim_surf_list.AddLast(a);
     }
+    // Built from the shared surfaces, so shared with them.
     c->octree = octree;
     c->skin_map = skin_map;
+    // The copy's bones are the copies among its own descendants.
     CopyBonesList(c, c->bones);
+    // bounds_dirty and bounds_revision keep their start values: the copy works out its box
+    // from the surfaces when first asked.
     c->FinishCopy();
     return c;
 }

@@ -54,7 +54,14 @@ struct TSkinMap {
     int Count() const { return first.empty() ? 0 : int(first.size()) - 1; }
 };
 
-class TMesh : public TEntity {
+// Bounding box in the mesh's own coordinates as the commands give them; kept by GetBounds. A
+// mesh's copy takes it (a sprite's works it out again).
+struct TMeshBox {
+    float min_x = 0.0f, min_y = 0.0f, min_z = 0.0f;
+    float max_x = 0.0f, max_y = 0.0f, max_z = 0.0f;
+};
+
+class TMesh : public TEntity, public TMeshBox {
   public:
     using SurfaceList = TList<SurfaceRef>;
     using SurfaceListRef = std::shared_ptr<SurfaceList>;
@@ -62,9 +69,6 @@ class TMesh : public TEntity {
 
     // ---- Data ----
 
-    // Bounding box in the mesh's own coordinates as the commands give them; kept by GetBounds.
-    float min_x = 0.0f, min_y = 0.0f, min_z = 0.0f;
-    float max_x = 0.0f, max_y = 0.0f, max_z = 0.0f;
     // The number of surfaces in `surf_list`.
     int no_surfs = 0;
     // The surfaces in creation order; a copy holds the same surface objects in a list of its
@@ -311,9 +315,9 @@ class TMesh : public TEntity {
     // The copy steps that every mesh kind shares, on a new mesh made from src: a surface list of
     // its own holding src's surfaces, and its count.
     void ShareSurfacesFrom(const TMesh& src);
-    // The settings every mesh kind's copy takes after CopyPlacementFields: auto-fade and its
-    // distances, its own copy of src's brush (the shared default while src has not changed
-    // its own, or was freed), the collision
-    // type, and the shared surfaces (ShareSurfacesFrom).
+    // The settings every mesh kind's copy takes after CopyPlacementFields: TEntityMeshSettings
+    // (auto-fade and its distances, the collision type), its own copy of src's brush (the
+    // shared default while src has not changed its own, or was freed), and the shared surfaces
+    // (ShareSurfacesFrom).
     void CopyMeshSettingsFrom(const TMesh& src);
 };

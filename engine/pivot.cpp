@@ -9,6 +9,10 @@ PivotRef TPivot::CreatePivot(const EntityRef& parent) {
     return p;
 }
 
+// A pivot has no fields of its own: one added goes into a group its copy assigns.
+static_assert(sizeof(TPivot) == sizeof(TEntity),
+              "a new field of TPivot: decide whether its copy takes it");
+
 EntityRef TPivot::CopyEntity(const EntityRef& new_parent) {
     PivotRef c = Make<TPivot>();
     c->CopyChildrenFrom(*this);

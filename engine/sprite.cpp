@@ -1,5 +1,6 @@
 #include "engine/sprite.h"
 
+#include "engine/field_sizes.h"
 #include "engine/flags.h"
 #include "engine/surface.h"
 #include "engine/texture.h"
@@ -32,25 +33,16 @@ SpriteRef TSprite::LoadSprite(const std::string& file, int flags, const EntityRe
     return s;
 }
 
+LAPIZ_FIELD_SIZE(TSprite, 760);
+
 EntityRef TSprite::CopyEntity(const EntityRef& new_parent) {
     SpriteRef c = Make<TSprite>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
-    // Local transform, quaternion, name, class name, order, cull radius, collision radii and
-    // box, pick mode and obscurer; the copy is shown.
     c->CopyPlacementFields(*this);
     c->CopyMeshSettingsFrom(*this);
-    c->sprite_mat = sprite_mat;
-    c->drawn_pitch = drawn_pitch;
-    c->drawn_yaw = drawn_yaw;
-    c->drawn_roll = drawn_roll;
-    c->mirrored = mirrored;
-    c->angle = angle;
-    c->scale_x = scale_x;
-    c->scale_y = scale_y;
-    c->handle_x = handle_x;
-    c->handle_y = handle_y;
-    c->view_mode = view_mode;
+    static_cast<TSpriteSettings&>(*c) = *this;
+    // The box (TMeshBox) is worked out again from the shared quad when first asked.
     c->FinishCopy();
     return c;
 }

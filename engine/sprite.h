@@ -34,8 +34,8 @@
 #include <span>
 #include <string>
 
-class TSprite : public TMesh {
-  public:
+// A sprite's own settings and its drawing state: a sprite's copy takes them whole.
+struct TSpriteSettings {
     // The matrix the sprite is drawn with; all elements 0 until set.
     TMatrix sprite_mat;
     // Rotation in degrees about the view axis, added to the roll.
@@ -52,7 +52,10 @@ class TSprite : public TMesh {
     // as the front).
     float drawn_pitch = 0.0f, drawn_yaw = 0.0f, drawn_roll = 0.0f;
     bool mirrored = false;
+};
 
+class TSprite : public TMesh, public TSpriteSettings {
+  public:
     // A new sprite (class "Sprite") under parent (null: at the top level): one surface without
     // a brush holding the quad from (-1, -1) to (1, 1) at z 0 as two triangles, full-bright.
     static SpriteRef CreateSprite(const EntityRef& parent);

@@ -1,6 +1,7 @@
 #include "engine/surface.h"
 
 #include "engine/brush.h"
+#include "engine/field_sizes.h"
 
 #include <cstddef>
 #include <memory>
@@ -34,22 +35,13 @@ bool TSurface::HasTriangle(int tri) const {
     return tri >= 0 && tri < no_tris && 3LL * tri + 3 <= static_cast<long long>(tris.size());
 }
 
+LAPIZ_FIELD_SIZE(TSurface, 200);
+
 SurfaceRef TSurface::Copy() const {
+    // A new surface: `changed` 0 and a revision stamp of its own.
     auto s = std::make_shared<TSurface>();
-    s->no_verts = no_verts;
-    s->no_tris = no_tris;
-    s->tris = tris;
-    s->vert_coords = vert_coords;
-    s->vert_tex_coords0 = vert_tex_coords0;
-    s->vert_tex_coords1 = vert_tex_coords1;
-    s->vert_norm = vert_norm;
-    s->vert_col = vert_col;
+    static_cast<TSurfaceGeometry&>(*s) = *this;
     s->brush = brush ? brush->Copy() : nullptr;
-    s->vert_capacity = vert_capacity;
-    s->tri_capacity = tri_capacity;
-    s->vmin = vmin;
-    s->vmax = vmax;
-    s->changed = 0;
     return s;
 }
 

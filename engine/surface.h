@@ -46,12 +46,9 @@
 #include <cstdint>
 #include <vector>
 
-class TSurface {
-  public:
-    static constexpr int kMaxVertices = 65536;
-
-    // ---- Data ----
-
+// A surface's geometry: its counts, arrays and capacities and the vertex range of its model
+// file. Copy takes it whole.
+struct TSurfaceGeometry {
     int no_verts = 0;
     int no_tris = 0;
     // Three vertex indices per triangle, stored corner 2, corner 1, corner 0.
@@ -65,14 +62,22 @@ class TSurface {
     std::vector<float> vert_norm;
     // red, green, blue, alpha per vertex, each 0.0-1.0.
     std::vector<float> vert_col;
-    // The surface's material, shared with whoever else holds it; null for none.
-    BrushRef brush;
     int vert_capacity = 1;
     int tri_capacity = 1;
     // Lowest and highest vertex id, in the numbering of the model file the surface was loaded
     // from, that its triangles use; set by the model loader. (1000000, 0) is the empty range.
     int vmin = 1000000;
     int vmax = 0;
+};
+
+class TSurface : public TSurfaceGeometry {
+  public:
+    static constexpr int kMaxVertices = 65536;
+
+    // ---- Data ----
+
+    // The surface's material, shared with whoever else holds it; null for none.
+    BrushRef brush;
     // 1 = the geometry changed since the mesh's bounds were last computed.
     int changed = 0;
     // Stamp of the last geometry change (see the header comment).
