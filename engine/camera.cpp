@@ -1,5 +1,6 @@
 #include "engine/camera.h"
 
+#include "engine/engine_state.h"
 #include "engine/field_sizes.h"
 #include "engine/flags.h"
 #include "engine/global.h"
@@ -15,10 +16,10 @@
 #include <cmath>
 #include <cstdint>
 
-TEntity::EntityListRef TCamera::cam_list = CreateList<EntityRef>();
-float TCamera::projected_x = 0.0f;
-float TCamera::projected_y = 0.0f;
-float TCamera::projected_z = 0.0f;
+TEntity::EntityListRef& TCamera::cam_list = engineState.world.lists.cam_list;
+float& TCamera::projected_x = engineState.world.results.projected_x;
+float& TCamera::projected_y = engineState.world.results.projected_y;
+float& TCamera::projected_z = engineState.world.results.projected_z;
 
 namespace {
 

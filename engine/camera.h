@@ -71,9 +71,9 @@ class TCamera : public TEntity, public TCameraSettings {
 
     // Every camera, ordered by entity order (largest first). An empty list from static
     // initialisation on; the engine module's initialiser makes one only if it is null.
-    static EntityListRef cam_list;
+    static EntityListRef& cam_list;
     // Window x, window y (from the bottom) and depth of the last CameraProject.
-    static float projected_x, projected_y, projected_z;
+    static float &projected_x, &projected_y, &projected_z;
 
     // The frustum rectangle at the near plane that the projection hands to glFrustum.
     struct FrustumRect {

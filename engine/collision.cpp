@@ -5,6 +5,7 @@
 
 #include "engine/collision_broad.h"
 
+#include "engine/engine_state.h"
 #include "engine/entity.h"
 #include "engine/flags.h"
 #include "engine/global.h"
@@ -21,7 +22,7 @@
 #include <sstream>
 #include <string>
 
-std::shared_ptr<TList<CollisionRef>> TCollision::list = CreateList<CollisionRef>();
+std::shared_ptr<TList<CollisionRef>>& TCollision::list = engineState.world.lists.collision_list;
 
 namespace {
 
@@ -254,8 +255,8 @@ int TCollision::UpdateCollisions() {
     }
 
     // Kept from pass to pass for its storage only; each pass starts it afresh.
-    static CollisionBroadPhase broad;
-    static std::vector<int> targets;
+    CollisionBroadPhase& broad = engineState.world.held.collision_broad;
+    std::vector<int>& targets = engineState.world.held.collision_targets;
     broad.Begin(entities, rules);
     for (std::size_t n = 0; n < entities.size(); ++n) {
         const EntityRef& ent = entities[n];

@@ -125,7 +125,7 @@ class TCollision {
     int response = 0;
 
     // The rules in the order they were added; exists from static start-up, never replaced.
-    static std::shared_ptr<TList<CollisionRef>> list;
+    static std::shared_ptr<TList<CollisionRef>>& list;
 
     // Distance kept from a contact after a slide, ellipsoid units.
     static constexpr float veryCloseDistance = 0.005f;
@@ -135,7 +135,7 @@ class TCollision {
     // A move makes at most kMaxSlideDepth + 1 passes.
     static constexpr int kMaxSlideDepth = 10;
     // The slide's recursion counter: reset by a call with first = 1, raised by each recursion.
-    static int slide_depth;
+    static int& slide_depth;
 
     // ---- The pass ----
 

@@ -4,6 +4,7 @@
 // passes.
 #include "engine/collision.h"
 
+#include "engine/engine_state.h"
 #include "engine/entity.h"
 #include "engine/flags.h"
 #include "engine/mesh.h"
@@ -17,7 +18,7 @@
 #include <cmath>
 #include <limits>
 
-int TCollision::slide_depth = 0;
+int& TCollision::slide_depth = engineState.world.counters.slide_depth;
 
 namespace {
 

@@ -1,15 +1,16 @@
 #include "engine/entity.h"
 
+#include "engine/engine_state.h"
 #include "engine/field_sizes.h"
 #include "platform/mathfn.h"
 
 #include <algorithm>
 #include <cmath>
 
-TEntity::EntityListRef TEntity::entity_list = CreateList<EntityRef>();
-float TEntity::tformed_x = 0.0f;
-float TEntity::tformed_y = 0.0f;
-float TEntity::tformed_z = 0.0f;
+TEntity::EntityListRef& TEntity::entity_list = engineState.world.lists.entity_list;
+float& TEntity::tformed_x = engineState.world.results.tformed_x;
+float& TEntity::tformed_y = engineState.world.results.tformed_y;
+float& TEntity::tformed_z = engineState.world.results.tformed_z;
 
 namespace {
 

@@ -211,9 +211,9 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // ---- Type-level data ----
 
     // Every live entity, ordered by `order` at insertion (see the header comment).
-    static EntityListRef entity_list;
+    static EntityListRef& entity_list;
     // Results of the last TFormPoint, TFormVector or TFormNormal.
-    static float tformed_x, tformed_y, tformed_z;
+    static float &tformed_x, &tformed_y, &tformed_z;
 
     TEntity(const TEntity&) = delete;
     TEntity& operator=(const TEntity&) = delete;

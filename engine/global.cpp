@@ -2,6 +2,7 @@
 
 #include "engine/camera.h"
 #include "engine/collision.h"
+#include "engine/engine_state.h"
 #include "engine/entity.h"
 #include "engine/flags.h"
 #include "engine/inspector.h"
@@ -22,16 +23,16 @@
 #include <string>
 #include <string_view>
 
-int TGlobal::depth = 0;
-int TGlobal::mode = 0;
-int TGlobal::rate = 0;
-float TGlobal::ambient_red = 0.5f;
-float TGlobal::ambient_green = 0.5f;
-float TGlobal::ambient_blue = 0.5f;
-int TGlobal::aa = 0;
-int TGlobal::ACSIZE = 0;
-int TGlobal::jitter = 0;
-float TGlobal::j[16][2] = {};
+int& TGlobal::depth = engineState.kept.depth;
+int& TGlobal::mode = engineState.kept.mode;
+int& TGlobal::rate = engineState.kept.rate;
+float& TGlobal::ambient_red = engineState.world.settings.ambient_red;
+float& TGlobal::ambient_green = engineState.world.settings.ambient_green;
+float& TGlobal::ambient_blue = engineState.world.settings.ambient_blue;
+int& TGlobal::aa = engineState.world.settings.aa;
+int& TGlobal::ACSIZE = engineState.world.settings.ACSIZE;
+int& TGlobal::jitter = engineState.world.settings.jitter;
+float (&TGlobal::j)[16][2] = engineState.world.settings.j;
 
 namespace {
 
@@ -140,7 +141,7 @@ int jitterTableStart(int samples) {
     }
 }
 
-bool moduleReady = false;
+bool& moduleReady = engineState.kept.module_ready;
 
 // The filter every texture gets from GraphicsInit on: colour and mipmapped.
 // The rule that every texture is coloured and mipmapped, once: a display opened again (a new
@@ -153,7 +154,7 @@ void addDefaultTextureFilter() {
     TTexture::TextureFilter("", kDefaultFlags);
 }
 // The display context whose GL stacks hold the 2D layer's saved state; 0 while none does.
-unsigned savedContext = 0;
+unsigned& savedContext = engineState.kept.saved_context;
 
 bool stateSaved() {
     return savedContext != 0 && savedContext == GraphicsContextId();
@@ -265,45 +266,16 @@ bool EngineModuleReady() {
 
 void ResetEngine() {
     InitEngineModule();
+    // The engine's objects first, in this order (a texture's GL names go with it).
     ClearList(TEntity::entity_list);
     ClearList(TCamera::cam_list);
     ClearList(TLight::light_list);
     ClearList(TTexture::tex_list);
     ClearList(TTextureFilter::filter_list);
     ClearList(TCollision::list);
+    // Then every other field of the world, to its start value.
+    ResetEngineWorld();
     if (GraphicsOpen()) addDefaultTextureFilter();
-
-    TGlobal::ambient_red = TGlobal::ambient_green = TGlobal::ambient_blue = 0.5f;
-    TGlobal::aa = 0;
-    TGlobal::ACSIZE = 0;
-    TGlobal::jitter = 0;
-    for (auto& sample : TGlobal::j) sample[0] = sample[1] = 0.0f;
-
-    TLight::no_lights = 0;
-    TLight::max_lights = 8;
-    TLight::light_no = 0;
-
-    TEntity::tformed_x = TEntity::tformed_y = TEntity::tformed_z = 0.0f;
-    TCamera::projected_x = TCamera::projected_y = TCamera::projected_z = 0.0f;
-    TPick::picked_x = TPick::picked_y = TPick::picked_z = 0.0f;
-    TPick::picked_nx = TPick::picked_ny = TPick::picked_nz = 0.0f;
-    TPick::picked_time = 0.0f;
-    TPick::picked_ent.reset();
-    TPick::picked_surface = nullptr;
-    TPick::picked_triangle = 0;
-
-    TCollision::slide_depth = 0;
-    TOctree::no_polys_mesh = 0;
-    TOctree::no_polys_octree = 0;
-    TOctree::no_polys_active = 0;
-
-    TDebug::cno = 0;
-    TDebug::info = 1;
-    TDebug::bsphere = 0;
-    TDebug::sphere = nullptr;
-    TDebug::printed.clear();
-    TQuendor2D::old_mouse_x = 0;
-    TQuendor2D::old_mouse_y = 0;
 }
 
 int TGlobal::Graphics3D(int width, int height, int bit_depth, int screen_mode, int hertz) {

@@ -32,23 +32,23 @@ class TGlobal {
 
     // Display settings given to Graphics3D. The display's size is the display's own
     // (GraphicsWidth, GraphicsHeight): the engine asks it there.
-    static int depth; // forced to 0 (a window) unless mode is 1
-    static int mode;
-    static int rate;
+    static int& depth; // forced to 0 (a window) unless mode is 1
+    static int& mode;
+    static int& rate;
 
     // Ambient light colour, 0..1 per channel; applied per surface when meshes are drawn.
-    static float ambient_red;
-    static float ambient_green;
-    static float ambient_blue;
+    static float& ambient_red;
+    static float& ambient_green;
+    static float& ambient_blue;
 
     // Anti-aliasing by averaged jittered passes: aa is 1 while it is on, ACSIZE the number of
     // jitter samples per frame, jitter the sample being rendered (0 outside the anti-aliased
     // render) and j the active jitter table in pixels: j[i][0] is the x offset of sample i, j[i][1]
     // its y offset.
-    static int aa;
-    static int ACSIZE;
-    static int jitter;
-    static float j[16][2];
+    static int& aa;
+    static int& ACSIZE;
+    static int& jitter;
+    static float (&j)[16][2];
 
     // What the open display offers is glstate::Capabilities(): without framebuffer objects or
     // an accumulation buffer that adds exactly anti-aliasing is a no-op (see AntiAliasing); without

@@ -1,6 +1,7 @@
 #include "engine/inspector.h"
 
 #include "engine/camera.h"
+#include "engine/engine_state.h"
 #include "engine/entity.h"
 #include "engine/mesh.h"
 #include "engine/text2d.h"
@@ -9,11 +10,11 @@
 
 #include <memory>
 
-int TDebug::cno = 0;
-int TDebug::info = 1;
-int TDebug::bsphere = 0;
-MeshRef TDebug::sphere;
-std::vector<TDebugLine> TDebug::printed;
+int& TDebug::cno = engineState.world.settings.debug_cno;
+int& TDebug::info = engineState.world.settings.debug_info;
+int& TDebug::bsphere = engineState.world.settings.debug_bsphere;
+MeshRef& TDebug::sphere = engineState.world.held.debug_sphere;
+std::vector<TDebugLine>& TDebug::printed = engineState.world.held.debug_printed;
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr int kLocalY = 260;
 constexpr int kMatrixY = 400;
 
 // True while DebugEntity runs: its pages add to the lines of its heading.
-bool in_frame = false;
+bool& in_frame = engineState.world.counters.debug_in_frame;
 
 // A page called on its own starts the record afresh.
 void beginPage() {

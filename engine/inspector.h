@@ -33,18 +33,18 @@ class TDebug {
   public:
     // Number of the selected entity: 0 the root itself, 1 to N the root's N descendants in
     // depth-first order (a parent before its children, children in list order).
-    static int cno;
+    static int& cno;
     // Page shown: 1, 2 or 3.
-    static int info;
+    static int& info;
     // Sphere overlay off (0) or on (1).
-    static int bsphere;
+    static int& bsphere;
     // The overlay sphere: made at the first BoundingSphere call and kept in the scene (hidden
     // or shown) for the rest of the run; made again if it has been freed meanwhile.
-    static MeshRef sphere;
+    static MeshRef& sphere;
     // The lines printed by the last DebugEntity (heading, then page), or by the last page
     // function called on its own, in the order printed: what the inspector shows, for callers
     // that want it as text as well.
-    static std::vector<TDebugLine> printed;
+    static std::vector<TDebugLine>& printed;
 
     TDebug() = delete;
 

@@ -1,5 +1,6 @@
 #include "engine/light.h"
 
+#include "engine/engine_state.h"
 #include "engine/field_sizes.h"
 #include "platform/display.h"
 #include "platform/gl_state.h"
@@ -9,12 +10,13 @@
 
 #include <cstddef>
 
-std::shared_ptr<TList<LightRef>> TLight::light_list = CreateList<LightRef>();
-int TLight::no_lights = 0;
-int TLight::max_lights = 8;
-int TLight::light_no = 0;
-std::vector<unsigned> TLight::gl_light = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3,
-                                          GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
+std::shared_ptr<TList<LightRef>>& TLight::light_list = engineState.world.lists.light_list;
+int& TLight::no_lights = engineState.world.counters.no_lights;
+int& TLight::max_lights = engineState.world.settings.max_lights;
+int& TLight::light_no = engineState.world.counters.light_no;
+std::vector<unsigned>& TLight::gl_light = engineState.world.settings.gl_light;
+// The engine state lists GL's light names by number.
+static_assert(GL_LIGHT0 == 0x4000 && GL_LIGHT7 == 0x4007);
 
 namespace {
 

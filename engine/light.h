@@ -41,15 +41,15 @@ class TLight : public TEntity, public TLightSettings {
   public:
     // Every light in creation order. An empty list from static initialisation on; the engine
     // module's initialiser makes one only if it is null.
-    static std::shared_ptr<TList<LightRef>> light_list;
+    static std::shared_ptr<TList<LightRef>>& light_list;
     // Lights that hold a GL light (the number in light_list), and the limit.
-    static int no_lights;
-    static int max_lights;
+    static int& no_lights;
+    static int& max_lights;
     // Place (from 1) of the light the last Update set up.
-    static int light_no;
+    static int& light_no;
     // GL_LIGHT0 .. GL_LIGHT7 by place; filled from static initialisation on (the engine module's
     // initialiser fills it only if it is empty).
-    static std::vector<unsigned> gl_light;
+    static std::vector<unsigned>& gl_light;
 
     // A new light of the type under parent (null: at the top level), appended to light_list and
     // placed in entity_list; null, with nothing changed, when max_lights lights exist.

@@ -17,6 +17,7 @@
 // GL's texture units are left out.
 #include "engine/mesh_draw.h"
 #include "engine/brush.h"
+#include "engine/engine_state.h"
 #include "engine/flags.h"
 #include "engine/global.h"
 #include "engine/mesh.h"
@@ -211,7 +212,7 @@ void setLayer(const TSurface& s, const Layer& layer) {
 }
 
 // Open camera passes (MeshDrawPass).
-int pass_depth = 0;
+int& pass_depth = engineState.world.counters.draw_pass_depth;
 
 // What surfaces leave on, switched off: every texture unit, the alpha test; unit 0 selected,
 // where texture uploads and copies outside drawing work.

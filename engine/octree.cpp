@@ -1,5 +1,6 @@
 #include "engine/octree.h"
 
+#include "engine/engine_state.h"
 #include "engine/mesh.h"
 #include "engine/pick.h"
 #include "engine/surface.h"
@@ -14,9 +15,9 @@
 #include <unordered_set>
 #include <utility>
 
-int TOctree::no_polys_mesh = 0;
-int TOctree::no_polys_octree = 0;
-int TOctree::no_polys_active = 0;
+int& TOctree::no_polys_mesh = engineState.world.counters.no_polys_mesh;
+int& TOctree::no_polys_octree = engineState.world.counters.no_polys_octree;
+int& TOctree::no_polys_active = engineState.world.counters.no_polys_active;
 
 namespace {
 

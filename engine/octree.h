@@ -117,11 +117,11 @@ class TOctree {
 
     // Statistics the engine writes and never reads.
     // Triangle count of the mesh most recently given an octree.
-    static int no_polys_mesh;
+    static int& no_polys_mesh;
     // Sum over every octree built since start of the lengths of the leaves' lists.
-    static int no_polys_octree;
+    static int& no_polys_octree;
     // Set to 0 by the collision pass before each octree walk; each leaf reached adds its length.
-    static int no_polys_active;
+    static int& no_polys_active;
 
     // Builds a new octree for mesh and makes it the mesh's `octree` (replacing any old one).
     // Negative limits count as 0; both 0 is a fatal error ("Octree cannot be created - max_polys

@@ -1,6 +1,7 @@
 #include "engine/pick.h"
 
 #include "engine/camera.h"
+#include "engine/engine_state.h"
 #include "engine/entity.h"
 #include "engine/flags.h"
 #include "engine/global.h"
@@ -21,16 +22,16 @@
 #include <utility>
 #include <vector>
 
-float TPick::picked_x = 0.0f;
-float TPick::picked_y = 0.0f;
-float TPick::picked_z = 0.0f;
-float TPick::picked_nx = 0.0f;
-float TPick::picked_ny = 0.0f;
-float TPick::picked_nz = 0.0f;
-float TPick::picked_time = 0.0f;
-std::weak_ptr<TEntity> TPick::picked_ent;
-SurfaceRef TPick::picked_surface;
-int TPick::picked_triangle = 0;
+float& TPick::picked_x = engineState.world.results.picked_x;
+float& TPick::picked_y = engineState.world.results.picked_y;
+float& TPick::picked_z = engineState.world.results.picked_z;
+float& TPick::picked_nx = engineState.world.results.picked_nx;
+float& TPick::picked_ny = engineState.world.results.picked_ny;
+float& TPick::picked_nz = engineState.world.results.picked_nz;
+float& TPick::picked_time = engineState.world.results.picked_time;
+std::weak_ptr<TEntity>& TPick::picked_ent = engineState.world.held.picked_ent;
+SurfaceRef& TPick::picked_surface = engineState.world.results.picked_surface;
+int& TPick::picked_triangle = engineState.world.results.picked_triangle;
 
 namespace {
 
@@ -71,7 +72,7 @@ TVector boxFaceNormal(const TVector& min, const TVector& size, const TVector& hi
 
 // The camera whose pick is under way (null for the other picks): sprites are tested turned
 // toward it, as it draws them.
-const TEntity* pickingCamera = nullptr;
+const TEntity*& pickingCamera = engineState.world.counters.picking_camera;
 
 // Calls fn(surface, triangle index, corners) for every triangle of every surface of the mesh,
 // the corners placed by place(corner).

@@ -37,14 +37,14 @@ class TPick {
     TPick() = delete;
 
     // Hit position and unit normal in world space, position along the segment, what was hit.
-    static float picked_x, picked_y, picked_z;
-    static float picked_nx, picked_ny, picked_nz;
-    static float picked_time;
+    static float &picked_x, &picked_y, &picked_z;
+    static float &picked_nx, &picked_ny, &picked_nz;
+    static float& picked_time;
     // Held weakly, as collision impacts hold what they hit: the last pick keeps no freed entity
     // alive, and PickedEntity gives null once the entity is gone.
-    static std::weak_ptr<TEntity> picked_ent;
-    static SurfaceRef picked_surface;
-    static int picked_triangle;
+    static std::weak_ptr<TEntity>& picked_ent;
+    static SurfaceRef& picked_surface;
+    static int& picked_triangle;
 
     // Picks along the camera's ray through the display pixel (x, y), counted from the top left
     // of the display, from its near to its far plane as last rendered (the matrices and viewport

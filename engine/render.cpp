@@ -1,6 +1,7 @@
 // The render pipeline: RenderWorld and its anti-aliased form, one camera pass, distance fading
 // and the ordering of the render list.
 #include "engine/camera.h"
+#include "engine/engine_state.h"
 #include "engine/entity.h"
 #include "engine/global.h"
 #include "engine/light.h"
@@ -197,8 +198,6 @@ class KeptFrame : DisplaySizedBuffers {
     }
 };
 
-KeptFrame keptFrame;
-
 // Draws the texture over the whole framebuffer bound for drawing, texel for pixel, multiplied by
 // `weight` and added to what is there (add) or in place of it. All the GL state it sets is put
 // back by the pops at its end, so the GL state record stays right.
@@ -300,7 +299,26 @@ class PassSum : DisplaySizedBuffers {
     }
 };
 
-PassSum passSum;
+} // namespace
+
+// The anti-aliased render's framebuffers; they live in the engine state beside the display's
+// context, whose names they are.
+struct RenderBuffers {
+    KeptFrame kept_frame;
+    PassSum pass_sum;
+};
+
+void RenderBuffersFree::operator()(RenderBuffers* buffers) const {
+    delete buffers;
+}
+
+namespace {
+
+RenderBuffers& renderBuffers() {
+    auto& buffers = engineState.kept.render_buffers;
+    if (!buffers) buffers.reset(new RenderBuffers);
+    return *buffers;
+}
 
 // Runs an accumulation-buffer step over the whole display: the camera passes leave the scissor
 // test on with the last camera's viewport, which would limit the step to that rectangle.
@@ -311,24 +329,10 @@ template <class Step> void overWholeDisplay(Step step) {
     glstate::Enable(GL_SCISSOR_TEST, scissor);
 }
 
-// The meshes of one camera pass in drawing order, with the storage that puts them in order. The
-// vectors keep their capacity from pass to pass: a pass allocates nothing once they have grown.
-struct PassOrder {
-    std::vector<TMesh*> shown;                    // shown and in the frustum, in entity order
-    std::vector<TMesh*> drawn;                    // the render list's order, then drawing order
-    std::vector<std::pair<int, TMesh*>> by_order; // positive, then negative orders
-    std::vector<std::pair<float, TMesh*>> by_key; // translucent, then opaque by distance
-
-    void Clear() {
-        shown.clear();
-        drawn.clear();
-    }
-};
-
 // The storage of the pass under way; a pass started inside another (none does today) takes
 // storage of its own.
-PassOrder passStorage;
-bool passStorageBusy = false;
+PassOrder& passStorage = engineState.world.held.pass_storage;
+bool& passStorageBusy = engineState.world.counters.pass_storage_busy;
 
 bool opaqueInList(const TMesh& m) {
     return m.order == 0 && m.alpha_order <= 0.0f;
@@ -410,6 +414,9 @@ int TGlobal::RenderWorld() {
 int TGlobal::RenderWorldAA() {
     if (!GraphicsOpen() || !StateSaved()) return 0;
     const int samples = ACSIZE;
+    RenderBuffers& buffers = renderBuffers();
+    KeptFrame& keptFrame = buffers.kept_frame;
+    PassSum& passSum = buffers.pass_sum;
     const bool summed = samples > 0 && samples <= 16 && passSum.Start();
     if (!summed && (samples <= 0 || samples > 16 || !glstate::Capabilities().accumBuffer)) {
         if (samples > 0 && samples <= 16)

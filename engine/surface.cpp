@@ -1,6 +1,7 @@
 #include "engine/surface.h"
 
 #include "engine/brush.h"
+#include "engine/engine_state.h"
 #include "engine/field_sizes.h"
 
 #include <cstddef>
@@ -16,8 +17,7 @@ bool inside(const std::vector<float>& v, long long base, int count) {
 } // namespace
 
 std::uint64_t TSurface::NextRevision() {
-    static std::uint64_t counter = 0;
-    return ++counter;
+    return ++engineState.kept.surface_revision;
 }
 
 TSurface::TSurface() : revision(NextRevision()) {}

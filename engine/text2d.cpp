@@ -1,5 +1,6 @@
 #include "engine/text2d.h"
 
+#include "engine/engine_state.h"
 #include "platform/display.h"
 #include "platform/for_engine.h"
 #include "platform/gl_state.h"
@@ -9,8 +10,8 @@
 
 #include <GL/glew.h>
 
-int TQuendor2D::old_mouse_x = 0;
-int TQuendor2D::old_mouse_y = 0;
+int& TQuendor2D::old_mouse_x = engineState.world.results.old_mouse_x;
+int& TQuendor2D::old_mouse_y = engineState.world.results.old_mouse_y;
 
 void TQuendor2D::Text(int x, int y, const std::string& text) {
     if (!GraphicsOpen()) return;

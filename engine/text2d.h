@@ -7,8 +7,8 @@
 class TQuendor2D {
   public:
     // Pointer x and y read at the end of the previous MouseXSpeed / MouseYSpeed; 0 at start.
-    static int old_mouse_x;
-    static int old_mouse_y;
+    static int& old_mouse_x;
+    static int& old_mouse_y;
 
     TQuendor2D() = delete;
 

@@ -2,6 +2,7 @@
 
 #include "engine/brush.h"
 #include "engine/cube_face_table.h"
+#include "engine/engine_state.h"
 #include "engine/flags.h"
 #include "engine/global.h"
 #include "engine/texture_filter.h"
@@ -20,7 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 
-std::shared_ptr<TList<TextureRef>> TTexture::tex_list = CreateList<TextureRef>();
+std::shared_ptr<TList<TextureRef>>& TTexture::tex_list = engineState.world.lists.tex_list;
 
 namespace {
 

@@ -73,7 +73,7 @@ class TTexture {
 
     // Every texture made or loaded and not yet freed, in the order made. An empty list from
     // static initialisation on; the engine module's initialiser makes one only if it is null.
-    static std::shared_ptr<TList<TextureRef>> tex_list;
+    static std::shared_ptr<TList<TextureRef>>& tex_list;
 
     TTexture() = default;
     ~TTexture(); // deletes the GL textures still held

@@ -15,7 +15,7 @@ class TTextureFilter {
 
     // Every filter in the order added. An empty list from static initialisation on (the engine
     // module's initialiser makes one only if it is null); Graphics3D adds the default filter.
-    static std::shared_ptr<TList<TextureFilterRef>> filter_list;
+    static std::shared_ptr<TList<TextureFilterRef>>& filter_list;
 
     // True when the filter applies to the file name: the name contains the text (an empty text
     // is contained in every name, the empty one included).

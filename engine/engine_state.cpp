@@ -1,0 +1,7 @@
+#include "engine/engine_state.h"
+
+EngineState engineState;
+
+void ResetEngineWorld() {
+    engineState.world = EngineState::World{};
+}

@@ -1,0 +1,136 @@
+// The engine's mutable process-wide state, in one place: its lists, its settings, the results
+// of its last queries, its counters and the working storage its passes keep from call to call.
+// Inside the engine only: this header is not installed.
+//
+// The type-level names programs and tests use (TEntity::entity_list, TGlobal::aa,
+// TPick::picked_x...) are references bound to fields here, each defined in the module that
+// owns the concern; a module's private state is a field here that the module binds a reference
+// of its own to (render.cpp's pass storage, inspector.cpp's in_frame). New state goes here, in
+// the group whose lifetime it shares, with its start value as the default member initialiser:
+// ResetEngine frees the engine's objects and then gives `world` a default-constructed World,
+// so a field there cannot be missed; `kept` holds what a reset leaves alone because it mirrors
+// something outside the world (the display, the GL context).
+#pragma once
+
+#include "engine/collision_broad.h"
+#include "engine/entity.h"
+#include "engine/handles.h"
+#include "engine/inspector.h"
+#include "engine/render_order.h"
+#include "platform/collections.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The display-sized framebuffers of the anti-aliased render (render.cpp): GL names of the
+// display's context, made on first use.
+struct RenderBuffers;
+struct RenderBuffersFree {
+    void operator()(RenderBuffers* buffers) const;
+};
+
+struct EngineState {
+    // The engine's lists; each exists from static initialisation on, empty.
+    struct Lists {
+        TEntity::EntityListRef entity_list = CreateList<EntityRef>();
+        TEntity::EntityListRef cam_list = CreateList<EntityRef>();
+        std::shared_ptr<TList<LightRef>> light_list = CreateList<LightRef>();
+        std::shared_ptr<TList<TextureRef>> tex_list = CreateList<TextureRef>();
+        std::shared_ptr<TList<TextureFilterRef>> filter_list = CreateList<TextureFilterRef>();
+        std::shared_ptr<TList<CollisionRef>> collision_list = CreateList<CollisionRef>();
+    };
+
+    // What programs set: the world's look, anti-aliasing, the light limit, the inspector's
+    // page and selection.
+    struct Settings {
+        float ambient_red = 0.5f, ambient_green = 0.5f, ambient_blue = 0.5f;
+        int aa = 0;
+        int ACSIZE = 0;
+        int jitter = 0;
+        float j[16][2] = {};
+        int max_lights = 8;
+        // GL_LIGHT0 .. GL_LIGHT7 by place.
+        std::vector<unsigned> gl_light = {0x4000, 0x4001, 0x4002, 0x4003,
+                                          0x4004, 0x4005, 0x4006, 0x4007};
+        int debug_cno = 0;
+        int debug_info = 1;
+        int debug_bsphere = 0;
+
+        bool operator==(const Settings&) const = default;
+    };
+
+    // Results of the last transform, projection and pick, read back by the query commands.
+    struct Results {
+        float tformed_x = 0.0f, tformed_y = 0.0f, tformed_z = 0.0f;
+        float projected_x = 0.0f, projected_y = 0.0f, projected_z = 0.0f;
+        float picked_x = 0.0f, picked_y = 0.0f, picked_z = 0.0f;
+        float picked_nx = 0.0f, picked_ny = 0.0f, picked_nz = 0.0f;
+        float picked_time = 0.0f;
+        SurfaceRef picked_surface;
+        int picked_triangle = 0;
+        int old_mouse_x = 0, old_mouse_y = 0;
+
+        bool operator==(const Results&) const = default;
+    };
+
+    // Counts and flags of work under way or just done.
+    struct Counters {
+        int no_lights = 0;
+        int light_no = 0;
+        int slide_depth = 0;
+        int no_polys_mesh = 0;
+        int no_polys_octree = 0;
+        int no_polys_active = 0;
+        int draw_pass_depth = 0;                 // open MeshDrawPass scopes (mesh_draw.cpp)
+        bool pass_storage_busy = false;          // a camera pass holds pass_storage (render.cpp)
+        bool debug_in_frame = false;             // DebugEntity is running (inspector.cpp)
+        const TEntity* picking_camera = nullptr; // the camera of a pick under way (pick.cpp)
+
+        bool operator==(const Counters&) const = default;
+    };
+
+    // Objects held between calls, and the storage passes keep for its capacity alone.
+    struct Held {
+        std::weak_ptr<TEntity> picked_ent;
+        MeshRef debug_sphere;
+        std::vector<TDebugLine> debug_printed;
+        PassOrder pass_storage;              // render.cpp
+        CollisionBroadPhase collision_broad; // collision.cpp
+        std::vector<int> collision_targets;  // collision.cpp
+    };
+
+    // Everything ResetEngine returns to its start value.
+    struct World {
+        Lists lists;
+        Settings settings;
+        Results results;
+        Counters counters;
+        Held held;
+    };
+
+    // What outlives a reset.
+    struct Kept {
+        // Display settings given to Graphics3D; the next Graphics3D sets them.
+        int depth = 0, mode = 0, rate = 0;
+        // InitEngineModule has run.
+        bool module_ready = false;
+        // The display context whose GL stacks hold the 2D layer's saved state; 0 while none
+        // does (global.cpp). The stacks belong to the context, not to the world.
+        unsigned saved_context = 0;
+        // The last revision given to a surface: revisions never repeat within a process, so a
+        // surface made after a reset is never taken for an older one (surface.cpp).
+        std::uint64_t surface_revision = 0;
+        std::unique_ptr<RenderBuffers, RenderBuffersFree> render_buffers;
+    };
+
+    World world;
+    Kept kept;
+};
+
+// The one engine state of the process.
+extern EngineState engineState;
+
+// Returns every field of the world to its start value (the objects in the lists are dropped,
+// not freed: ResetEngine frees them first).
+void ResetEngineWorld();
