@@ -55,15 +55,15 @@ function(check_installed prefix shared)
   endforeach()
   # The engine's installed headers give a program commands and opaque handles: no class of the
   # engine is defined there (opaque.cpp in the consumer checks them by name), no type but the
-  # values the commands pass (CubeFace, CubeFaceTexels) and AnyEntityRef is, and no variable
-  # but constants is declared.
+  # values the commands pass (CubeFace, CubeFaceTexels) and the argument handles (AnyEntityRef,
+  # AnyMeshRef) is, and no variable but constants is declared.
   file(GLOB_RECURSE engine_headers ${prefix}/include/lapiz3d/engine/*.h)
   foreach(header ${engine_headers})
     file(READ ${header} text)
     string(REGEX REPLACE "//[^\n]*" "" text "${text}")
     string(REGEX MATCHALL "(class|struct)[ \t\n]+[A-Za-z_0-9]+[^;{()]*{" defined "${text}")
     foreach(definition ${defined})
-      if(NOT definition MATCHES "^(struct CubeFace|struct CubeFaceTexels|class AnyEntityRef)[ \t\n:{]")
+      if(NOT definition MATCHES "^(struct CubeFace|struct CubeFaceTexels|class AnyEntityRef|class AnyMeshRef)[ \t\n:{]")
         message(FATAL_ERROR "${header} defines a type of the engine: ${definition}")
       endif()
     endforeach()
