@@ -88,9 +88,9 @@ bool tcubo::TapaLaVista(const CameraRef& vista) const {
         return false;
     // Every point of the cube lies from kRadio to kRadio * sqrt(3) from its centre; seen
     // within the view, at a depth of at least kRadio over the view's widest slope.
-    // The pivot keeps the scale kRadio that crea gives it.
     const double tanX = 1.0 / zoom, tanY = tanX / (float(ancho) / float(alto));
     const double menorProfundidad = kRadio / std::sqrt(1 + tanX * tanX + tanY * tanY);
-    return GetCameraRangeNear(vista) < menorProfundidad &&
+    return EntityScaleX(pivote, 0) == kRadio && EntityScaleY(pivote, 0) == kRadio &&
+           EntityScaleZ(pivote, 0) == kRadio && GetCameraRangeNear(vista) < menorProfundidad &&
            GetCameraRangeFar(vista) > kRadio * std::sqrt(3.0);
 }

@@ -112,6 +112,18 @@ float EntityRoll(const AnyEntityRef& entity, int global) {
     return Live(entity) ? entity->EntityRoll(global) : 0.0f;
 }
 
+float EntityScaleX(const AnyEntityRef& entity, int global) {
+    return Live(entity) ? entity->EntityScaleX(global) : 0.0f;
+}
+
+float EntityScaleY(const AnyEntityRef& entity, int global) {
+    return Live(entity) ? entity->EntityScaleY(global) : 0.0f;
+}
+
+float EntityScaleZ(const AnyEntityRef& entity, int global) {
+    return Live(entity) ? entity->EntityScaleZ(global) : 0.0f;
+}
+
 float EntityDistance(const AnyEntityRef& entity, const AnyEntityRef& entity2) {
     return Live(entity) ? entity->EntityDistance(Live(entity2)) : 0.0f;
 }

@@ -97,6 +97,13 @@ float EntityYaw(const AnyEntityRef& entity, int global);
 // The entity's roll in degrees: in the world (-180..180) for a non-zero global, else the local
 // angle, not wrapped (see EntityYaw for the world angles near straight up or down).
 float EntityRoll(const AnyEntityRef& entity, int global);
+// The entity's scale along its x axis: its own (ScaleEntity's, 1 at start), or with global 1 the
+// product of its own and its parents' up to the top; 0 for a null entity.
+float EntityScaleX(const AnyEntityRef& entity, int global);
+// The entity's scale along its y axis, as EntityScaleX.
+float EntityScaleY(const AnyEntityRef& entity, int global);
+// The entity's scale along its z axis, as EntityScaleX.
+float EntityScaleZ(const AnyEntityRef& entity, int global);
 
 // Distance between the two entities' world positions; 0 when either is null.
 float EntityDistance(const AnyEntityRef& entity, const AnyEntityRef& entity2);

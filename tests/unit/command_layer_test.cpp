@@ -102,6 +102,9 @@ COMMAND(EntityZ, float, E, int);
 COMMAND(EntityPitch, float, E, int);
 COMMAND(EntityYaw, float, E, int);
 COMMAND(EntityRoll, float, E, int);
+COMMAND(EntityScaleX, float, E, int);
+COMMAND(EntityScaleY, float, E, int);
+COMMAND(EntityScaleZ, float, E, int);
 COMMAND(EntityDistance, float, E, E);
 COMMAND(DeltaYaw, float, E, E);
 COMMAND(DeltaPitch, float, E, E);
@@ -556,6 +559,9 @@ std::vector<NullCase> NullCases(Receivers& r) {
         ANSWERS_NONE(EntityPitch(e, 1)),
         ANSWERS_NONE(EntityYaw(e, 0)),
         ANSWERS_NONE(EntityRoll(e, 1)),
+        ANSWERS_NONE(EntityScaleX(e, 1)),
+        ANSWERS_NONE(EntityScaleY(e, 0)),
+        ANSWERS_NONE(EntityScaleZ(e, 1)),
         ANSWERS_NONE(EntityDistance(e, mesh)),
         ANSWERS_NONE(EntityDistance(mesh, e)),
         ANSWERS_NONE(DeltaYaw(e, mesh)),
