@@ -20,7 +20,6 @@
 #include "demo/tpieza.h"
 #include "demo/tpluma.h"
 #include "demo/tscroll.h"
-#include "engine/camera.h"
 #include "engine/commands.h"
 #include "platform/random.h"
 

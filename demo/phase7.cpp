@@ -19,10 +19,7 @@
 #include "demo/tpieza.h"
 #include "demo/tpiezagigante.h"
 #include "demo/tpluma.h"
-#include "engine/camera.h"
 #include "engine/commands.h"
-#include "engine/light.h"
-#include "engine/pivot.h"
 #include "platform/mathfn.h"
 #include "platform/random.h"
 

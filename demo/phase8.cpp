@@ -20,9 +20,7 @@
 #include "demo/tparticula.h"
 #include "demo/tpieza.h"
 #include "demo/tpluma.h"
-#include "engine/camera.h"
 #include "engine/commands.h"
-#include "engine/light.h"
 #include "platform/random.h"
 
 namespace {

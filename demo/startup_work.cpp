@@ -5,7 +5,6 @@
 #include "demo/tpiezagigante.h"
 #include "demo/tscroll.h"
 #include "engine/commands.h"
-#include "engine/texture.h"
 #include "platform/error.h"
 #include "platform/input.h"
 #include "platform/pixmap.h"
@@ -119,7 +118,7 @@ StartupWork::StartupWork(HeapWarmup& warm) : warm_(warm) {
         for (const auto& [file, flags] : startupTextures()) {
             if (stopped()) break;
             PreparedTextureRef prepared = PrepareTexture(file, flags);
-            if (!prepared->pixmap) done.undecodable.push_back(file);
+            if (!PreparedTexturePixmap(prepared)) done.undecodable.push_back(file);
             done.made[file] = std::move(prepared);
         }
         for (const std::string& file : imagesOnlyChecked()) {

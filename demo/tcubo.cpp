@@ -2,12 +2,7 @@
 
 #include "demo/media.h"
 #include "demo/tscroll.h"
-#include "engine/brush.h"
-#include "engine/camera.h"
 #include "engine/commands.h"
-#include "engine/mesh.h"
-#include "engine/pivot.h"
-#include "engine/texture.h"
 #include "platform/display.h"
 #include "platform/pixmap.h"
 
@@ -23,8 +18,7 @@ namespace {
 
 // Whether the brush's first texture holds only fully opaque texels.
 bool TexturaOpaca(const BrushRef& brocha) {
-    const TextureRef t = brocha ? brocha->tex[0] : nullptr;
-    const PixmapRef p = t ? t->pixmap : nullptr;
+    const ConstPixmapRef p = TexturePixmap(GetBrushTexture(brocha, 0));
     if (!p || p->format != PF_RGBA8888) return false;
     for (int y = 0; y < p->height; ++y) {
         const std::uint8_t* fila = p->PixelPtr(0, y);
@@ -81,19 +75,22 @@ int tcubo::activa() {
 }
 
 bool tcubo::TapaLaVista(const CameraRef& vista) const {
-    if (!opaca || !vista || !pivote || pivote->EntityHidden()) return false;
+    if (!opaca || !vista || !pivote || EntityHidden(pivote)) return false;
     for (const MeshRef& cara : caras)
-        if (!cara || cara->EntityHidden()) return false;
+        if (!cara || EntityHidden(cara)) return false;
     if (EntityX(pivote, 1) != EntityX(vista, 1) || EntityY(pivote, 1) != EntityY(vista, 1) ||
         EntityZ(pivote, 1) != EntityZ(vista, 1))
         return false;
-    if (vista->vx != 0 || vista->vy != 0 || vista->vwidth != GraphicsWidth() ||
-        vista->vheight != GraphicsHeight() || !(vista->zoom > 0))
+    const int ancho = GetCameraViewportWidth(vista), alto = GetCameraViewportHeight(vista);
+    const float zoom = GetCameraZoom(vista);
+    if (GetCameraViewportX(vista) != 0 || GetCameraViewportY(vista) != 0 ||
+        ancho != GraphicsWidth() || alto != GraphicsHeight() || !(zoom > 0))
         return false;
     // Every point of the cube lies from kRadio to kRadio * sqrt(3) from its centre; seen
     // within the view, at a depth of at least kRadio over the view's widest slope.
-    const double tanX = 1.0 / vista->zoom, tanY = tanX / vista->AspectRatio();
+    const double tanX = 1.0 / zoom, tanY = tanX / (float(ancho) / float(alto));
     const double menorProfundidad = kRadio / std::sqrt(1 + tanX * tanX + tanY * tanY);
-    return pivote->sx == kRadio && pivote->sy == kRadio && pivote->sz == kRadio &&
-           vista->range_near < menorProfundidad && vista->range_far > kRadio * std::sqrt(3.0);
+    return EntityScaleX(pivote, 0) == kRadio && EntityScaleY(pivote, 0) == kRadio &&
+           EntityScaleZ(pivote, 0) == kRadio && GetCameraRangeNear(vista) < menorProfundidad &&
+           GetCameraRangeFar(vista) > kRadio * std::sqrt(3.0);
 }

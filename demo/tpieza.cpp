@@ -3,8 +3,6 @@
 #include "demo/float_math.h"
 #include "demo/media.h"
 #include "engine/commands.h"
-#include "engine/mesh.h"
-#include "engine/pivot.h"
 
 const std::array<tpieza::Forma, tpieza::kFormas> tpieza::formas = {{
     {{0, -2, 2, 4}, {0, 0, 0, 0}, 200, 0, 0},   // straight row of four
@@ -20,7 +18,7 @@ std::shared_ptr<TList<tpiezaRef>> tpieza::lista_piezas = CreateList<tpiezaRef>()
 TextureRef tpieza::textura;
 
 tpiezaRef tpieza::crea(int tipo, float x, float y, float z, float pitch, float yaw, float roll,
-                       int modo, int contorno, const EntityRef& padre) {
+                       int modo, int contorno, const AnyEntityRef& padre) {
     // The engine hands back the texture it already loaded for this file and these flags.
     textura = MustLoadTexture("media/pieza.png", COLORTEXTURE);
     return creaConTextura(textura, tipo, x, y, z, pitch, yaw, roll, modo, contorno, padre);
@@ -28,7 +26,7 @@ tpiezaRef tpieza::crea(int tipo, float x, float y, float z, float pitch, float y
 
 tpiezaRef tpieza::creaConTextura(const TextureRef& tex, int tipo, float x, float y, float z,
                                  float pitch, float yaw, float roll, int modo, int contorno,
-                                 const EntityRef& padre) {
+                                 const AnyEntityRef& padre) {
     auto p = std::make_shared<tpieza>();
     p->tipo = tipo;
     p->x = x;

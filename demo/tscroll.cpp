@@ -2,7 +2,6 @@
 
 #include "demo/media.h"
 #include "engine/commands.h"
-#include "engine/mesh.h"
 
 #include <string>
 

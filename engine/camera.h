@@ -164,6 +164,17 @@ class TCamera : public TEntity, public TCameraSettings {
                    float far_range, float pixdx, float pixdy, float eyedx, float eyedy,
                    float focus);
 
+    // The viewport, zoom and range as the commands give and take them: the viewport's top-left
+    // corner counted from the top-left of the display, its size, the zoom, the near and far
+    // ranges.
+    int GetCameraViewportX() const { return vx; }
+    int GetCameraViewportY() const { return rows_height - vheight - vy; }
+    int GetCameraViewportWidth() const { return vwidth; }
+    int GetCameraViewportHeight() const { return vheight; }
+    float GetCameraZoom() const { return zoom; }
+    float GetCameraRangeNear() const { return range_near; }
+    float GetCameraRangeFar() const { return range_far; }
+
     // The pieces of Update's projection, without GL:
     // viewport width / height, each converted to float first.
     float AspectRatio() const;

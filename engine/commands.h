@@ -1,8 +1,10 @@
 // The engine's procedural command layer, and the one header a program needs: every command of
-// the engine, the handle and flag types they take, the entity kinds a handle may hold (so a
-// MeshRef, CameraRef, LightRef, PivotRef, SpriteRef or BoneRef passes wherever an EntityRef is
-// taken), the 2D/3D hand-over, and the platform's program-facing layer beneath the engine
-// (display and Flip, input, 2D images, text, sound, clock, random numbers, files, errors).
+// the engine, the handle and flag types they take (a MeshRef, CameraRef, LightRef, PivotRef,
+// SpriteRef or BoneRef passes wherever an entity is taken, as an AnyEntityRef), the 2D/3D
+// hand-over, and the platform's program-facing layer beneath the engine (display and Flip,
+// input, 2D images, text, sound, clock, random numbers, files, errors). A program reaches the
+// engine's objects through commands only: the handles are opaque, their classes are the
+// engine's own and not installed.
 //
 //     #include "engine/commands.h"
 //
@@ -46,14 +48,6 @@
 #include "engine/commands_world.h"
 #include "engine/flags.h"
 #include "engine/handles.h"
-
-// The entity kinds, complete, so that their handles convert to EntityRef.
-#include "engine/bone.h"
-#include "engine/camera.h"
-#include "engine/light.h"
-#include "engine/mesh.h"
-#include "engine/pivot.h"
-#include "engine/sprite.h"
 
 #include "platform/audio.h"
 #include "platform/clock.h"

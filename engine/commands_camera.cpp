@@ -18,7 +18,7 @@ int truncateToInt(float v) {
 
 } // namespace
 
-CameraRef CreateCamera(const EntityRef& parent) {
+CameraRef CreateCamera(const AnyEntityRef& parent) {
     return TCamera::CreateCamera(Live(parent));
 }
 
@@ -28,6 +28,34 @@ void CameraViewport(const CameraRef& camera, int x, int y, int width, int height
 
 void CameraScissor(const CameraRef& camera, int x, int y, int width, int height) {
     if (Live(camera)) camera->CameraScissor(x, y, width, height);
+}
+
+int GetCameraViewportX(const CameraRef& camera) {
+    return Live(camera) ? camera->GetCameraViewportX() : 0;
+}
+
+int GetCameraViewportY(const CameraRef& camera) {
+    return Live(camera) ? camera->GetCameraViewportY() : 0;
+}
+
+int GetCameraViewportWidth(const CameraRef& camera) {
+    return Live(camera) ? camera->GetCameraViewportWidth() : 0;
+}
+
+int GetCameraViewportHeight(const CameraRef& camera) {
+    return Live(camera) ? camera->GetCameraViewportHeight() : 0;
+}
+
+float GetCameraZoom(const CameraRef& camera) {
+    return Live(camera) ? camera->GetCameraZoom() : 0.0f;
+}
+
+float GetCameraRangeNear(const CameraRef& camera) {
+    return Live(camera) ? camera->GetCameraRangeNear() : 0.0f;
+}
+
+float GetCameraRangeFar(const CameraRef& camera) {
+    return Live(camera) ? camera->GetCameraRangeFar() : 0.0f;
 }
 
 void CameraClsColor(const CameraRef& camera, float red, float green, float blue) {
@@ -74,14 +102,14 @@ float ProjectedZ() {
     return TCamera::projected_z;
 }
 
-int EntityInView(const EntityRef& entity, const CameraRef& camera) {
+int EntityInView(const AnyEntityRef& entity, const CameraRef& camera) {
     if (!Live(camera)) return 0;
     // Truncated, but an entity partly inside (a value between 0 and 1) still counts as seen.
     const float value = camera->EntityInView(Live(entity));
     return value > 0.0f ? std::max(truncateToInt(value), 1) : 0;
 }
 
-LightRef CreateLight(int light_type, const EntityRef& parent) {
+LightRef CreateLight(int light_type, const AnyEntityRef& parent) {
     return TLight::CreateLight(light_type, Live(parent));
 }
 
@@ -97,12 +125,12 @@ void LightConeAngles(const LightRef& light, float inner_angle, float outer_angle
     if (Live(light)) light->LightConeAngles(inner_angle, outer_angle);
 }
 
-int LightMesh(const MeshRef& /*mesh*/, float /*red*/, float /*green*/, float /*blue*/,
+int LightMesh(const AnyMeshRef& /*mesh*/, float /*red*/, float /*green*/, float /*blue*/,
               float /*range*/, float /*light_x*/, float /*light_y*/, float /*light_z*/) {
     return 0;
 }
 
-int MeshesIntersect(const MeshRef& /*mesh*/, const MeshRef& /*mesh2*/) {
+int MeshesIntersect(const AnyMeshRef& /*mesh*/, const AnyMeshRef& /*mesh2*/) {
     return 0;
 }
 
@@ -110,14 +138,14 @@ int CameraProjMode(const CameraRef& /*camera*/) {
     return 0;
 }
 
-int LoadAnimSeq(const EntityRef& /*entity*/, const std::string& /*file*/) {
+int LoadAnimSeq(const AnyEntityRef& /*entity*/, const std::string& /*file*/) {
     return 0;
 }
 
-int SetAnimKey(const EntityRef& /*entity*/) {
+int SetAnimKey(const AnyEntityRef& /*entity*/) {
     return 0;
 }
 
-int AddAnimSeq(const EntityRef& /*entity*/) {
+int AddAnimSeq(const AnyEntityRef& /*entity*/) {
     return 0;
 }

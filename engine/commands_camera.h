@@ -15,7 +15,7 @@
 // A new camera under parent (null: at the top level) whose viewport is the whole display. One
 // made before the display opens takes the display's size when it opens (Graphics3D), unless the
 // program has set its viewport by then.
-CameraRef CreateCamera(const EntityRef& parent);
+CameraRef CreateCamera(const AnyEntityRef& parent);
 // Viewport with its top-left corner at (x, y) counted from the top-left of the display, in
 // pixels; a negative width or height draws nothing. Its edges are held within 16,777,216
 // (2^24) pixels of 0, far beyond any display, so any int is safe and the part on the display
@@ -41,6 +41,24 @@ void CameraRange(const CameraRef& camera, float near_range, float far_range);
 // draws the view of the positive one turned half a turn, upside down and mirrored, and
 // CameraProject and CameraPick follow the picture.
 void CameraZoom(const CameraRef& camera, float zoom);
+// The viewport's left edge in pixels from the left of the display, as CameraViewport takes it
+// (0 at start); 0 for a null camera.
+int GetCameraViewportX(const CameraRef& camera);
+// The viewport's top edge in pixels from the top of the display, as CameraViewport takes it
+// (0 at start); 0 for a null camera.
+int GetCameraViewportY(const CameraRef& camera);
+// The viewport's width in pixels (the display's width at start; 0 before a display opens); 0
+// for a null camera.
+int GetCameraViewportWidth(const CameraRef& camera);
+// The viewport's height in pixels (the display's height at start; 0 before a display opens); 0
+// for a null camera.
+int GetCameraViewportHeight(const CameraRef& camera);
+// The zoom CameraZoom gave (1 at start); 0 for a null camera.
+float GetCameraZoom(const CameraRef& camera);
+// The near clipping distance CameraRange gave (1 at start); 0 for a null camera.
+float GetCameraRangeNear(const CameraRef& camera);
+// The far clipping distance CameraRange gave (1000 at start); 0 for a null camera.
+float GetCameraRangeFar(const CameraRef& camera);
 // Above 0: linear fog (flags.h: LINEARFOG); otherwise none, as at start.
 void CameraFogMode(const CameraRef& camera, int mode);
 // Fog colour, 0-255 per channel; black at start.
@@ -62,7 +80,7 @@ float ProjectedZ();
 // The camera's frustum test of the entity, as of the camera's last render, truncated toward
 // zero: 0 when the entity is outside, at least 1 when any part of it is inside; 0 for a null
 // entity.
-int EntityInView(const EntityRef& entity, const CameraRef& camera);
+int EntityInView(const AnyEntityRef& entity, const CameraRef& camera);
 
 // ---- Lights ----
 
@@ -72,7 +90,7 @@ int EntityInView(const EntityRef& entity, const CameraRef& camera);
 // point or spot light lights a large triangle only as much as it lights its corners: a wall of
 // two triangles 20 units across with a point light 2 units before its middle stays dark there.
 // Give such surfaces more vertices: the same wall as a grid of 1-unit cells is lit.
-LightRef CreateLight(int light_type, const EntityRef& parent);
+LightRef CreateLight(int light_type, const AnyEntityRef& parent);
 // Range of a point or spot light (1000 at start; stored as its inverse, the linear
 // attenuation).
 void LightRange(const LightRef& light, float range);
@@ -85,15 +103,15 @@ void LightConeAngles(const LightRef& light, float inner_angle, float outer_angle
 // ---- Commands that accept their arguments and do nothing (each returns 0) ----
 
 // Accepts its arguments and does nothing; returns 0.
-int LightMesh(const MeshRef& mesh, float red, float green, float blue, float range, float light_x,
-              float light_y, float light_z);
+int LightMesh(const AnyMeshRef& mesh, float red, float green, float blue, float range,
+              float light_x, float light_y, float light_z);
 // Accepts its arguments and does nothing; returns 0.
-int MeshesIntersect(const MeshRef& mesh, const MeshRef& mesh2);
+int MeshesIntersect(const AnyMeshRef& mesh, const AnyMeshRef& mesh2);
 // Accepts its argument and does nothing; returns 0.
 int CameraProjMode(const CameraRef& camera);
 // Accepts its arguments and does nothing (no file is read); returns 0.
-int LoadAnimSeq(const EntityRef& entity, const std::string& file);
+int LoadAnimSeq(const AnyEntityRef& entity, const std::string& file);
 // Accepts its argument and does nothing; returns 0.
-int SetAnimKey(const EntityRef& entity);
+int SetAnimKey(const AnyEntityRef& entity);
 // Accepts its argument and does nothing; returns 0.
-int AddAnimSeq(const EntityRef& entity);
+int AddAnimSeq(const AnyEntityRef& entity);

@@ -10,70 +10,70 @@ void ClearCollisions() {
     TGlobal::ClearCollisions();
 }
 
-void EntityType(const EntityRef& entity, int type, int recursive) {
+void EntityType(const AnyEntityRef& entity, int type, int recursive) {
     if (Live(entity)) entity->EntityType(type, recursive);
 }
 
-int GetEntityType(const EntityRef& entity) {
+int GetEntityType(const AnyEntityRef& entity) {
     return Live(entity) ? entity->GetEntityType() : 0;
 }
 
-void EntityRadius(const EntityRef& entity, float radius_x, float radius_y, float radius_z) {
+void EntityRadius(const AnyEntityRef& entity, float radius_x, float radius_y, float radius_z) {
     if (Live(entity)) entity->EntityRadius(radius_x, radius_y, radius_z);
 }
 
-void EntityBox(const EntityRef& entity, float x, float y, float z, float w, float h, float d) {
+void EntityBox(const AnyEntityRef& entity, float x, float y, float z, float w, float h, float d) {
     if (Live(entity)) entity->EntityBox(x, y, z, w, h, d);
 }
 
-void ResetEntity(const EntityRef& entity) {
+void ResetEntity(const AnyEntityRef& entity) {
     if (Live(entity)) entity->ResetEntity();
 }
 
-EntityRef EntityCollided(const EntityRef& entity, int type) {
+EntityRef EntityCollided(const AnyEntityRef& entity, int type) {
     return Live(entity) ? entity->EntityCollided(type) : nullptr;
 }
 
-int CountCollisions(const EntityRef& entity) {
+int CountCollisions(const AnyEntityRef& entity) {
     return Live(entity) ? entity->CountCollisions() : 0;
 }
 
-float CollisionX(const EntityRef& entity, int index) {
+float CollisionX(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionX(index) : 0.0f;
 }
 
-float CollisionY(const EntityRef& entity, int index) {
+float CollisionY(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionY(index) : 0.0f;
 }
 
-float CollisionZ(const EntityRef& entity, int index) {
+float CollisionZ(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionZ(index) : 0.0f;
 }
 
-float CollisionNX(const EntityRef& entity, int index) {
+float CollisionNX(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionNX(index) : 0.0f;
 }
 
-float CollisionNY(const EntityRef& entity, int index) {
+float CollisionNY(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionNY(index) : 0.0f;
 }
 
-float CollisionNZ(const EntityRef& entity, int index) {
+float CollisionNZ(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionNZ(index) : 0.0f;
 }
 
-float CollisionTime(const EntityRef& entity, int index) {
+float CollisionTime(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionTime(index) : 0.0f;
 }
 
-EntityRef CollisionEntity(const EntityRef& entity, int index) {
+EntityRef CollisionEntity(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionEntity(index) : nullptr;
 }
 
-SurfaceRef CollisionSurface(const EntityRef& entity, int index) {
+SurfaceRef CollisionSurface(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionSurface(index) : nullptr;
 }
 
-int CollisionTriangle(const EntityRef& entity, int index) {
+int CollisionTriangle(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionTriangle(index) : 0;
 }

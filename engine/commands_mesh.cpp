@@ -2,88 +2,88 @@
 #include "engine/mesh.h"
 #include "engine/surface.h"
 
-MeshRef CreateMesh(const EntityRef& parent) {
+MeshRef CreateMesh(const AnyEntityRef& parent) {
     return TMesh::CreateMesh(Live(parent));
 }
 
-MeshRef CreateCube(const EntityRef& parent) {
+MeshRef CreateCube(const AnyEntityRef& parent) {
     return TMesh::CreateCube(Live(parent));
 }
 
-MeshRef CreateSphere(int segments, const EntityRef& parent) {
+MeshRef CreateSphere(int segments, const AnyEntityRef& parent) {
     return TMesh::CreateSphere(segments, Live(parent));
 }
 
-MeshRef CreateCylinder(int segments, int solid, const EntityRef& parent) {
+MeshRef CreateCylinder(int segments, int solid, const AnyEntityRef& parent) {
     return TMesh::CreateCylinder(segments, solid, Live(parent));
 }
 
-MeshRef CreateCone(int segments, int solid, const EntityRef& parent) {
+MeshRef CreateCone(int segments, int solid, const AnyEntityRef& parent) {
     return TMesh::CreateCone(segments, solid, Live(parent));
 }
 
-MeshRef CopyMesh(const MeshRef& mesh, const EntityRef& parent) {
+MeshRef CopyMesh(const AnyMeshRef& mesh, const AnyEntityRef& parent) {
     return Live(mesh) ? mesh->CopyMesh(Live(parent)) : nullptr;
 }
 
-void AddMesh(const MeshRef& mesh, const MeshRef& dest_mesh) {
+void AddMesh(const AnyMeshRef& mesh, const AnyMeshRef& dest_mesh) {
     if (Live(mesh)) mesh->AddMesh(Live(dest_mesh));
 }
 
-void FlipMesh(const MeshRef& mesh) {
+void FlipMesh(const AnyMeshRef& mesh) {
     if (Live(mesh)) mesh->FlipMesh();
 }
 
-void PaintMesh(const MeshRef& mesh, const BrushRef& brush) {
+void PaintMesh(const AnyMeshRef& mesh, const BrushRef& brush) {
     if (Live(mesh)) mesh->PaintMesh(brush);
 }
 
-void FitMesh(const MeshRef& mesh, float x, float y, float z, float width, float height, float depth,
-             int uniform) {
+void FitMesh(const AnyMeshRef& mesh, float x, float y, float z, float width, float height,
+             float depth, int uniform) {
     if (Live(mesh)) mesh->FitMesh(x, y, z, width, height, depth, uniform);
 }
 
-void ScaleMesh(const MeshRef& mesh, float x, float y, float z) {
+void ScaleMesh(const AnyMeshRef& mesh, float x, float y, float z) {
     if (Live(mesh)) mesh->ScaleMesh(x, y, z);
 }
 
-void RotateMesh(const MeshRef& mesh, float pitch, float yaw, float roll) {
+void RotateMesh(const AnyMeshRef& mesh, float pitch, float yaw, float roll) {
     if (Live(mesh)) mesh->RotateMesh(pitch, yaw, roll);
 }
 
-void PositionMesh(const MeshRef& mesh, float x, float y, float z) {
+void PositionMesh(const AnyMeshRef& mesh, float x, float y, float z) {
     if (Live(mesh)) mesh->PositionMesh(x, y, z);
 }
 
-void UpdateNormals(const MeshRef& mesh) {
+void UpdateNormals(const AnyMeshRef& mesh) {
     if (Live(mesh)) mesh->UpdateNormals();
 }
 
-float MeshWidth(const MeshRef& mesh) {
+float MeshWidth(const AnyMeshRef& mesh) {
     return Live(mesh) ? mesh->MeshWidth() : 0.0f;
 }
 
-float MeshHeight(const MeshRef& mesh) {
+float MeshHeight(const AnyMeshRef& mesh) {
     return Live(mesh) ? mesh->MeshHeight() : 0.0f;
 }
 
-float MeshDepth(const MeshRef& mesh) {
+float MeshDepth(const AnyMeshRef& mesh) {
     return Live(mesh) ? mesh->MeshDepth() : 0.0f;
 }
 
-int CountSurfaces(const MeshRef& mesh) {
+int CountSurfaces(const AnyMeshRef& mesh) {
     return Live(mesh) ? mesh->CountSurfaces() : 0;
 }
 
-SurfaceRef GetSurface(const MeshRef& mesh, int surf_no) {
+SurfaceRef GetSurface(const AnyMeshRef& mesh, int surf_no) {
     return Live(mesh) ? mesh->GetSurface(surf_no) : nullptr;
 }
 
-SurfaceRef FindSurface(const MeshRef& mesh, const BrushRef& brush) {
+SurfaceRef FindSurface(const AnyMeshRef& mesh, const BrushRef& brush) {
     return Live(mesh) ? mesh->FindSurface(brush) : nullptr;
 }
 
-SurfaceRef CreateSurface(const MeshRef& mesh, const BrushRef& brush) {
+SurfaceRef CreateSurface(const AnyMeshRef& mesh, const BrushRef& brush) {
     return Live(mesh) ? mesh->CreateSurface(brush) : nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include "engine/octree.h"
 #include "engine/pick.h"
 
-void EntityPickMode(const EntityRef& entity, int mode, int obscurer) {
+void EntityPickMode(const AnyEntityRef& entity, int mode, int obscurer) {
     if (Live(entity)) entity->EntityPickMode(mode, obscurer);
 }
 
@@ -13,7 +13,7 @@ EntityRef CameraPick(const CameraRef& camera, float x, float y) {
     return Live(camera) ? camera->CameraPick(x, y) : nullptr;
 }
 
-EntityRef EntityPick(const EntityRef& entity, float range) {
+EntityRef EntityPick(const AnyEntityRef& entity, float range) {
     return TPick::EntityPick(Live(entity), range);
 }
 
@@ -21,7 +21,7 @@ EntityRef LinePick(float x, float y, float z, float dx, float dy, float dz, floa
     return TPick::LinePick(x, y, z, dx, dy, dz, radius);
 }
 
-int EntityVisible(const EntityRef& src_entity, const EntityRef& dest_entity) {
+int EntityVisible(const AnyEntityRef& src_entity, const AnyEntityRef& dest_entity) {
     return TPick::EntityVisible(Live(src_entity), Live(dest_entity));
 }
 
@@ -56,6 +56,6 @@ int PickedTriangle() {
     return TPick::PickedTriangle();
 }
 
-void CreateOctree(const MeshRef& mesh, int max_polys, int max_levels) {
+void CreateOctree(const AnyMeshRef& mesh, int max_polys, int max_levels) {
     TOctree::CreateOctree(Live(mesh), max_polys, max_levels);
 }

@@ -1,11 +1,11 @@
 #include "engine/commands_sprite.h"
 #include "engine/sprite.h"
 
-SpriteRef CreateSprite(const EntityRef& parent) {
+SpriteRef CreateSprite(const AnyEntityRef& parent) {
     return TSprite::CreateSprite(Live(parent));
 }
 
-SpriteRef LoadSprite(const std::string& file, int flags, const EntityRef& parent) {
+SpriteRef LoadSprite(const std::string& file, int flags, const AnyEntityRef& parent) {
     return TSprite::LoadSprite(file, flags, Live(parent));
 }
 

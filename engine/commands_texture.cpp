@@ -21,6 +21,10 @@ TextureRef LoadPreparedTexture(const PreparedTextureRef& prepared) {
     return TTexture::LoadPreparedTexture(prepared);
 }
 
+ConstPixmapRef PreparedTexturePixmap(const PreparedTextureRef& prepared) {
+    return prepared ? prepared->pixmap : nullptr;
+}
+
 TextureRef LoadAnimTexture(const std::string& file, int flags, int frame_width, int frame_height,
                            int first_frame, int frame_count) {
     return TTexture::LoadAnimTexture(file, flags, frame_width, frame_height, first_frame,
@@ -59,6 +63,10 @@ int TextureHeight(const TextureRef& texture) {
     return texture ? texture->TextureHeight() : 0;
 }
 
+ConstPixmapRef TexturePixmap(const TextureRef& texture) {
+    return texture ? texture->TexturePixmap() : nullptr;
+}
+
 std::string TextureName(const TextureRef& texture) {
     return texture ? texture->TextureName() : std::string();
 }
@@ -87,7 +95,7 @@ CubeFace GetCubeFace(int face) {
     return TTexture::GetCubeFace(face);
 }
 
-std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const TextureRef& texture, const MeshRef& mesh,
+std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const TextureRef& texture, const AnyMeshRef& mesh,
                                                 const CameraRef& camera) {
     if (!texture) return {};
     return texture->CubeMapTexelsRead(Live(mesh), Live(camera));
@@ -141,7 +149,7 @@ void BrushFX(const BrushRef& brush, int fx) {
     if (brush) brush->BrushFX(fx);
 }
 
-BrushRef GetEntityBrush(const EntityRef& entity) {
+BrushRef GetEntityBrush(const AnyEntityRef& entity) {
     return TBrush::GetEntityBrush(Live(entity));
 }
 

@@ -31,6 +31,9 @@ PreparedTextureRef PrepareTexture(const std::string& file, int flags);
 // same texture, the same messages, null where it gives null), made from the prepared pixels
 // instead of the file decoded again. Null for null.
 TextureRef LoadPreparedTexture(const PreparedTextureRef& prepared);
+// The image the prepared texture holds, read-only: the file's pixels as decoded (4 bytes a
+// pixel, format 6: platform/pixmap.h); null when the file could not be decoded, and for null.
+ConstPixmapRef PreparedTexturePixmap(const PreparedTextureRef& prepared);
 // A texture of frame_count frames of frame_width x frame_height pixels cut from the image row
 // by row, from frame first_frame on (0, 0 for the size: the whole image). Null when the file
 // cannot be loaded or the frames do not lie inside the image.
@@ -60,6 +63,10 @@ int TextureWidth(const TextureRef& texture);
 // Height in pixels of the texture as uploaded (after stretching to a power of two; a cube
 // map's face height).
 int TextureHeight(const TextureRef& texture);
+// The image the texture was made from, read-only, as the engine keeps it (4 bytes a pixel,
+// format 6: platform/pixmap.h, before any stretching to power-of-two sides); null for a freed
+// texture, and for null.
+ConstPixmapRef TexturePixmap(const TextureRef& texture);
 // The absolute file name the texture was loaded from, with "/" separators; "" for a created
 // texture.
 std::string TextureName(const TextureRef& texture);
@@ -90,7 +97,7 @@ CubeFace GetCubeFace(int face);
 // 1 - r of RenderWorldToCubeTex's rectangle). Whole faces for a sprite, another cube mode or a
 // mesh scaled flat; all six empty for a null texture, mesh or camera, a freed mesh, a texture
 // that is not a cube map or a mesh that does not carry it.
-std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const TextureRef& texture, const MeshRef& mesh,
+std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const TextureRef& texture, const AnyMeshRef& mesh,
                                                 const CameraRef& camera);
 // Copies the rectangle of the texture's size at the top left of the back buffer into mipmap
 // level 0 of frame 0 (a mipmapped texture's smaller levels are made again from it); a cube map
@@ -128,6 +135,6 @@ void BrushBlend(const BrushRef& brush, int blend);
 void BrushFX(const BrushRef& brush, int fx);
 // A new brush with the settings of the entity's brush (a copy: changing it leaves the entity
 // as it is); null for a null or freed entity.
-BrushRef GetEntityBrush(const EntityRef& entity);
+BrushRef GetEntityBrush(const AnyEntityRef& entity);
 // A new brush with the settings of the surface's brush; null when the surface has none.
 BrushRef GetSurfaceBrush(const SurfaceRef& surface);

@@ -4,6 +4,7 @@
 // no-op that returns 0 or null.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 class TEntity;
@@ -19,9 +20,36 @@ class TTexture;
 class TTextureFilter;
 class TAnimationKeys;
 struct PreparedTexture;
+class TPixmap; // the platform's image in memory (platform/pixmap.h)
 
 // Any entity: pivot, camera, light, mesh, sprite or bone; every other handle kind converts to it.
 using EntityRef = std::shared_ptr<TEntity>;
+// An entity as the commands take it: a handle of any entity kind (EntityRef, PivotRef, CameraRef,
+// LightRef, MeshRef, SpriteRef, BoneRef) or nullptr, as an EntityRef to the same entity. The
+// kinds are converted inside the engine, so a program passes any of them without the classes
+// behind the handles. It also compares handles of different kinds:
+// `PickedEntity() == AnyEntityRef(cube)`.
+class AnyEntityRef : public EntityRef {
+  public:
+    AnyEntityRef() = default;
+    AnyEntityRef(std::nullptr_t) {}
+    AnyEntityRef(const EntityRef& entity) : EntityRef(entity) {}
+    AnyEntityRef(const std::shared_ptr<TPivot>& pivot);
+    AnyEntityRef(const std::shared_ptr<TCamera>& camera);
+    AnyEntityRef(const std::shared_ptr<TLight>& light);
+    AnyEntityRef(const std::shared_ptr<TMesh>& mesh);
+    AnyEntityRef(const std::shared_ptr<TSprite>& sprite);
+    AnyEntityRef(const std::shared_ptr<TBone>& bone);
+};
+// A mesh as the commands take it: a MeshRef or a SpriteRef (a sprite is a mesh) or nullptr, as a
+// MeshRef to the same mesh; converted inside the engine as AnyEntityRef is.
+class AnyMeshRef : public std::shared_ptr<TMesh> {
+  public:
+    AnyMeshRef() = default;
+    AnyMeshRef(std::nullptr_t) {}
+    AnyMeshRef(const std::shared_ptr<TMesh>& mesh) : std::shared_ptr<TMesh>(mesh) {}
+    AnyMeshRef(const std::shared_ptr<TSprite>& sprite);
+};
 // An empty entity that only places its children.
 using PivotRef = std::shared_ptr<TPivot>;
 // A camera: renders the world into its viewport.
@@ -42,6 +70,8 @@ using BrushRef = std::shared_ptr<TBrush>;
 using TextureRef = std::shared_ptr<TTexture>;
 // A texture filter: flags added to every texture whose file name holds its text.
 using TextureFilterRef = std::shared_ptr<TTextureFilter>;
+// An image in memory, read-only: what a texture was made from (TexturePixmap).
+using ConstPixmapRef = std::shared_ptr<const TPixmap>;
 // A texture file decoded ahead of its load, on any thread (PrepareTexture).
 using PreparedTextureRef = std::shared_ptr<const PreparedTexture>;
 // Animation keys: positions, rotations and scales by frame. Shared by a bone and its copies, so

@@ -124,6 +124,8 @@ class TTexture {
     int TextureWidth() const;
     int TextureHeight() const;
     std::string TextureName() const;
+    // The source image, read-only (null once freed).
+    std::shared_ptr<const TPixmap> TexturePixmap() const { return pixmap; }
     // The texture on layer index (0..7) of the brush; null for an empty layer or another index.
     static TextureRef GetBrushTexture(const BrushRef& brush, int index);
 

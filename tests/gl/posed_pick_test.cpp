@@ -64,7 +64,7 @@ class PosedPickTest : public EngineSceneTest {
     static EntityRef throwBall(float x, float y, int method) {
         ClearCollisions();
         Collisions(1, 2, method, 2);
-        EntityRef ball = CreatePivot(nullptr);
+        AnyEntityRef ball = CreatePivot(nullptr);
         PositionEntity(ball, x, y, 0, 0);
         EntityType(ball, 1, 0);
         EntityRadius(ball, 0.5f, 0, 0);
@@ -110,10 +110,10 @@ TEST_F(PosedPickTest, PicksMeetThePoseThatIsDrawn) {
             << "CameraPick on its pixels" << how;
         EXPECT_EQ(CameraPick(cam_, float(column(-2)), float(row(0))).get(), nullptr) << how;
 
-        EntityRef eye = CreatePivot(nullptr);
+        PivotRef eye = CreatePivot(nullptr);
         PositionEntity(eye, 3, 0, 0, 0);
         EXPECT_EQ(EntityPick(eye, 10).get(), quad.get()) << "EntityPick" << how;
-        EntityRef beyond = CreatePivot(nullptr);
+        PivotRef beyond = CreatePivot(nullptr);
         PositionEntity(beyond, 3, 0, 10, 0);
         EXPECT_EQ(EntityVisible(eye, beyond), 0) << "EntityVisible across the drawn quad" << how;
         PositionEntity(eye, -2, 0, 0, 0);

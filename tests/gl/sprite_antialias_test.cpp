@@ -118,7 +118,7 @@ TEST_F(SpriteAntiAliasTest, SpritesArePickedWhereTheyAreDrawn) {
             for (auto [dx, dy] :
                  {std::pair{0, 0}, std::pair{25, 0}, std::pair{-25, 0}, std::pair{0, 25},
                   std::pair{0, -25}, std::pair{20, 20}, std::pair{-20, -20}}) {
-                EXPECT_EQ(CameraPick(cam, float(cx + dx), float(cy + dy)).get(), s.get())
+                EXPECT_EQ(CameraPick(cam, float(cx + dx), float(cy + dy)), AnyEntityRef(s))
                     << "pixel " << cx + dx << "," << cy + dy;
             }
             CameraPick(cam, float(cx), float(cy));
@@ -132,14 +132,13 @@ TEST_F(SpriteAntiAliasTest, SpritesArePickedWhereTheyAreDrawn) {
             // Beside the drawn square, nothing.
             EXPECT_EQ(CameraPick(cam, float(cx + 60), float(cy)).get(), nullptr);
             // A line from the camera along its view hits the sprite at the middle.
-            EXPECT_EQ(
-                LinePick(v.x, v.y, v.z, (5 - v.x) * 2, (3 - v.y) * 2, (20 - v.z) * 2, 0).get(),
-                s.get());
+            EXPECT_EQ(LinePick(v.x, v.y, v.z, (5 - v.x) * 2, (3 - v.y) * 2, (20 - v.z) * 2, 0),
+                      AnyEntityRef(s));
             // Lines from elsewhere passing 0.9 units beside its centre hit it; 1.1 units
             // beside, they miss.
-            EXPECT_EQ(LinePick(-20, 3.9f, 20, 40, 0, 0, 0).get(), s.get());
+            EXPECT_EQ(LinePick(-20, 3.9f, 20, 40, 0, 0, 0), AnyEntityRef(s));
             EXPECT_EQ(LinePick(-20, 4.1f, 20, 40, 0, 0, 0).get(), nullptr);
-            EXPECT_EQ(LinePick(5.9f, -20, 20, 0, 40, 0, 0).get(), s.get());
+            EXPECT_EQ(LinePick(5.9f, -20, 20, 0, 40, 0, 0), AnyEntityRef(s));
             EXPECT_EQ(LinePick(6.1f, -20, 20, 0, 40, 0, 0).get(), nullptr);
             FreeEntity(parent);
             FreeEntity(cam);
@@ -194,7 +193,7 @@ TEST_F(SpriteAntiAliasTest, MirroredSpritesAreDrawnMirrored) {
         EXPECT_EQ(corner(At(f, 400 + hw - 4, 300 - hh + 3)), c.upper_right);
         EXPECT_EQ(corner(At(f, 400 - hw + 3, 300 + hh - 4)), c.lower_left);
         EXPECT_EQ(corner(At(f, 400 + hw - 4, 300 + hh - 4)), c.lower_right);
-        EXPECT_EQ(CameraPick(cam, 400 + hw / 2.0f, 300 - hh / 2.0f).get(), s.get());
+        EXPECT_EQ(CameraPick(cam, 400 + hw / 2.0f, 300 - hh / 2.0f), AnyEntityRef(s));
         EXPECT_NEAR(PickedNZ(), -1, 1e-4f);
     }
 }
@@ -315,7 +314,7 @@ TEST_F(SpriteAntiAliasTest, AntiAliasedFrameLeavesThePlainProjection) {
     const float pick_x = std::round(ProjectedX()), pick_y = std::round(600 - ProjectedY());
     CameraPick(cam, pick_x, pick_y);
     const float hit_x = PickedX(), hit_y = PickedY(), hit_z = PickedZ();
-    ASSERT_EQ(PickedEntity().get(), m.get());
+    ASSERT_EQ(PickedEntity(), AnyEntityRef(m));
     const float in_view = EntityInView(m, cam);
     for (int samples : {4, 5, 16}) {
         AntiAlias(samples);
@@ -324,7 +323,7 @@ TEST_F(SpriteAntiAliasTest, AntiAliasedFrameLeavesThePlainProjection) {
         EXPECT_EQ(ProjectedX(), px) << samples;
         EXPECT_EQ(ProjectedY(), py) << samples;
         EXPECT_EQ(ProjectedZ(), pz) << samples;
-        EXPECT_EQ(CameraPick(cam, pick_x, pick_y).get(), m.get());
+        EXPECT_EQ(CameraPick(cam, pick_x, pick_y), AnyEntityRef(m));
         EXPECT_EQ(PickedX(), hit_x) << samples;
         EXPECT_EQ(PickedY(), hit_y) << samples;
         EXPECT_EQ(PickedZ(), hit_z) << samples;

@@ -18,8 +18,8 @@ class SquareSceneTest : public EngineSceneTest {
 
     // A full-bright square of half-size 1 in the colour under parent, at (x, y, z): in the world
     // with global 1, else relative to the parent.
-    static MeshRef square(int r, int g, int b, float x, float y, float z, const EntityRef& parent,
-                          int global = 1) {
+    static MeshRef square(int r, int g, int b, float x, float y, float z,
+                          const AnyEntityRef& parent, int global = 1) {
         MeshRef m = CreateMesh(parent);
         SurfaceRef s = CreateSurface(m, nullptr);
         AddVertex(s, -1, -1, 0, 0, 1, 0);

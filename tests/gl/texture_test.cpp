@@ -540,12 +540,18 @@ TEST_F(TextureTest, APreparedFileMakesTheSameTextureAsADirectLoad) {
         const Uploaded want = ReadAll(direct);
         const int imageWidth = direct->pixmap->width;
         FreeTexture(direct);
+        EXPECT_EQ(TexturePixmap(direct), nullptr) << "a freed texture keeps no image";
 
         // Prepared on a thread of its own, as a program does.
         PreparedTextureRef prepared;
         std::thread([&] { prepared = PrepareTexture(c.file, c.flags); }).join();
         TextureRef loaded = LoadPreparedTexture(prepared);
         ASSERT_TRUE(loaded);
+        // The program sees the image decoded ahead, and the texture keeps that one.
+        const ConstPixmapRef image = PreparedTexturePixmap(prepared);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, imageWidth);
+        EXPECT_EQ(TexturePixmap(loaded), image);
         EXPECT_NE(loaded, direct);
         EXPECT_EQ(LoadTexture(c.file, c.flags), loaded) << "listed as a load of the file is";
         const Uploaded got = ReadAll(loaded);
@@ -568,7 +574,8 @@ TEST_F(TextureTest, APreparedFileMakesTheSameTextureAsADirectLoad) {
 
 TEST_F(TextureTest, APreparedFileFailsOrIsSharedAsADirectLoadIs) {
     tmp_.write("broken.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13});
-    Save("b.png", Noise(8, 8));
+    const PixmapRef b = Noise(8, 8);
+    Save("b.png", b);
     const int listed = Listed();
     // What the load says and returns, prepared ahead or not.
     const auto attempt = [&](const std::string& file, bool prepare) {
@@ -580,6 +587,7 @@ TEST_F(TextureTest, APreparedFileFailsOrIsSharedAsADirectLoadIs) {
         return std::make_pair(t, log);
     };
     for (const char* file : {"missing.png", "broken.png"}) {
+        EXPECT_EQ(PreparedTexturePixmap(PrepareTexture(file, 0)), nullptr) << file;
         const auto direct = attempt(file, false);
         const auto prepared = attempt(file, true);
         EXPECT_FALSE(direct.first) << file;
@@ -593,6 +601,10 @@ TEST_F(TextureTest, APreparedFileFailsOrIsSharedAsADirectLoadIs) {
     const auto bare = attempt("elsewhere/b.png", true);
     ASSERT_TRUE(bare.first);
     EXPECT_EQ(bare.first->file, "b.png");
+    const ConstPixmapRef kept = TexturePixmap(bare.first);
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->width, 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(kept->ReadPixel(i, 7 - i), b->ReadPixel(i, 7 - i));
     // Already loaded: the same texture, and the prepared pixels are dropped.
     const auto again = attempt("b.png", true);
     EXPECT_EQ(again.first, bare.first);

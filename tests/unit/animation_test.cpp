@@ -673,7 +673,7 @@ TEST_F(WorldTest, CopiesShareWhatTheyDoNotChangeAndAnimateApart) {
     static_assert(std::is_same_v<decltype(&::name), result (*)(__VA_ARGS__)>,                      \
                   #name " does not have its argument list and result")
 
-using E = const EntityRef&;
+using E = const AnyEntityRef&;
 COMMAND(UpdateWorld, void, float);
 COMMAND(Animate, void, E, int, float, int, int);
 COMMAND(SetAnimTime, void, E, float, int);

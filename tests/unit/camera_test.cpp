@@ -58,6 +58,11 @@ TEST_F(CameraTest, ViewportIsStoredFromTheBottomOfTheDisplay) {
         EXPECT_EQ(c->vy, k.vy) << k.x << "," << k.y << " " << k.w << "x" << k.h;
         EXPECT_EQ(c->vwidth, k.w);
         EXPECT_EQ(c->vheight, k.h);
+        // A program reads back what it gave, counted from the top.
+        EXPECT_EQ(GetCameraViewportX(c), k.x);
+        EXPECT_EQ(GetCameraViewportY(c), k.y);
+        EXPECT_EQ(GetCameraViewportWidth(c), k.w);
+        EXPECT_EQ(GetCameraViewportHeight(c), k.h);
     }
 }
 
@@ -86,6 +91,9 @@ TEST_F(CameraTest, CamerasFollowTheDisplayThatOpensAfterThem) {
         EXPECT_EQ(set->vheight, 200);
         EXPECT_EQ(set->sx, 30);
         EXPECT_EQ(set->sy, h - 60 - 40) << w << "x" << h;
+        EXPECT_EQ(GetCameraViewportY(set), 20) << "still from the top of " << w << "x" << h;
+        EXPECT_EQ(GetCameraViewportY(left), 0);
+        EXPECT_EQ(GetCameraViewportHeight(left), h);
     }
     CameraRef copy = std::static_pointer_cast<TCamera>(CopyEntity(left, nullptr));
     CameraViewport(left, 0, 0, 100, 100);
@@ -125,6 +133,11 @@ TEST_F(CameraTest, SettersStoreColoursDividedAndTheRestUnchanged) {
     EXPECT_EQ(c->fog_b, 0.0f);
     EXPECT_EQ(c->fog_range_near, 10.0f);
     EXPECT_EQ(c->fog_range_far, 90.0f);
+    // The settings a program can read back.
+    EXPECT_EQ(GetCameraRangeNear(c), 0.5f);
+    EXPECT_EQ(GetCameraRangeFar(c), 250.0f);
+    EXPECT_EQ(GetCameraZoom(c), 2.5f);
+    EXPECT_EQ(GetCameraViewportY(c), 20);
 
     // Null cameras: the commands do nothing.
     CameraViewport(nullptr, 0, 0, 1, 1);

@@ -27,7 +27,7 @@ constexpr float kClose = TCollision::veryCloseDistance;
     static_assert(std::is_same_v<decltype(&::name), result (*)(__VA_ARGS__)>,                      \
                   #name " does not have its argument list and result")
 
-using E = const EntityRef&;
+using E = const AnyEntityRef&;
 COMMAND(Collisions, void, int, int, int, int);
 COMMAND(ClearCollisions, void);
 COMMAND(EntityType, void, E, int, int);

@@ -20,10 +20,10 @@
 
 namespace {
 
-using E = const EntityRef&;
+using E = const AnyEntityRef&;
 using C = const CameraRef&;
 using L = const LightRef&;
-using M = const MeshRef&;
+using M = const AnyMeshRef&;
 using Sp = const SpriteRef&;
 using S = const SurfaceRef&;
 using B = const BrushRef&;
@@ -48,6 +48,13 @@ COMMAND(CameraClsColor, void, C, float, float, float);
 COMMAND(CameraClsMode, void, C, int, int);
 COMMAND(CameraRange, void, C, float, float);
 COMMAND(CameraZoom, void, C, float);
+COMMAND(GetCameraViewportX, int, C);
+COMMAND(GetCameraViewportY, int, C);
+COMMAND(GetCameraViewportWidth, int, C);
+COMMAND(GetCameraViewportHeight, int, C);
+COMMAND(GetCameraZoom, float, C);
+COMMAND(GetCameraRangeNear, float, C);
+COMMAND(GetCameraRangeFar, float, C);
 COMMAND(CameraFogMode, void, C, int);
 COMMAND(CameraFogColor, void, C, float, float, float);
 COMMAND(CameraFogRange, void, C, float, float);
@@ -95,6 +102,9 @@ COMMAND(EntityZ, float, E, int);
 COMMAND(EntityPitch, float, E, int);
 COMMAND(EntityYaw, float, E, int);
 COMMAND(EntityRoll, float, E, int);
+COMMAND(EntityScaleX, float, E, int);
+COMMAND(EntityScaleY, float, E, int);
+COMMAND(EntityScaleZ, float, E, int);
 COMMAND(EntityDistance, float, E, E);
 COMMAND(DeltaYaw, float, E, E);
 COMMAND(DeltaPitch, float, E, E);
@@ -119,6 +129,7 @@ COMMAND(PaintEntity, void, E, B);
 COMMAND(EntityOrder, void, E, int);
 COMMAND(ShowEntity, void, E);
 COMMAND(HideEntity, void, E);
+COMMAND(EntityHidden, int, E);
 COMMAND(MeshCullRadius, void, E, float);
 
 // Meshes: creating.
@@ -190,6 +201,8 @@ COMMAND(RotateTexture, void, T, float);
 COMMAND(TextureWidth, int, T);
 COMMAND(TextureHeight, int, T);
 COMMAND(TextureName, std::string, T);
+COMMAND(TexturePixmap, ConstPixmapRef, T);
+COMMAND(PreparedTexturePixmap, ConstPixmapRef, const PreparedTextureRef&);
 COMMAND(GetBrushTexture, TextureRef, B, int);
 COMMAND(TextureFilter, void, Str, int);
 COMMAND(ClearTextureFilters, void);
@@ -495,6 +508,13 @@ std::vector<NullCase> NullCases(Receivers& r) {
         ACTS(CameraClsMode(c, KEEPBUFFER, CLEARBUFFER)),
         ACTS(CameraRange(c, 1, 2)),
         ACTS(CameraZoom(c, 2)),
+        ANSWERS_NONE(GetCameraViewportX(c)),
+        ANSWERS_NONE(GetCameraViewportY(c)),
+        ANSWERS_NONE(GetCameraViewportWidth(c)),
+        ANSWERS_NONE(GetCameraViewportHeight(c)),
+        ANSWERS_NONE(GetCameraZoom(c)),
+        ANSWERS_NONE(GetCameraRangeNear(c)),
+        ANSWERS_NONE(GetCameraRangeFar(c)),
         ACTS(CameraFogMode(c, LINEARFOG)),
         ACTS(CameraFogColor(c, 1, 2, 3)),
         ACTS(CameraFogRange(c, 1, 2)),
@@ -539,6 +559,9 @@ std::vector<NullCase> NullCases(Receivers& r) {
         ANSWERS_NONE(EntityPitch(e, 1)),
         ANSWERS_NONE(EntityYaw(e, 0)),
         ANSWERS_NONE(EntityRoll(e, 1)),
+        ANSWERS_NONE(EntityScaleX(e, 1)),
+        ANSWERS_NONE(EntityScaleY(e, 0)),
+        ANSWERS_NONE(EntityScaleZ(e, 1)),
         ANSWERS_NONE(EntityDistance(e, mesh)),
         ANSWERS_NONE(EntityDistance(mesh, e)),
         ANSWERS_NONE(DeltaYaw(e, mesh)),
@@ -563,6 +586,7 @@ std::vector<NullCase> NullCases(Receivers& r) {
         ACTS(EntityOrder(e, 1)),
         ACTS(ShowEntity(e)),
         ACTS(HideEntity(e)),
+        ANSWERS_NONE(EntityHidden(e)),
         ACTS(MeshCullRadius(e, 3)),
         // Animation.
         ACTS(Animate(e, 1, 1, 0, 0)),
@@ -660,6 +684,7 @@ std::vector<NullCase> NullCases(Receivers& r) {
         ACTS(SpriteViewMode(sp, FREESPRITE)),
         // Textures and brushes.
         ANSWERS_NONE(LoadPreparedTexture(pt)),
+        ANSWERS_NONE(PreparedTexturePixmap(pt)),
         ACTS(FreeTexture(t)),
         ACTS(TextureBlend(t, REPLACETEXTUREBLEND)),
         ACTS(TextureCoords(t, 1)),
@@ -669,6 +694,7 @@ std::vector<NullCase> NullCases(Receivers& r) {
         ANSWERS_NONE(TextureWidth(t)),
         ANSWERS_NONE(TextureHeight(t)),
         ANSWERS_NONE(TextureName(t)),
+        ANSWERS_NONE(TexturePixmap(t)),
         ANSWERS_NONE(GetBrushTexture(b, 0)),
         ACTS(SetCubeFace(t, 1)),
         ACTS(SetCubeMode(t, 1)),

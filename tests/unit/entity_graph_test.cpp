@@ -175,6 +175,11 @@ TEST_F(GraphTest, HidingAParentHidesItsDescendants) {
     EXPECT_EQ(t.a1->EntityHidden(), 1);
     EXPECT_EQ(t.b->EntityHidden(), 0);
     EXPECT_EQ(t.root->EntityHidden(), 0);
+    // The command answers the same, and a freed entity is hidden from nothing.
+    EXPECT_EQ(EntityHidden(t.a1), 1);
+    EXPECT_EQ(EntityHidden(t.b), 0);
+    FreeEntity(t.a);
+    EXPECT_EQ(EntityHidden(t.a), 0);
 }
 
 // ---- Freeing ----

@@ -193,6 +193,12 @@ TEST_F(TransformTest, ScaleEntityGlobalDividesByEveryAncestor) {
     EXPECT_NEAR(c->EntityScaleY(1), 12.0f, 1e-5f);
     EXPECT_NEAR(c->EntityScaleZ(1), 12.0f, 1e-5f);
     EXPECT_EQ(c->EntityScaleX(0), 2.0f);
+    // The commands read the same, each axis its own.
+    EXPECT_EQ(EntityScaleX(c, 0), 2.0f);
+    EXPECT_EQ(EntityScaleY(c, 0), 1.0f);
+    EXPECT_EQ(EntityScaleZ(c, 0), 8.0f);
+    EXPECT_NEAR(EntityScaleY(c, 1), 12.0f, 1e-5f);
+    EXPECT_NEAR(EntityScaleZ(p, 1), 1.5f, 1e-6f);
 
     EntityRef two = placed(nullptr, {0, 0, 0, 0, 0, 0, 2});
     EntityRef k = CreatePivot(two);

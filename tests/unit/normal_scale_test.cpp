@@ -73,7 +73,7 @@ class NormalScaleTest : public ::testing::TestWithParam<std::array<float, 3>> {
     }
 
     std::string how_;
-    EntityRef parent_;
+    AnyEntityRef parent_;
     MeshRef cube_;
     Vec centre_{};
 };
@@ -102,14 +102,14 @@ TEST_P(NormalScaleTest, PicksAndCollisionsReportTheWorldFaceNormal) {
         const std::string what = how_ + ", from " + std::to_string(d.x) + ", " +
                                  std::to_string(d.y) + ", " + std::to_string(d.z);
         const Vec from{centre_.x - 20 * d.x, centre_.y - 20 * d.y, centre_.z - 20 * d.z};
-        ASSERT_EQ(LinePick(from.x, from.y, from.z, 20 * d.x, 20 * d.y, 20 * d.z, 0).get(),
-                  cube_.get())
+        ASSERT_EQ(LinePick(from.x, from.y, from.z, 20 * d.x, 20 * d.y, 20 * d.z, 0),
+                  AnyEntityRef(cube_))
             << what;
         expectOutwardNormal(Vec{PickedNX(), PickedNY(), PickedNZ()},
                             worldCorners(cube_, PickedSurface(), PickedTriangle()), centre_,
                             "pick, " + what);
 
-        EntityRef ball = CreatePivot(nullptr);
+        PivotRef ball = CreatePivot(nullptr);
         EntityType(ball, 1, 0);
         EntityRadius(ball, 0.25f, 0, 0);
         PositionEntity(ball, from.x, from.y, from.z, 0);

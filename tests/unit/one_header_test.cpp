@@ -7,6 +7,19 @@
 
 namespace {
 
+// The header gives handles only: the classes behind them stay incomplete, so a program can
+// reach an object through the commands and never write one of its fields.
+template <class T>
+concept Complete = requires {
+    sizeof(T);
+};
+static_assert(!Complete<TEntity> && !Complete<TPivot> && !Complete<TCamera> && !Complete<TLight> &&
+                  !Complete<TMesh> && !Complete<TSprite> && !Complete<TBone> &&
+                  !Complete<TSurface> && !Complete<TBrush> && !Complete<TTexture> &&
+                  !Complete<TTextureFilter> && !Complete<TAnimationKeys> &&
+                  !Complete<PreparedTexture>,
+              "engine/commands.h defines one of the engine's classes");
+
 TEST(OneHeaderTest, EveryEntityKindPassesWhereAnEntityIsTaken) {
     MeshRef mesh = CreateCube(nullptr);
     PivotRef pivot = CreatePivot(nullptr);
@@ -21,15 +34,18 @@ TEST(OneHeaderTest, EveryEntityKindPassesWhereAnEntityIsTaken) {
     EXPECT_FLOAT_EQ(EntityX(camera, 1), -4) << "a camera follows its pivot parent";
     EXPECT_FLOAT_EQ(EntityX(light, 1), -4);
     EXPECT_FLOAT_EQ(EntityY(sprite, 1), 2) << "a sprite follows its mesh parent";
-    EXPECT_EQ(GetParent(sprite), EntityRef(mesh));
+    EXPECT_EQ(GetParent(sprite), AnyEntityRef(mesh));
     EXPECT_EQ(CountChildren(pivot), 2);
+    // Handles of different kinds compare as entities.
+    EXPECT_NE(AnyEntityRef(pivot), AnyEntityRef(mesh));
+    EXPECT_EQ(AnyEntityRef(MeshRef()), nullptr);
 
     BoneRef bone; // the null handle of every kind converts too, and is a no-op
     PositionEntity(bone, 1, 1, 1, 0);
     EXPECT_FLOAT_EQ(EntityX(bone, 1), 0);
 
-    for (const EntityRef& e : {EntityRef(sprite), EntityRef(light), EntityRef(camera),
-                               EntityRef(mesh), EntityRef(pivot)})
+    for (const EntityRef& e : {AnyEntityRef(sprite), AnyEntityRef(light), AnyEntityRef(camera),
+                               AnyEntityRef(mesh), AnyEntityRef(pivot)})
         FreeEntity(e);
 }
 

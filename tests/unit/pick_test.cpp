@@ -540,7 +540,7 @@ TEST_F(CameraPickTest, ACameraNeverRenderedPicksNothing) {
 
 // ---- The commands ----
 
-using E = const EntityRef&;
+using E = const AnyEntityRef&;
 #define COMMAND(name, result, ...)                                                                 \
     static_assert(std::is_same_v<decltype(&::name), result (*)(__VA_ARGS__)>,                      \
                   #name " does not have its argument list and result")
@@ -560,7 +560,7 @@ COMMAND(PickedTime, float);
 COMMAND(PickedEntity, EntityRef);
 COMMAND(PickedSurface, SurfaceRef);
 COMMAND(PickedTriangle, int);
-COMMAND(CreateOctree, void, const MeshRef&, int, int);
+COMMAND(CreateOctree, void, const AnyMeshRef&, int, int);
 
 TEST_F(PickTest, PickedEntityDoesNotKeepAFreedEntityAlive) {
     std::weak_ptr<TEntity> gone;

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     LightRef light = CreateLight(1, nullptr);
     RotateEntity(light, 35, -30, 0, 0);
 
-    std::vector<MeshRef> entities;
+    std::vector<AnyEntityRef> entities;
     MeshRef model;
     TextureRef texture;
     if (scene.crowd) {
@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
         if (!texture) return 1;
     }
     for (int n = 0; n < scene.count; ++n) {
-        MeshRef e;
+        AnyEntityRef e;
         if (scene.crowd) {
-            e = std::static_pointer_cast<TMesh>(CopyEntity(model, nullptr));
+            e = CopyEntity(model, nullptr);
             ShowEntity(e);
             Animate(e, 1, 0.5f * benchscene::Scene::Pace(n), 0, 0);
         } else {
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         if (scene.crowd)
             UpdateWorld(1);
         else
-            for (const MeshRef& e : entities) TurnEntity(e, 1, 1, 0, 0);
+            for (const AnyEntityRef& e : entities) TurnEntity(e, 1, 1, 0, 0);
         RenderWorld();
         Flip(0);
         const std::chrono::duration<double, std::milli> took = Clock::now() - start;

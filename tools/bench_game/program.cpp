@@ -27,7 +27,7 @@ MeshRef makeMesh(const benchgame::TriangleMesh& triangles) {
     return mesh;
 }
 
-Vec3 position(const EntityRef& e) {
+Vec3 position(const AnyEntityRef& e) {
     return {EntityX(e, 1), EntityY(e, 1), EntityZ(e, 1)};
 }
 
@@ -167,7 +167,7 @@ int heap(const Case& c) {
         }
         HideEntity(model);
     }
-    std::vector<EntityRef> entities;
+    std::vector<AnyEntityRef> entities;
     entities.reserve(std::size_t(c.count));
     const double before = benchgame::HeapInUse();
     for (int n = 0; n < c.count; ++n) {

@@ -38,7 +38,7 @@ int main() {
     }
 
     const EntityRef picked = CameraPick(camera, 160, 120);
-    const bool ok = picked == EntityRef(cube) && EntityX(camera, 1) == 0.0f &&
+    const bool ok = picked == AnyEntityRef(cube) && EntityX(camera, 1) == 0.0f &&
                     EntityZ(camera, 1) == -5.0f && EntityX(bone, 1) == 0.0f;
     std::printf("consumer: %s\n", ok ? "the cube is picked at the centre" : "FAILED");
     EndGraphics();
