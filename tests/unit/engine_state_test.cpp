@@ -1,11 +1,13 @@
 // The engine's one home for its state: ResetEngine brings every field of the world back to its
 // start value, those no hand-kept list remembered included, and leaves what outlives a reset.
+#include "engine/camera.h"
 #include "engine/collision.h"
 #include "engine/commands.h"
 #include "engine/engine_state.h"
 #include "engine/global.h"
 #include "engine/inspector.h"
 #include "engine/light.h"
+#include "engine/mesh.h"
 #include "engine/octree.h"
 #include "engine/pick.h"
 #include "engine/surface.h"
