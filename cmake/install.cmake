@@ -4,7 +4,7 @@
 #   lib/liblapiz3d_engine.so.0.9.0 and its links, the same for the platform   (BUILD_SHARED_LIBS)
 #   lib/cmake/lapiz3d/                                          find_package(lapiz3d CONFIG)
 #   lib/pkgconfig/lapiz3d.pc                                    pkg-config lapiz3d
-# The headers sit in a folder of the project's own name, so "engine/commands.h" is reached
+# The headers sit in a folder of the project's own name, so "engine/commands/commands.h" is reached
 # through -I<prefix>/include/lapiz3d and no generic folder lands at the top of the include tree.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)

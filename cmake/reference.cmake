@@ -31,8 +31,8 @@ endif()
 function(lapiz_add_reference root)
   find_program(LAPIZ_AWK NAMES awk gawk mawk REQUIRED)
 
-  file(GLOB command_headers CONFIGURE_DEPENDS "${root}/engine/commands*.h")
-  set(inputs "${root}/docs/reference.md" ${command_headers} "${root}/engine/cube_map.h"
+  file(GLOB command_headers CONFIGURE_DEPENDS "${root}/engine/commands/commands*.h")
+  set(inputs "${root}/docs/reference.md" ${command_headers} "${root}/engine/texture/cube_map.h"
              "${root}/engine/flags.h" "${root}/engine/handles.h")
   foreach(header display input image2d gltext audio clock random error stream pixmap)
     list(APPEND inputs "${root}/platform/${header}.h")

@@ -16,7 +16,7 @@
 #include "demo/tpiezagigante.h"
 #include "demo/tpluma.h"
 #include "demo/tscroll.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/display.h"
 #include "platform/error.h"
 #include "platform/input.h"

@@ -7,7 +7,7 @@
 #include "demo/tcubo.h"
 #include "demo/tpiezagigante.h"
 #include "demo/tscroll.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/error.h"
 #include "platform/pixmap.h"
 

@@ -11,7 +11,7 @@
 #include "demo/tcubemap.h"
 #include "demo/tcubo.h"
 #include "demo/tpieza.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/random.h"
 
 #include <iterator>

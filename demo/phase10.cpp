@@ -6,7 +6,7 @@
 #include "demo/flash.h"
 #include "demo/globals.h"
 #include "demo/phase9.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 namespace {
 

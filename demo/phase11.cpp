@@ -10,7 +10,7 @@
 #include "demo/phases.h"
 #include "demo/tfuegoestela.h"
 #include "demo/tpieza.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/audio.h"
 #include "platform/error.h"
 #include "platform/image2d.h"

@@ -20,7 +20,7 @@
 #include "demo/tpieza.h"
 #include "demo/tpluma.h"
 #include "demo/tscroll.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/random.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "demo/tpieza.h"
 #include "demo/tpiezagigante.h"
 #include "demo/tpluma.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/mathfn.h"
 #include "platform/random.h"
 

@@ -20,7 +20,7 @@
 #include "demo/tparticula.h"
 #include "demo/tpieza.h"
 #include "demo/tpluma.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/random.h"
 
 namespace {

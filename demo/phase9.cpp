@@ -17,7 +17,7 @@
 #include "demo/tparticula.h"
 #include "demo/tpieza.h"
 #include "demo/tpluma.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/image2d.h"
 #include "platform/mathfn.h"
 #include "platform/random.h"

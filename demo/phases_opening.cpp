@@ -16,7 +16,7 @@
 #include "demo/titulo.h"
 #include "demo/tpieza.h"
 #include "demo/tscroll.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/random.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "demo/tcubemap.h"
 
 #include "demo/float_math.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/mathfn.h"
 #include "platform/random.h"
 

@@ -2,7 +2,7 @@
 
 #include "demo/media.h"
 #include "demo/tscroll.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/display.h"
 #include "platform/pixmap.h"
 

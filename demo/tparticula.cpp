@@ -1,7 +1,7 @@
 #include "demo/tparticula.h"
 
 #include "demo/media.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/random.h"
 
 std::shared_ptr<TList<tparticulaRef>> tparticula::lista_particulas = CreateList<tparticulaRef>();

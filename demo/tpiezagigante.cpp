@@ -3,7 +3,7 @@
 #include "demo/float_math.h"
 #include "demo/media.h"
 #include "demo/tpieza.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/random.h"
 
 TextureRef tpiezagigante::textura;

@@ -1,7 +1,7 @@
 #include "demo/tscroll.h"
 
 #include "demo/media.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 #include <string>
 

@@ -12,11 +12,11 @@
 // something outside the world (the display, the GL context).
 #pragma once
 
-#include "engine/collision_broad.h"
-#include "engine/entity.h"
+#include "engine/collision/collision_broad.h"
 #include "engine/handles.h"
-#include "engine/inspector.h"
-#include "engine/render_order.h"
+#include "engine/render/inspector.h"
+#include "engine/render/render_order.h"
+#include "engine/scene/entity.h"
 #include "platform/collections.h"
 
 #include <cstdint>

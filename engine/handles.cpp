@@ -1,12 +1,12 @@
 // The conversions of AnyEntityRef and AnyMeshRef, made here where every entity kind is complete.
 #include "engine/handles.h"
 
-#include "engine/bone.h"
-#include "engine/camera.h"
-#include "engine/light.h"
-#include "engine/mesh.h"
-#include "engine/pivot.h"
-#include "engine/sprite.h"
+#include "engine/animation/bone.h"
+#include "engine/mesh/mesh.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/light.h"
+#include "engine/scene/pivot.h"
+#include "engine/scene/sprite.h"
 
 AnyEntityRef::AnyEntityRef(const PivotRef& pivot) : EntityRef(pivot) {}
 AnyEntityRef::AnyEntityRef(const CameraRef& camera) : EntityRef(camera) {}

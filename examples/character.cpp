@@ -6,7 +6,7 @@
 // The model and the two sprite images lie in the folder examples/ beside the program; the
 // build makes them (tools/examplemedia). The model holds both sequences one after the other in
 // one animation: the walk in frames 0 to 40, the idle sway in frames 41 to 80.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 #include <cmath>
 #include <cstdio>

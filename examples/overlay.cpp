@@ -8,7 +8,7 @@
 //
 // The 2D layer and the engine each set up OpenGL their own way, so 2D drawing in a 3D program
 // goes between Begin2D() and End2D(), and RenderWorld() outside them.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 //
 // The two textures are drawn in memory and handed to the engine as PNG files in the temporary
 // directory, which are removed again once loaded.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/pixmap.h"

@@ -10,7 +10,7 @@
 // UpdateWorld keep it out of the walls. The pass meets a triangle only from its front, the side
 // its face normal points to: the faces of cubes, cylinders and cones point outwards, so the
 // walls and the furniture stop the player from inside the room.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 #include <cmath>
 #include <string>

@@ -5,10 +5,10 @@
 // presses Escape, which every example ends on.
 #pragma once
 
-#include "engine/camera.h"
-#include "engine/commands.h"
-#include "engine/entity.h"
+#include "engine/commands/commands.h"
 #include "engine/global.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/entity.h"
 #include "platform/testing.h"
 
 #include <SDL.h>

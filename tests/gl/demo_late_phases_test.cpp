@@ -11,8 +11,8 @@
 #include "demo/tfuegoestela.h"
 #include "demo/tparticula.h"
 #include "demo/tpieza.h"
-#include "engine/camera.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
+#include "engine/scene/camera.h"
 #include "platform/pixmap.h"
 #include "platform/testing.h"
 

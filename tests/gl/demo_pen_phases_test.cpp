@@ -12,7 +12,7 @@
 #include "demo/phases_steps.h"
 #include "demo/sequencer.h"
 #include "demo/tpluma.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "platform/pixmap.h"
 #include "platform/testing.h"
 

@@ -6,13 +6,13 @@
 // what they expect; EngineTest enters the engine's state for each test and leaves it after.
 #pragma once
 
-#include "engine/camera.h"
-#include "engine/commands_load.h"
-#include "engine/entity.h"
+#include "engine/commands/commands_load.h"
 #include "engine/flags.h"
 #include "engine/global.h"
-#include "engine/light.h"
-#include "engine/mesh.h"
+#include "engine/mesh/mesh.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/entity.h"
+#include "engine/scene/light.h"
 #include "gl_fixture.h"
 
 #include <string>

@@ -4,10 +4,10 @@
 // The camera sits at the origin looking along +z on the whole 800x600 display; the car's body,
 // a full-bright cube of half-size 1 at distance 10, covers pixels 360..439 x 260..339.
 #include "../unit/inspector_fixture.h"
-#include "engine/commands.h"
-#include "engine/inspector.h"
-#include "engine/mesh.h"
-#include "engine/pivot.h"
+#include "engine/commands/commands.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/inspector.h"
+#include "engine/scene/pivot.h"
 #include "engine_fixture.h"
 #include "platform/input.h"
 #include "text_fixture.h"

@@ -1,7 +1,7 @@
 // What a program hears of files that fail it, as the program sees it through the commands: each
 // failure is named once on the error stream with the name the program gave, none that lets the
 // program go on is labelled an error, and a model cut short says so and draws what is whole.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "engine_fixture.h"
 
 #include "../unit/b3d_writer.h"

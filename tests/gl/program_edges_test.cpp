@@ -1,7 +1,7 @@
 // The engine's GL state as a program sees it at the edges of its contract, through the one
 // public header and pixels read back: its own GL calls followed by InvalidateGLState, text
 // after SetColor, a scene made before the display opens.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "engine_fixture.h"
 #include "text_fixture.h"
 

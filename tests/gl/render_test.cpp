@@ -4,13 +4,13 @@
 // Unless a test says otherwise the camera sits at the origin looking along +z with zoom 1 on
 // the whole 800x600 display, so a point (x, y) at distance z lands on pixel
 // (400 + 400 x / z, 300 - 400 y / z), counted from the top left.
-#include "engine/camera.h"
-#include "engine/commands.h"
-#include "engine/mesh.h"
-#include "engine/pivot.h"
-#include "engine/sprite.h"
-#include "engine/surface.h"
-#include "engine/texture.h"
+#include "engine/commands/commands.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/pivot.h"
+#include "engine/scene/sprite.h"
+#include "engine/texture/texture.h"
 #include "engine_fixture.h"
 #include "platform/gltext.h"
 

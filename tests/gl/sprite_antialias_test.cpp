@@ -1,7 +1,7 @@
 // Sprites as a game sees them (picked where they are drawn, mirrored, square under turned
 // parents) and anti-aliasing over a background kept from before the render, through the public
 // header.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "engine_fixture.h"
 #include "platform/testing.h"
 

@@ -3,7 +3,7 @@
 // distance 5 fills the pixels 320..480 x 220..380 (one unit is 80 pixels there).
 #pragma once
 
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "engine_fixture.h"
 
 namespace gltest {

@@ -1,8 +1,8 @@
 // Textures on the engine's display: uploads read back from GL, frames, cube maps, sharing,
 // filters, buffer copies and the release of GL textures.
-#include "engine/commands.h"
-#include "engine/texture.h"
-#include "engine/texture_filter.h"
+#include "engine/commands/commands.h"
+#include "engine/texture/texture.h"
+#include "engine/texture/texture_filter.h"
 #include "engine_fixture.h"
 #include "platform/for_engine.h"
 #include "platform/stream.h"

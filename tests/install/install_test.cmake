@@ -46,7 +46,7 @@ endfunction()
 # The installed tree under `prefix` holds public headers only, under include/lapiz3d, and the
 # two libraries of the kind `shared` says (not the test library).
 function(check_installed prefix shared)
-  foreach(internal engine/global.h engine/b3d.h engine/octree.h platform/internal.h
+  foreach(internal engine/global.h engine/loader/b3d.h engine/collision/octree.h platform/internal.h
                    platform/for_engine.h platform/seam_state.h platform/testing.h
                    platform/input_keymap.h platform/gl_state.h)
     if(EXISTS ${prefix}/include/lapiz3d/${internal})

@@ -6,11 +6,11 @@
 #include "bone_fixture.h"
 #include "entity_fixture.h"
 
-#include "engine/animation.h"
-#include "engine/bone.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/bone.h"
 #include "engine/math/vector.h"
-#include "engine/mesh.h"
-#include "engine/surface.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
 
 #include <cmath>
 #include <memory>

@@ -2,9 +2,9 @@
 // transitions, sequences, the entity operations and their commands.
 #include "anim_fixture.h"
 
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "engine/global.h"
-#include "engine/pivot.h"
+#include "engine/scene/pivot.h"
 
 #include <gtest/gtest.h>
 

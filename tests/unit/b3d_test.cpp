@@ -2,13 +2,13 @@
 // load commands, collapsing a hierarchy into one mesh, and files that are cut short or
 // corrupt. Textures cannot be uploaded without a display, so these files name textures only
 // to check how they are looked up; tests/gl covers loaded textures.
-#include "engine/animation.h"
-#include "engine/b3d.h"
-#include "engine/bone.h"
-#include "engine/commands.h"
-#include "engine/mesh.h"
-#include "engine/surface.h"
-#include "engine/texture.h"
+#include "engine/animation/animation.h"
+#include "engine/animation/bone.h"
+#include "engine/commands/commands.h"
+#include "engine/loader/b3d.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+#include "engine/texture/texture.h"
 #include "platform/stream.h"
 #include "platform/testing.h"
 #include "tests/unit/b3d_writer.h"

@@ -2,8 +2,8 @@
 // an empty key track.
 #pragma once
 
-#include "engine/bone.h"
-#include "engine/entity.h"
+#include "engine/animation/bone.h"
+#include "engine/scene/entity.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 // Bones and key tracks: defaults, deep copies, copying bone hierarchies and freeing bones.
-#include "engine/bone.h"
-#include "engine/mesh.h"
+#include "engine/animation/bone.h"
+#include "engine/mesh/mesh.h"
 
 #include "bone_fixture.h"
 #include "entity_fixture.h"

@@ -1,6 +1,6 @@
 // The camera without GL: creation and lists, viewport, settings, the projection's field of view
 // and jitter, frustum planes and the frustum test, projection of points, copies and freeing.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 #include "view_fixture.h"
 

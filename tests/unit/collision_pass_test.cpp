@@ -1,11 +1,11 @@
 // The collision pass against a plain walk of every pair: scenes whose movers cross grid cells,
 // teleport, scale, hide, change type, come and go, have children and leave float's range must
 // end every pass exactly where that walk ends them, with the same impacts in the same order.
-#include "engine/collision.h"
-#include "engine/collision_broad.h"
-#include "engine/commands.h"
-#include "engine/mesh.h"
-#include "engine/surface.h"
+#include "engine/collision/collision.h"
+#include "engine/collision/collision_broad.h"
+#include "engine/commands/commands.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
 
 #include "entity_fixture.h"
 

@@ -1,11 +1,11 @@
 // The collision pass: rules, the broad phase, the ellipsoid collide-and-slide against mesh
 // triangles (whole mesh and octree), sphere-to-sphere tests, impacts and their queries, the
 // collision settings of entities, and degenerate input.
-#include "engine/collision.h"
-#include "engine/commands.h"
-#include "engine/mesh.h"
-#include "engine/octree.h"
-#include "engine/surface.h"
+#include "engine/collision/collision.h"
+#include "engine/collision/octree.h"
+#include "engine/commands/commands.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
 #include "platform/testing.h"
 
 #include "entity_fixture.h"

@@ -1,5 +1,5 @@
 // Every command has a comment of its own: each free function declared at file scope of an
-// engine/commands_*.h header must have a // comment line directly above its first line (a
+// engine/commands/commands_*.h header must have a // comment line directly above its first line (a
 // comment block whose last line touches the declaration). The rule is deliberately strict:
 // - One comment documents one declaration. A block above a group (EntityX, EntityY, EntityZ)
 //   documents only the first of them; each of the others needs its own line. The reference
@@ -153,7 +153,7 @@ TEST(CommandDocs, ParserReadsTheParametersAndFindsHandles) {
 TEST(CommandDocs, EveryCommandHasACommentOfItsOwn) {
     const std::filesystem::path root = LAPIZ_SOURCE_DIR;
     const std::vector<std::filesystem::path> headers = CommandHeaders(root);
-    ASSERT_FALSE(headers.empty()) << "no engine/commands_*.h under " << root;
+    ASSERT_FALSE(headers.empty()) << "no engine/commands/commands_*.h under " << root;
 
     std::string missing;
     for (const std::filesystem::path& header : headers) {

@@ -1,7 +1,7 @@
 // The command headers read as text: every function declared at file scope of an
-// engine/commands_*.h header, with the comment line above it and its parameters. CommandDocs
-// checks the comments with it, and the command layer's test that every command taking a handle
-// is in its null-and-freed table lists the commands with it.
+// engine/commands/commands_*.h header, with the comment line above it and its parameters.
+// CommandDocs checks the comments with it, and the command layer's test that every command taking a
+// handle is in its null-and-freed table lists the commands with it.
 //
 // Declarations may span several lines and hold default arguments with parentheses, braces,
 // strings and comments of their own. Anything inside braces (class, struct, enum or namespace
@@ -238,10 +238,10 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-// The engine/commands_*.h headers under the source tree `root`, sorted by name.
+// The engine/commands/commands_*.h headers under the source tree `root`, sorted by name.
 inline std::vector<std::filesystem::path> CommandHeaders(const std::filesystem::path& root) {
     std::vector<std::filesystem::path> headers;
-    for (const auto& entry : std::filesystem::directory_iterator(root / "engine")) {
+    for (const auto& entry : std::filesystem::directory_iterator(root / "engine" / "commands")) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with("commands_") && name.ends_with(".h")) headers.push_back(entry.path());
     }

@@ -1,10 +1,10 @@
 // The command layer as a whole: every command with its argument list and result type, each
 // family reaching its operations, forwarding by the receiver's kind with the stated exceptions,
 // and null handles, and freed entities, on every command that takes a receiver.
-#include "engine/commands.h"
-#include "engine/sprite.h"
-#include "engine/texture.h"
-#include "engine/texture_filter.h"
+#include "engine/commands/commands.h"
+#include "engine/scene/sprite.h"
+#include "engine/texture/texture.h"
+#include "engine/texture/texture_filter.h"
 
 #include "tests/unit/command_headers.h"
 #include "view_fixture.h"

@@ -3,17 +3,17 @@
 // the source's value in each field it takes and must not read it in each field it leaves. The
 // tables below name every per-instance field of each class; a field added to a class belongs in
 // its table, with the kinds whose copies take it.
-#include "engine/bone.h"
-#include "engine/brush.h"
-#include "engine/camera.h"
-#include "engine/collision.h"
-#include "engine/light.h"
-#include "engine/mesh.h"
-#include "engine/octree.h"
-#include "engine/pivot.h"
-#include "engine/sprite.h"
-#include "engine/surface.h"
-#include "engine/texture.h"
+#include "engine/animation/bone.h"
+#include "engine/collision/collision.h"
+#include "engine/collision/octree.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/light.h"
+#include "engine/scene/pivot.h"
+#include "engine/scene/sprite.h"
+#include "engine/texture/brush.h"
+#include "engine/texture/texture.h"
 
 #include "bone_fixture.h"
 #include "entity_fixture.h"

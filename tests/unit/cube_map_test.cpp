@@ -3,9 +3,9 @@
 // faces' turns, not from the engine's face table: a direction reads the texel at which a camera
 // turned as GetCubeFace says sees it (columns to the camera's right, rows upward), which is what
 // the face renders hold.
-#include "engine/brush.h"
-#include "engine/commands.h"
-#include "engine/texture.h"
+#include "engine/commands/commands.h"
+#include "engine/texture/brush.h"
+#include "engine/texture/texture.h"
 #include "entity_fixture.h"
 
 #include <gtest/gtest.h>

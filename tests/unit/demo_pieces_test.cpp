@@ -4,8 +4,8 @@
 // texture is tested under tests/gl.
 #include "demo/phases_opening.h"
 #include "demo/tpieza.h"
-#include "engine/commands.h"
-#include "engine/mesh.h"
+#include "engine/commands/commands.h"
+#include "engine/mesh/mesh.h"
 #include "entity_fixture.h"
 #include "piece_fixture.h"
 #include "platform/random.h"

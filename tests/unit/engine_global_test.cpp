@@ -1,8 +1,8 @@
 // World settings without a display: module start-up, anti-aliasing tables, ambient light.
-#include "engine/entity.h"
 #include "engine/global.h"
-#include "engine/texture.h"
-#include "engine/texture_filter.h"
+#include "engine/scene/entity.h"
+#include "engine/texture/texture.h"
+#include "engine/texture/texture_filter.h"
 #include "platform/display.h"
 #include "platform/testing.h"
 

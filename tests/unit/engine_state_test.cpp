@@ -1,17 +1,17 @@
 // The engine's one home for its state: ResetEngine brings every field of the world back to its
 // start value, those no hand-kept list remembered included, and leaves what outlives a reset.
-#include "engine/camera.h"
-#include "engine/collision.h"
-#include "engine/commands.h"
+#include "engine/collision/collision.h"
+#include "engine/collision/octree.h"
+#include "engine/collision/pick.h"
+#include "engine/commands/commands.h"
 #include "engine/engine_state.h"
 #include "engine/global.h"
-#include "engine/inspector.h"
-#include "engine/light.h"
-#include "engine/mesh.h"
-#include "engine/octree.h"
-#include "engine/pick.h"
-#include "engine/surface.h"
-#include "engine/text2d.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+#include "engine/render/inspector.h"
+#include "engine/render/text2d.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/light.h"
 
 #include <gtest/gtest.h>
 

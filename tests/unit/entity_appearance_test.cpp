@@ -1,7 +1,7 @@
 // Entity appearance and render settings: the entity brush setters, texture layers, blend passed
 // to surfaces, painting, fading, order, the cull radius and the bounding sphere.
-#include "engine/commands.h"
-#include "engine/texture.h"
+#include "engine/commands/commands.h"
+#include "engine/texture/texture.h"
 
 #include "view_fixture.h"
 

@@ -1,9 +1,9 @@
 // The brush record: defaults, settings, copies, texture layers and comparison.
-#include "engine/brush.h"
-#include "engine/commands_appearance.h"
-#include "engine/commands_mesh.h"
-#include "engine/mesh.h"
-#include "engine/texture.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/mesh/mesh.h"
+#include "engine/texture/brush.h"
+#include "engine/texture/texture.h"
 
 #include "entity_fixture.h"
 

@@ -2,10 +2,10 @@
 // stand-in bone kind.
 #pragma once
 
-#include "engine/commands_entity.h"
-#include "engine/entity.h"
+#include "engine/commands/commands_entity.h"
 #include "engine/global.h"
-#include "engine/pivot.h"
+#include "engine/scene/entity.h"
+#include "engine/scene/pivot.h"
 
 #include <gtest/gtest.h>
 

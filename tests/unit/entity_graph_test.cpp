@@ -1,12 +1,12 @@
 // Scene graph: the ordered entity list, parents and children, names, visibility, freeing,
 // re-parenting and copying.
-#include "engine/camera.h"
-#include "engine/commands_camera.h"
-#include "engine/commands_mesh.h"
-#include "engine/commands_sprite.h"
-#include "engine/light.h"
-#include "engine/mesh.h"
-#include "engine/sprite.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_sprite.h"
+#include "engine/mesh/mesh.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/light.h"
+#include "engine/scene/sprite.h"
 #include "entity_fixture.h"
 
 #include <functional>

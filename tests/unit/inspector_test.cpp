@@ -1,9 +1,9 @@
 // The entity inspector without a display: selection by scripted keys, the colours it paints,
 // the text of its pages (as recorded in TDebug::printed) and the overlay sphere's placement.
-#include "engine/commands.h"
-#include "engine/inspector.h"
-#include "engine/mesh.h"
-#include "engine/sprite.h"
+#include "engine/commands/commands.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/inspector.h"
+#include "engine/scene/sprite.h"
 #include "entity_fixture.h"
 #include "inspector_fixture.h"
 #include "platform/input.h"
@@ -75,7 +75,7 @@ TEST_F(InspectorTest, KeysStepThroughTheHierarchyDepthFirstWithinItsEnds) {
         {{Key::Period}, 1, "1. Body (Mesh)"},
         {{Key::Period}, 2, "2. Wheel (Mesh)"},
         {{Key::Period}, 3, "3. Tail (Pivot)"},
-        {{Key::Period}, 3, "3. Tail (Pivot)"},           // past the last descendant
+        {{Key::Period}, 3, "3. Tail (Pivot)"},            // past the last descendant
         {{Key::Comma, Key::Comma}, 2, "2. Wheel (Mesh)"}, // presses within one frame count once
         {{Key::Period, Key::Comma}, 2, "2. Wheel (Mesh)"},
         {{Key::Comma}, 1, "1. Body (Mesh)"},
@@ -248,7 +248,7 @@ TEST_F(InspectorTest, F1ShowsAndHidesTheOverlaySphereWhichExistsFromTheFirstFram
     EXPECT_EQ(TDebug::bsphere, 0);
     EXPECT_EQ(sphere->hide, 1);
     EXPECT_EQ(TDebug::sphere, sphere); // kept, never made again
-    frame(car, {Key::F1, Key::F1});      // two presses within one frame switch once
+    frame(car, {Key::F1, Key::F1});    // two presses within one frame switch once
     EXPECT_EQ(TDebug::bsphere, 1);
 }
 

@@ -1,6 +1,6 @@
 // Lights without GL: defaults and settings, the limit of eight, the light list and count
 // through creation, copies and freeing, and the place each light takes in a pass.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 #include "view_fixture.h"
 

@@ -3,8 +3,8 @@
 // the scene file hold what the phases read, the song carries an accent on every beat-table
 // entry, and the generator writes the same bytes on every run.
 #include "demo/beat_tables.h"
-#include "engine/commands_entity.h"
-#include "engine/pivot.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/scene/pivot.h"
 #include "platform/audio.h"
 #include "platform/pixmap.h"
 

@@ -1,10 +1,10 @@
 // Whole-mesh editing: copying and merging surfaces, flipping, painting, fitting into a box and
 // transforming the vertices.
-#include "engine/brush.h"
-#include "engine/commands.h"
-#include "engine/mesh.h"
-#include "engine/surface.h"
-#include "engine/texture.h"
+#include "engine/commands/commands.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+#include "engine/texture/brush.h"
+#include "engine/texture/texture.h"
 
 #include "entity_fixture.h"
 

@@ -1,6 +1,6 @@
 // Smooth normals: exact-position matching within one surface, area weighting, the accessor
 // variant, and the normals of a cube and a sphere.
-#include "engine/mesh.h"
+#include "engine/mesh/mesh.h"
 
 #include "entity_fixture.h"
 

@@ -1,6 +1,6 @@
 // Primitives: segment limits, vertex and triangle counts per surface, exact vertex positions,
 // texture coordinates and triangle corners, outward winding and the normals of each shape.
-#include "engine/mesh.h"
+#include "engine/mesh/mesh.h"
 
 #include "entity_fixture.h"
 

@@ -1,8 +1,8 @@
 // Meshes: creation, surfaces and counts, bounds and cull radius, blending, copies and freeing.
-#include "engine/bone.h"
-#include "engine/brush.h"
-#include "engine/mesh.h"
-#include "engine/texture.h"
+#include "engine/animation/bone.h"
+#include "engine/mesh/mesh.h"
+#include "engine/texture/brush.h"
+#include "engine/texture/texture.h"
 
 #include "bone_fixture.h"
 #include "entity_fixture.h"

@@ -1,7 +1,7 @@
 // Normals under scaled and turned parents: TFormNormal, the normal a pick reports and the normal a
 // collision records are each perpendicular to the triangle as it stands in the world, of length
 // 1, and on its outer side, whatever the parent's scale (non-uniform, mirroring) and the turn.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 #include <gtest/gtest.h>
 

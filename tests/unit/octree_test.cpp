@@ -1,9 +1,9 @@
 // Polygons and the triangle octree: vertex storage, splitting by a plane and the list layout
 // that splitting leaves, meshes turned into polygons, the octree's split rule, its children and
 // pieces, its depth limit and fatal error, the collision walk and the highlight.
-#include "engine/commands.h"
-#include "engine/octree.h"
-#include "engine/polygon.h"
+#include "engine/collision/octree.h"
+#include "engine/collision/polygon.h"
+#include "engine/commands/commands.h"
 #include "platform/error.h"
 #include "platform/testing.h"
 

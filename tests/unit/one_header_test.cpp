@@ -1,7 +1,7 @@
-// A program needs one header: engine/commands.h alone takes every kind of handle wherever an
-// entity is taken, and names the platform's program-facing commands and the 2D hand-over. This
+// A program needs one header: engine/commands/commands.h alone takes every kind of handle wherever
+// an entity is taken, and names the platform's program-facing commands and the 2D hand-over. This
 // file includes nothing else on purpose.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ static_assert(!Complete<TEntity> && !Complete<TPivot> && !Complete<TCamera> && !
                   !Complete<TSurface> && !Complete<TBrush> && !Complete<TTexture> &&
                   !Complete<TTextureFilter> && !Complete<TAnimationKeys> &&
                   !Complete<PreparedTexture>,
-              "engine/commands.h defines one of the engine's classes");
+              "engine/commands/commands.h defines one of the engine's classes");
 
 TEST(OneHeaderTest, EveryEntityKindPassesWhereAnEntityIsTaken) {
     MeshRef mesh = CreateCube(nullptr);

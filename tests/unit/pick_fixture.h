@@ -2,9 +2,9 @@
 // and meshes built from explicit triangles.
 #pragma once
 
-#include "engine/mesh.h"
-#include "engine/pick.h"
-#include "engine/surface.h"
+#include "engine/collision/pick.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
 
 #include "entity_fixture.h"
 

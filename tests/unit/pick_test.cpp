@@ -1,10 +1,10 @@
 // Picking: the segment tests, sphere, box and polygon picks against small scenes with reasoned
 // results, the nearest-hit and tie rules, what takes no part, EntityPick, EntityVisible,
 // CameraPick through a camera's read-back view, picks through an octree, and the commands.
-#include "engine/commands.h"
-#include "engine/octree.h"
-#include "engine/pick.h"
-#include "engine/sprite.h"
+#include "engine/collision/octree.h"
+#include "engine/collision/pick.h"
+#include "engine/commands/commands.h"
+#include "engine/scene/sprite.h"
 
 #include "pick_fixture.h"
 #include "view_fixture.h"

@@ -5,8 +5,8 @@
 
 #include "demo/phases_opening.h"
 #include "demo/tpieza.h"
-#include "engine/commands.h"
-#include "engine/pivot.h"
+#include "engine/commands/commands.h"
+#include "engine/scene/pivot.h"
 #include "platform/random.h"
 #include "platform/testing.h"
 

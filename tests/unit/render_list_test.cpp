@@ -1,9 +1,9 @@
 // The render pipeline's parts that need no display: the ordering of the render list, distance
 // fading, and the drawing calls without a display.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "engine/global.h"
-#include "engine/mesh.h"
-#include "engine/render_order.h"
+#include "engine/mesh/mesh.h"
+#include "engine/render/render_order.h"
 
 #include "view_fixture.h"
 

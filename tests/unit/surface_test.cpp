@@ -1,7 +1,7 @@
 // Surfaces: capacity growth, add results, stored (z-negated, reversed) form, per-vertex setters
 // and getters, face normals, clearing, copies, and safe handling of out-of-range indices.
-#include "engine/brush.h"
-#include "engine/surface.h"
+#include "engine/mesh/surface.h"
+#include "engine/texture/brush.h"
 
 #include <gtest/gtest.h>
 

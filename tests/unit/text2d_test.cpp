@@ -1,7 +1,7 @@
 // Value easing, pointer speed from scripted pointer moves, and the number format of the
 // on-screen texts.
-#include "engine/commands.h"
-#include "engine/text2d.h"
+#include "engine/commands/commands.h"
+#include "engine/render/text2d.h"
 #include "platform/input.h"
 #include "platform/strings.h"
 #include "platform/testing.h"

@@ -3,11 +3,11 @@
 // that gives a camera the view its Update would read back from GL.
 #pragma once
 
-#include "engine/camera.h"
 #include "engine/global.h"
-#include "engine/light.h"
-#include "engine/mesh.h"
-#include "engine/surface.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/light.h"
 #include "platform/testing.h"
 
 #include "entity_fixture.h"

@@ -24,10 +24,10 @@
 //              LoadMesh's collapse merges none of the triangles; its LoadMesh time against
 //              oneplain's is what to watch
 // Usage: bench_b3d [repetitions [model ...]]   (default 20, every model)
-#include "engine/animation.h"
-#include "engine/commands.h"
+#include "engine/animation/animation.h"
+#include "engine/commands/commands.h"
 #include "engine/global.h"
-#include "engine/mesh.h"
+#include "engine/mesh/mesh.h"
 #include "tests/unit/b3d_writer.h"
 #include "tools/bench_timing.h"
 

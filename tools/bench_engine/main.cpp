@@ -32,13 +32,13 @@
 //     --only loops|processes                one part alone
 // Run it under an X display (xvfb-run for a headless machine). Under the other configuration
 // the processes inherit it (taskset, LP_NUM_THREADS).
-#include "engine/camera.h"
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "engine/global.h"
-#include "engine/light.h"
-#include "engine/mesh.h"
-#include "engine/surface.h"
-#include "engine/texture.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+#include "engine/scene/camera.h"
+#include "engine/scene/light.h"
+#include "engine/texture/texture.h"
 #include "platform/display.h"
 #include "platform/pixmap.h"
 #include "platform/testing.h"

@@ -1,7 +1,7 @@
 // bench_engine_program: the scene of scene_args.h written as a program that knows nothing but
 // the engine's public header: no test library, no allocator settings, Flip(0). bench_engine
 // runs it as a process of its own per configuration and round.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "tools/bench_engine/scene_args.h"
 #include "tools/bench_engine/scene_camera.h"
 

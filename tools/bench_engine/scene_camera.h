@@ -3,7 +3,7 @@
 // 2.5 times it. Shared by bench_engine's own loop and bench_engine_program.
 #pragma once
 
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 namespace benchscene {
 

@@ -1,7 +1,7 @@
 // bench_game_program: one case of bench_game (game_scenes.h) run by a program that knows
 // nothing but the engine's public header. bench_game runs it as a process of its own per case
 // and round, and reads what it prints.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 #include "tools/bench_game/game_scenes.h"
 #include "tools/bench_timing.h"
 

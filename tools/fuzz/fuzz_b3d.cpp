@@ -2,9 +2,9 @@
 // copied, and the same file loaded as one static mesh. Nothing a file holds may crash the loader
 // or make it read outside the file or its tables, and freeing what a load returns frees all it
 // made.
-#include "engine/commands.h"
-#include "engine/entity.h"
+#include "engine/commands/commands.h"
 #include "engine/global.h"
+#include "engine/scene/entity.h"
 #include "tools/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -2,7 +2,7 @@
 // command layer's one header, passes every kind of handle where an entity is taken, draws a
 // few frames and checks by a pick that the cube it placed is where the camera sees it.
 // Exit status 0 when all holds.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // included, none of the engine's classes is complete, so no field of one can be read or written
 // and no type-level list reached. Compiled, never run: a failure is a compile error naming the
 // class.
-#include "engine/commands.h"
+#include "engine/commands/commands.h"
 
 class TAnimationKeys;
 class TBone;
