@@ -18,12 +18,11 @@ int InitEngineModule();
 // True once InitEngineModule has run.
 bool EngineModuleReady();
 // Puts the engine back to its start state: the type-level lists (entities, cameras, lights,
-// textures, collision rules) emptied, the texture filters back to those the engine starts with
-// (none, or with a display open the default one GraphicsInit adds), the world settings
-// (ambient light, anti-aliasing, lights in use), the last pick, transform and projection
-// results, the inspector's state and the octree counters at their initial values. What
-// describes the open
-// display (the Graphics3D settings) and the GL state stay.
+// textures, collision rules) emptied, then every field of the engine state's world
+// (engine/engine_state.h: settings, last results, counters, held storage) at its start value,
+// and the texture filters back to those the engine starts with (none, or with a display open
+// the default one GraphicsInit adds). What describes the open display (the Graphics3D
+// settings, the engine state's `kept`) and the GL state stay.
 void ResetEngine();
 
 class TGlobal {

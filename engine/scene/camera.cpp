@@ -104,7 +104,7 @@ int TCamera::CameraViewport(int x, int y, int width, int height) {
     holdSpan(x, width);
     holdSpan(y, height);
     vx = x;
-    vy = rows_height - height - y;
+    vy = flipRows(y, height);
     vwidth = width;
     vheight = height;
     viewport_set = true;
@@ -117,7 +117,7 @@ int TCamera::CameraScissor(int x, int y, int width, int height) {
     holdSpan(y, height);
     scissored = width >= 0 && height >= 0;
     sx = x;
-    sy = rows_height - height - y;
+    sy = flipRows(y, height);
     swidth = width;
     sheight = height;
     return 0;

@@ -168,7 +168,7 @@ class TCamera : public TEntity, public TCameraSettings {
     // corner counted from the top-left of the display, its size, the zoom, the near and far
     // ranges.
     int GetCameraViewportX() const { return vx; }
-    int GetCameraViewportY() const { return rows_height - vheight - vy; }
+    int GetCameraViewportY() const { return flipRows(vy, vheight); }
     int GetCameraViewportWidth() const { return vwidth; }
     int GetCameraViewportHeight() const { return vheight; }
     float GetCameraZoom() const { return zoom; }
@@ -200,4 +200,7 @@ class TCamera : public TEntity, public TCameraSettings {
   private:
     // vy and sy counted again against the display's height now (see rows_height).
     void recountRows();
+    // The other end's row of a span of height rows starting at row y: from a top-left corner
+    // (the commands') to a bottom-left one (GL's, vy and sy), and back.
+    int flipRows(int y, int height) const { return rows_height - height - y; }
 };
