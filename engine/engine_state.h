@@ -98,6 +98,7 @@ struct EngineState {
         PassOrder pass_storage;              // render.cpp
         CollisionBroadPhase collision_broad; // collision.cpp
         std::vector<int> collision_targets;  // collision.cpp
+        TSettleScratch collision_settle;     // collision.cpp
     };
 
     // Everything ResetEngine returns to its start value.

@@ -59,9 +59,13 @@ inline constexpr int SPHERECOLLISION = 1;    // ellipsoid slid along the target'
 inline constexpr int WORLDMESHCOLLISION = 2; // ellipsoid against the target's world triangles
 inline constexpr int LOCALMESHCOLLISION = 4; // ellipsoid against the target's own-space triangles
 
-// Collision response (TCollision::response, Collisions): stored with the rule; the pass does not
-// read it: every collision slides, whatever the response.
-inline constexpr int SLIDERESPONSE = 2;
+// Collision response (TCollision::response, Collisions): what a mover does at a contact the
+// rule's target gave. Any value other than 1 and 3 slides.
+inline constexpr int STOPRESPONSE = 1;      // stops just short of the contact; its move ends there
+inline constexpr int SLIDERESPONSE = 2;     // slides the rest of its motion along what it met
+inline constexpr int SLOPESTOPRESPONSE = 3; // slides, but the downward part of its motion left
+                                            // at a face that looks up is dropped: it does not
+                                            // slide down slopes it stands on
 
 // Sprite view modes (TSprite::view_mode, SpriteViewMode): how the quad faces the camera. Other
 // values reuse the angles of the sprite drawn before in the same pass.

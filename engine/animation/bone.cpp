@@ -108,8 +108,10 @@ EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
     // Parent and entity list; the matrices follow once the local transform is copied.
     c->PlaceCopy(*this, new_parent);
 
-    // A bone takes no pick, fade, collision or animation settings: those keep their defaults.
+    // A bone takes its collision and pick settings, and no culling, fade or animation
+    // settings: those keep their defaults.
     static_cast<TEntityPlacement&>(*c) = *this;
+    static_cast<TEntityCollisionSettings&>(*c) = *this;
     // A copy is shown.
     c->hide = 0;
     static_cast<TBoneRest&>(*c) = *this;

@@ -128,10 +128,10 @@ void RefuseMove(TEntity& ent, const std::string& why, const std::string& figures
     ent.PositionEntity(ent.old_x, ent.old_y, ent.old_z, 1);
 }
 
-// Sets the packet's stand-off for a move from pos by vel (ellipsoid space), or refuses the move
-// when float arithmetic cannot carry it out: false then, the source back at its start.
-bool AcceptMove(TCollisionPacket& packet, const TVector& pos, const TVector& vel) {
-    TEntity& ent = *packet.source;
+// The stand-off for a step from pos by vel in an ellipsoid space whose divisors are at least
+// ent's smallest radius over smallest, or false (after refusing the move: the source back at its
+// start) when float arithmetic cannot carry the move out.
+bool AcceptMove(TEntity& ent, const TVector& pos, const TVector& vel, float& stand_off) {
     if (!Finite(pos) || !Finite(vel)) {
         RefuseMove(ent, "its position or motion is not finite in the collision space");
         return false;
@@ -143,8 +143,8 @@ bool AcceptMove(TCollisionPacket& packet, const TVector& pos, const TVector& vel
     const float world = std::max(MaxAbs(OldPosition(ent)), MaxAbs(GlobalPosition(ent)));
     const float magnitude =
         std::max({MaxAbs(pos), MaxAbs(pos.Add(vel)), MaxAbs(vel), world / smallest});
-    packet.stand_off = TCollision::StandOff(magnitude);
-    if (!(packet.stand_off <= TCollision::kMaxStandOff)) {
+    stand_off = TCollision::StandOff(magnitude);
+    if (!(stand_off <= TCollision::kMaxStandOff)) {
         std::ostringstream figures;
         figures << " (coordinates up to " << magnitude << " radii)";
         RefuseMove(ent,
@@ -155,41 +155,6 @@ bool AcceptMove(TCollisionPacket& packet, const TVector& pos, const TVector& vel
         return false;
     }
     return true;
-}
-
-// An entity's global position, bit for bit: a slide that moved it differs (a NaN stays equal).
-struct Spot {
-    std::uint32_t bits[3];
-    bool operator==(const Spot&) const = default;
-};
-
-Spot SpotOf(const TEntity& e) {
-    return Spot{{std::bit_cast<std::uint32_t>(e.EntityX(1)),
-                 std::bit_cast<std::uint32_t>(e.EntityY(1)),
-                 std::bit_cast<std::uint32_t>(e.EntityZ(1))}};
-}
-
-// One method 1 rule for the source at list index i: the targets of type des_type the broad phase
-// names, in list order. A slide that moves the source (or a refusal that puts it back) changes
-// what it can reach, so the targets after the one just tried are asked for again.
-void SphereRule(const std::vector<EntityRef>& entities, CollisionBroadPhase& broad, int i,
-                int des_type, std::vector<int>& targets) {
-    const EntityRef& ent = entities[std::size_t(i)];
-    // What SphereToEllipsoid asks of the source before any target.
-    if (!Moved(*ent)) return;
-    const TVector radii = SourceRadii(*ent);
-    if (!UsableRadii(radii)) return;
-    broad.Candidates(i, radii, des_type, -1, targets);
-    for (std::size_t k = 0; k < targets.size(); ++k) {
-        const int j = targets[k];
-        const Spot before = SpotOf(*ent);
-        TCollision::EllipsoidMove(ent, radii, entities[std::size_t(j)], broad.TargetRadii(j));
-        if (SpotOf(*ent) == before) continue;
-        broad.Refresh(i);
-        if (!Moved(*ent)) return;
-        broad.Candidates(i, radii, des_type, j, targets);
-        k = std::size_t(-1);
-    }
 }
 
 } // namespace
@@ -256,45 +221,293 @@ int TCollision::UpdateCollisions() {
 
     // Kept from pass to pass for its storage only; each pass starts it afresh.
     CollisionBroadPhase& broad = engineState.world.held.collision_broad;
-    std::vector<int>& targets = engineState.world.held.collision_targets;
+    std::vector<int>& found = engineState.world.held.collision_targets;
     broad.Begin(entities, rules);
+    std::vector<const TCollision*> own;
     for (std::size_t n = 0; n < entities.size(); ++n) {
         const EntityRef& ent = entities[n];
         if (!ent) continue;
         const int i = int(n);
         ent->no_collisions = 0;
         ent->collision.clear();
-        if (broad.TakesPart(i)) {
+        if (broad.TakesPart(i) && Moved(*ent)) {
+            own.clear();
             for (const CollisionRef& rule : rules) {
-                if (!rule || rule->src_type != ent->collision_type) continue;
-                switch (rule->method) {
-                case SPHERECOLLISION:
-                    SphereRule(entities, broad, i, rule->des_type, targets);
-                    break;
-                case WORLDMESHCOLLISION:
-                case LOCALMESHCOLLISION:
-                    // Every target of the type in list order; each slide moves only the source.
-                    for (const int j : broad.OfType(rule->des_type)) {
-                        if (j == i) continue;
-                        const EntityRef& e2 = entities[std::size_t(j)];
-                        if (QuickCheck(ent, e2) != 1) continue;
-                        const Spot before = SpotOf(*ent);
-                        if (rule->method == WORLDMESHCOLLISION) {
-                            SphereToMesh2(ent, e2);
-                        } else {
-                            SphereToMesh4(ent, e2);
+                if (rule && rule->src_type == ent->collision_type) own.push_back(rule.get());
+            }
+            // Each step: the targets of every rule in rule order, each rule's in list order;
+            // ellipsoid targets from the grid (those whose sweep reaches the step's box).
+            const auto gather = [&](const AABB& reach, std::vector<TSettleTarget>& out) {
+                for (const TCollision* rule : own) {
+                    switch (rule->method) {
+                    case SPHERECOLLISION:
+                        broad.Candidates(i, reach, rule->des_type, found);
+                        for (const int j : found) {
+                            out.push_back({&entities[std::size_t(j)], j, rule->method,
+                                           rule->response});
                         }
-                        if (!(SpotOf(*ent) == before)) broad.Refresh(i);
+                        break;
+                    case WORLDMESHCOLLISION:
+                    case LOCALMESHCOLLISION:
+                        for (const int j : broad.OfType(rule->des_type)) {
+                            if (j == i) continue;
+                            out.push_back({&entities[std::size_t(j)], j, rule->method,
+                                           rule->response});
+                        }
+                        break;
+                    default:
+                        break;
                     }
-                    break;
-                default:
-                    break;
                 }
+            };
+            if (!own.empty()) {
+                Settle(ent, gather);
+                broad.Refresh(i);
             }
         }
         KeepSweepStart(*ent);
         broad.Refresh(i);
     }
+    return 0;
+}
+
+int TCollision::SettleMover(const EntityRef& ent, const std::vector<CollisionRef>& rules,
+                            const std::vector<EntityRef>& entities) {
+    if (!ent || ent->collision_type == 0 || ent->EntityHidden() != 0) return 0;
+    if (std::none_of(rules.begin(), rules.end(), [&](const CollisionRef& rule) {
+            return rule && rule->src_type == ent->collision_type;
+        })) {
+        return 0;
+    }
+    const auto gather = [&](const AABB&, std::vector<TSettleTarget>& out) {
+        for (const CollisionRef& rule : rules) {
+            if (!rule || rule->src_type != ent->collision_type) continue;
+            for (std::size_t j = 0; j < entities.size(); ++j) {
+                const EntityRef& e2 = entities[j];
+                if (!e2 || e2 == ent || e2->collision_type == 0) continue;
+                if (e2->collision_type != rule->des_type || e2->EntityHidden() != 0) continue;
+                out.push_back({&e2, int(j), rule->method, rule->response});
+            }
+        }
+    };
+    return Settle(ent, gather);
+}
+
+namespace {
+
+// The world box that holds every point the unit sphere at pos moving by vel (ellipsoid space
+// along world axes, divided by radii) can touch, stand-off included, widened a little for
+// rounding.
+AABB StepReach(const TVector& pos, const TVector& vel, const TVector& radii, float stand_off) {
+    const TVector a = MultiplyAxes(pos, radii);
+    const TVector b = MultiplyAxes(pos.Add(vel), radii);
+    const float grow = 1.0f + 2.0f * stand_off;
+    AABB box = PaddedBox(a, b, radii.Multiply(grow));
+    for (int k = 0; k < 3; ++k) {
+        const float slack =
+            8.0f * FLT_EPSILON * std::max(std::fabs(box.min[k]), std::fabs(box.max[k]));
+        box.min[k] -= slack;
+        box.max[k] += slack;
+        if (!std::isfinite(box.min[k]) || !std::isfinite(box.max[k])) {
+            // A step float cannot place reaches nothing: a box that holds no point.
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            return AABB{{nan, nan, nan}, {nan, nan, nan}};
+        }
+    }
+    return box;
+}
+
+// A point and a direction of the settle's space (world axes divided by the source's radii)
+// carried into the packet's ellipsoid space and back. Methods 1 and 2 use that space itself.
+TVector ToPacketPoint(const TCollisionPacket& packet, const TVector& p, const TVector& radii) {
+    if (packet.method != LOCALMESHCOLLISION) return p;
+    const TVector w = MultiplyAxes(p, radii);
+    TEntity::TFormPoint(w.x, w.y, w.z, nullptr, packet.target);
+    return DivideAxes(TFormed(), packet.radii);
+}
+
+TVector ToPacketVector(const TCollisionPacket& packet, const TVector& v, const TVector& radii) {
+    if (packet.method != LOCALMESHCOLLISION) return v;
+    const TVector w = MultiplyAxes(v, radii);
+    TEntity::TFormVector(w.x, w.y, w.z, nullptr, packet.target);
+    return DivideAxes(TFormed(), packet.radii);
+}
+
+TVector FromPacketPoint(const TCollisionPacket& packet, const TVector& p, const TVector& radii) {
+    if (packet.method != LOCALMESHCOLLISION) return p;
+    const TVector w = MultiplyAxes(p, packet.radii);
+    TEntity::TFormPoint(w.x, w.y, w.z, packet.target, nullptr);
+    return DivideAxes(TFormed(), radii);
+}
+
+TVector FromPacketVector(const TCollisionPacket& packet, const TVector& v, const TVector& radii) {
+    if (packet.method != LOCALMESHCOLLISION) return v;
+    const TVector w = MultiplyAxes(v, packet.radii);
+    TEntity::TFormVector(w.x, w.y, w.z, packet.target, nullptr);
+    return DivideAxes(TFormed(), radii);
+}
+
+// The settle's state for the target named t, made (its packet set up for the source ent with
+// radii, the settle's stand-off) the first time the settle names it.
+TSettleState& StateFor(TSettleScratch& scratch, const TSettleTarget& t, const EntityRef& ent,
+                       const TVector& radii, float stand_off) {
+    for (std::size_t k = 0; k < scratch.used; ++k) {
+        if (scratch.states[k].key == t.key) return scratch.states[k];
+    }
+    if (scratch.used == scratch.states.size()) scratch.states.emplace_back();
+    TSettleState& st = scratch.states[scratch.used++];
+    st.key = t.key;
+    st.response = t.response;
+    st.tested_step = -1;
+    st.recorded = false;
+    st.usable = false;
+    TCollisionPacket& p = st.packet;
+    std::vector<int> keep;
+    keep.swap(p.candidates);
+    p = TCollisionPacket{};
+    p.candidates.swap(keep);
+    p.method = t.method;
+    p.source = ent;
+    p.target = *t.entity;
+    p.stand_off = stand_off;
+    const TEntity& e2 = **t.entity;
+    switch (t.method) {
+    case SPHERECOLLISION: {
+        const TVector target_radii = TCollision::TargetRadii(e2);
+        if (!Finite(target_radii)) return st;
+        p.radii = radii;
+        p.target_centre = DivideAxes(GlobalPosition(e2), radii);
+        p.target_radii = DivideAxes(radii.Add(target_radii), radii);
+        st.usable = Finite(p.target_centre) && Finite(p.target_radii);
+        break;
+    }
+    case WORLDMESHCOLLISION:
+        if (!dynamic_cast<const TMesh*>(&e2)) return st;
+        p.radii = radii;
+        p.mirrored = e2.mat.Determinant3() < 0.0;
+        st.usable = true;
+        break;
+    case LOCALMESHCOLLISION: {
+        if (!dynamic_cast<const TMesh*>(&e2)) return st;
+        const TVector scale = e2.GlobalScale();
+        if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return st;
+        TVector r = DivideAxes(radii, scale);
+        r = TVector{std::fabs(r.x), std::fabs(r.y), std::fabs(r.z)};
+        if (!UsableRadii(r)) return st;
+        p.radii = r;
+        st.usable = true;
+        break;
+    }
+    default:
+        break;
+    }
+    return st;
+}
+
+// True when the target named t can lie within reach: an ellipsoid's centre within reach padded
+// by its radii, a mesh's world sphere touching reach (any other target of a mesh method never).
+bool InReach(const TSettleTarget& t, const AABB& reach) {
+    TEntity& e2 = **t.entity;
+    if (t.method == SPHERECOLLISION) {
+        return TCollision::EllipsoidInReach(reach, e2, TCollision::TargetRadii(e2));
+    }
+    if (t.method != WORLDMESHCOLLISION && t.method != LOCALMESHCOLLISION) return false;
+    auto* mesh = dynamic_cast<TMesh*>(&e2);
+    return mesh && AABB::SphereAABBIntersection(mesh->HitSphere(), reach) != 0;
+}
+
+} // namespace
+
+int TCollision::Settle(const EntityRef& ent, const SettleGather& gather) {
+    if (!ent || !Moved(*ent)) return 0;
+    const TVector radii = SourceRadii(*ent);
+    if (!UsableRadii(radii)) return 0;
+    const TVector old = OldPosition(*ent);
+    TVector pos = DivideAxes(old, radii);
+    TVector vel = DivideAxes(GlobalPosition(*ent).Subtract(old), radii);
+    // The stand-off is settled, and a move float cannot carry refused, once a target is in
+    // reach.
+    float stand_off = veryCloseDistance;
+    bool accepted = false;
+
+    TSettleScratch& scratch = engineState.world.held.collision_settle;
+    scratch.used = 0;
+    int contacts = 0;
+    slide_depth = 0;
+    for (int step = 0;; ++step) {
+        if (slide_depth > kMaxSlideDepth) break;
+        const AABB reach = StepReach(pos, vel, radii, stand_off);
+        scratch.named.clear();
+        gather(reach, scratch.named);
+        // The earliest contact of the step, as the fraction of the step's motion; the first
+        // named of equally early ones.
+        // (An index: making a state may move the others.)
+        std::size_t best = 0;
+        bool met = false;
+        float best_fraction = 0.0f;
+        for (const TSettleTarget& t : scratch.named) {
+            if (!t.entity || !*t.entity || t.entity->get() == ent.get()) continue;
+            if (!InReach(t, reach)) continue;
+            if (!accepted) {
+                if (!AcceptMove(*ent, pos, vel, stand_off)) return 0;
+                accepted = true;
+            }
+            TSettleState& st = StateFor(scratch, t, ent, radii, stand_off);
+            if (!st.usable || st.tested_step == step) continue;
+            st.tested_step = step;
+            TCollisionPacket& p = st.packet;
+            const TVector at = ToPacketPoint(p, pos, radii);
+            const TVector by = ToPacketVector(p, vel, radii);
+            if (p.method == LOCALMESHCOLLISION) {
+                // The target's own space has coordinates of its own: the stand-off must hold
+                // there too.
+                float own = stand_off;
+                if (!AcceptMove(*ent, at, by, own)) return 0;
+                p.stand_off = std::max(stand_off, own);
+            }
+            if (!ProbeStep(p, at, by)) continue;
+            const float speed = by.Length();
+            const float fraction = speed > 0.0f ? p.nearest_distance / speed : 0.0f;
+            if (!met || fraction < best_fraction) {
+                best = std::size_t(&st - scratch.states.data());
+                met = true;
+                best_fraction = fraction;
+            }
+        }
+        if (!met) {
+            pos = pos.Add(vel);
+            break;
+        }
+        ++contacts;
+        TSettleState& won = scratch.states[best];
+        TCollisionPacket& p = won.packet;
+        ++p.contacts;
+        if (!won.recorded) {
+            won.recorded = true;
+            RecordImpact(p);
+        }
+        TVector at = p.base_point;
+        TVector by = p.velocity;
+        const bool more = Respond(p, won.response, at, by);
+        pos = FromPacketPoint(p, at, radii);
+        vel = FromPacketVector(p, by, radii);
+        if (!more || !Finite(pos) || !Finite(vel)) break;
+        ++slide_depth;
+    }
+    // The scratch keeps its storage, not the entities and surfaces met.
+    for (std::size_t k = 0; k < scratch.used; ++k) {
+        TCollisionPacket& p = scratch.states[k].packet;
+        p.source.reset();
+        p.target.reset();
+        p.surf.reset();
+    }
+    scratch.named.clear();
+    // A move that met nothing keeps the entity exactly where it was put; carrying it through
+    // ellipsoid space and back would only add rounding.
+    if (contacts == 0) return 0;
+    const TVector p = MultiplyAxes(pos, radii);
+    if (!Finite(p)) return 0;
+    ent->PositionEntity(p.x, p.y, p.z, 1);
     return 0;
 }
 
@@ -347,71 +560,31 @@ AABB TCollision::GetBB4(const TCollisionPacket& packet) {
     return PaddedBox(start, end, TVector{PadOver(r.x, s.x), PadOver(r.y, s.y), PadOver(r.z, s.z)});
 }
 
+namespace {
+
+// Settles ent against e2 alone by method, sliding.
+int SettleAgainstOne(const EntityRef& ent, const EntityRef& e2, int method) {
+    if (!ent || !e2) return 0;
+    const auto gather = [&](const AABB&, std::vector<TSettleTarget>& out) {
+        out.push_back({&e2, 0, method, SLIDERESPONSE});
+    };
+    return TCollision::Settle(ent, gather);
+}
+
+} // namespace
+
 int TCollision::SphereToMesh2(const EntityRef& ent, const EntityRef& e2) {
-    if (!ent || !dynamic_cast<TMesh*>(e2.get())) return 0;
-    const TVector radii = SourceRadii(*ent);
-    if (!UsableRadii(radii)) return 0;
-
-    TCollisionPacket packet;
-    packet.method = WORLDMESHCOLLISION;
-    packet.source = ent;
-    packet.target = e2;
-    packet.radii = radii;
-    packet.mirrored = e2->mat.Determinant3() < 0.0;
-    packet.box = GetBB2(packet);
-
-    const TVector old = OldPosition(*ent);
-    const TVector pos = DivideAxes(old, radii);
-    const TVector vel = DivideAxes(GlobalPosition(*ent).Subtract(old), radii);
-    if (!AcceptMove(packet, pos, vel)) return 0;
-
-    const TVector p = MultiplyAxes(SlideSphere(pos, vel, packet, 1), radii);
-    // A move that met nothing keeps the entity exactly where it was put; carrying it through
-    // ellipsoid space and back would only add rounding.
-    if (packet.contacts == 0 || !Finite(p)) return 0;
-    ent->PositionEntity(p.x, p.y, p.z, 1);
-    return 0;
+    if (!dynamic_cast<TMesh*>(e2.get())) return 0;
+    return SettleAgainstOne(ent, e2, WORLDMESHCOLLISION);
 }
 
 int TCollision::SphereToMesh4(const EntityRef& ent, const EntityRef& e2) {
-    if (!ent || !dynamic_cast<TMesh*>(e2.get())) return 0;
-    const TVector scale = e2->GlobalScale();
-    if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return 0;
-    TVector radii = DivideAxes(SourceRadii(*ent), scale);
-    radii = TVector{std::fabs(radii.x), std::fabs(radii.y), std::fabs(radii.z)};
-    if (!UsableRadii(radii)) return 0;
-
-    TCollisionPacket packet;
-    packet.method = LOCALMESHCOLLISION;
-    packet.source = ent;
-    packet.target = e2;
-    packet.radii = radii;
-    packet.box = GetBB4(packet);
-
-    const TVector old = OldPosition(*ent);
-    const TVector delta = GlobalPosition(*ent).Subtract(old);
-    TEntity::TFormPoint(old.x, old.y, old.z, nullptr, e2);
-    const TVector pos = DivideAxes(TFormed(), radii);
-    TEntity::TFormVector(delta.x, delta.y, delta.z, nullptr, e2);
-    const TVector vel = DivideAxes(TFormed(), radii);
-    if (!AcceptMove(packet, pos, vel)) return 0;
-
-    const TVector p = MultiplyAxes(SlideSphere(pos, vel, packet, 1), radii);
-    if (packet.contacts == 0 || !Finite(p)) return 0;
-    TEntity::TFormPoint(p.x, p.y, p.z, e2, nullptr);
-    const TVector world = TFormed();
-    if (!Finite(world)) return 0;
-    ent->PositionEntity(world.x, world.y, world.z, 1);
-    return 0;
+    if (!dynamic_cast<TMesh*>(e2.get())) return 0;
+    return SettleAgainstOne(ent, e2, LOCALMESHCOLLISION);
 }
 
 int TCollision::SphereToEllipsoid(const EntityRef& ent, const EntityRef& e2) {
-    if (!ent || !e2 || !Moved(*ent)) return 0;
-    const TVector radii = SourceRadii(*ent);
-    if (!UsableRadii(radii)) return 0;
-    const TVector target_radii = TargetRadii(*e2);
-    if (!Finite(target_radii)) return 0;
-    return EllipsoidMove(ent, radii, e2, target_radii);
+    return SettleAgainstOne(ent, e2, SPHERECOLLISION);
 }
 
 TVector TCollision::TargetRadii(const TEntity& e) {
@@ -420,46 +593,21 @@ TVector TCollision::TargetRadii(const TEntity& e) {
     return TVector{std::fabs(reach.x), std::fabs(reach.y), std::fabs(reach.z)};
 }
 
-bool TCollision::EllipsoidInReach(const TEntity& ent, const TVector& radii, const TEntity& e2,
+bool TCollision::EllipsoidInReach(const AABB& reach, const TEntity& e2,
                                   const TVector& target_radii) {
-    // The sweep in the target's frame: from the source's old position moved on by the target's
-    // own motion since the last pass (its old position to where it stands now), to the source's
-    // current position. Against a target that stood still this is the source's own move.
     const TVector centre = GlobalPosition(e2);
-    const TVector start = OldPosition(ent).Add(centre.Subtract(OldPosition(e2)));
-    const AABB box = PaddedBox(start, GlobalPosition(ent), radii.Add(target_radii));
     const float c[3] = {centre.x, centre.y, centre.z};
+    const float r[3] = {target_radii.x, target_radii.y, target_radii.z};
     for (int k = 0; k < 3; ++k) {
-        if (!(c[k] >= box.min[k] && c[k] <= box.max[k])) return false;
+        if (!(c[k] >= reach.min[k] - r[k] && c[k] <= reach.max[k] + r[k])) return false;
     }
     return true;
 }
 
-int TCollision::EllipsoidMove(const EntityRef& ent, const TVector& radii, const EntityRef& e2,
-                              const TVector& target_radii) {
-    if (!EllipsoidInReach(*ent, radii, *e2, target_radii)) return 0;
-    const TVector centre = GlobalPosition(*e2);
-    const TVector target_motion = centre.Subtract(OldPosition(*e2));
-    const TVector start = OldPosition(*ent).Add(target_motion);
-    const TVector end = GlobalPosition(*ent);
-
-    TCollisionPacket packet;
-    packet.method = SPHERECOLLISION;
-    packet.source = ent;
-    packet.target = e2;
-    packet.radii = radii;
-    packet.target_centre = DivideAxes(centre, radii);
-    packet.target_radii = DivideAxes(radii.Add(target_radii), radii);
-    packet.target_motion = target_motion;
-
-    const TVector pos = DivideAxes(start, radii);
-    const TVector vel = DivideAxes(end.Subtract(start), radii);
-    if (!AcceptMove(packet, pos, vel)) return 0;
-
-    const TVector p = MultiplyAxes(SlideSphere(pos, vel, packet, 1), radii);
-    if (packet.contacts == 0 || !Finite(p)) return 0;
-    ent->PositionEntity(p.x, p.y, p.z, 1);
-    return 0;
+bool TCollision::EllipsoidInReach(const TEntity& ent, const TVector& radii, const TEntity& e2,
+                                  const TVector& target_radii) {
+    return EllipsoidInReach(PaddedBox(OldPosition(ent), GlobalPosition(ent), radii), e2,
+                            target_radii);
 }
 
 // ---- Spheres ----

@@ -5,10 +5,18 @@
 // source's ellipsoid against the target's triangles carried into world space, 4 the ellipsoid
 // against the target's triangles in the target's own space. UpdateCollisions runs the whole pass
 // once per world update: every moving entity of a rule's source type sweeps its ellipsoid from
-// where it stood at the previous pass to where it stands now, slides along what it meets, ends
-// where the slide ends and keeps what it hit as impacts (TCollisionImpact) until its turn in the
-// next pass. Only the source moves. The rule's response is stored and not read: every collision
-// slides.
+// where it stood at the previous pass to where it stands now, meets what it meets with the
+// rule's response (stop or slide), ends where that leaves it and keeps what it hit as impacts
+// (TCollisionImpact) until its turn in the next pass. Only the source moves.
+//
+// One settling per mover and pass: each step of the slide tests everything the mover may meet
+// at once, every target of every rule whose source type is the mover's (triangles of meshes,
+// ellipsoids of other entities), each where it stands; the earliest contact wins (of equally
+// early ones the first named: rules in list order, targets in list order), its rule's response
+// is applied in that target's ellipsoid space, and the next step starts from there. So a step
+// never passes through anything it could meet, whatever the order of rules and entities: a
+// mover that starts outside every target ends outside every one. An entity named by several
+// rules is met by the first of them.
 //
 // Ellipsoid space: coordinates divided per axis by the moving ellipsoid's radii, so that the
 // ellipsoid is the unit sphere there. Methods 1 and 2 use world axes and the source's radii;
@@ -32,6 +40,7 @@
 #include "engine/math/vector.h"
 #include "platform/collections.h"
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -114,6 +123,35 @@ struct TCollisionPacket {
     bool mirrored = false;
 };
 
+// One target named to a settling mover: the entity, a key that tells it from the others named
+// in the same settle (its place in the pass's entity list), and the method and response of the
+// rule it is met by.
+struct TSettleTarget {
+    const EntityRef* entity = nullptr;
+    int key = 0;
+    int method = 0;
+    int response = 0;
+};
+
+// What one settle keeps for a target it named: its packet (the target's ellipsoid space, the
+// nearest contact of the current step), whether an impact on it was recorded, and the step it
+// was last tested in.
+struct TSettleState {
+    TCollisionPacket packet;
+    int key = 0;
+    int response = 0;
+    int tested_step = -1;
+    bool usable = false;
+    bool recorded = false;
+};
+
+// The storage a settle reuses from mover to mover, for its capacity alone.
+struct TSettleScratch {
+    std::vector<TSettleState> states;
+    std::size_t used = 0;
+    std::vector<TSettleTarget> named;
+};
+
 // One collision rule.
 class TCollision {
   public:
@@ -121,7 +159,8 @@ class TCollision {
     int des_type = 0;
     // A collision method (engine/flags.h); any other value tests nothing.
     int method = 0;
-    // Stored unchanged; the pass does not read it: every collision slides.
+    // What the mover does at a contact with the rule's target (STOPRESPONSE, SLIDERESPONSE,
+    // SLOPESTOPRESPONSE; any other value slides).
     int response = 0;
 
     // The rules in the order they were added; exists from static start-up, never replaced.
@@ -132,7 +171,7 @@ class TCollision {
     // Largest stand-off a move may need; a move whose coordinates (in radii) are too large for
     // float resolution to keep a smaller one is refused (see SphereToMesh2).
     static constexpr float kMaxStandOff = 0.25f;
-    // A move makes at most kMaxSlideDepth + 1 passes.
+    // A move (a settle) makes at most kMaxSlideDepth + 1 steps.
     static constexpr int kMaxSlideDepth = 10;
     // The slide's recursion counter: reset by a call with first = 1, raised by each recursion.
     static int& slide_depth;
@@ -140,37 +179,51 @@ class TCollision {
     // ---- The pass ----
 
     // Every entity of the entity list in turn: empties its impacts; when it has a collision
-    // type and is not hidden, runs every rule whose source type is its type against every
-    // other visible entity of the rule's destination type (list order); then stores its global
+    // type and is not hidden, settles it (Settle) against every other visible entity of the
+    // destination type of every rule whose source type is its type; then stores its global
     // position as the start of its next move. Returns 0.
     static int UpdateCollisions();
+
+    // The targets that a step of a settle may meet: reach is the world box that holds every
+    // point the step can touch; gather appends, in the order ties are settled by, at least
+    // every target that can lie within it (more do no harm: each is tested against reach).
+    using SettleGather = std::function<void(const AABB& reach, std::vector<TSettleTarget>& out)>;
+    // Settles ent from its old position to where it stands now against what gather names,
+    // step by step: each step tests every named target in reach, takes the earliest contact
+    // (the first named of equally early ones), records an impact the first time the settle
+    // meets a target, and applies that target's response in its ellipsoid space; the next step
+    // starts where that left the centre. Sources take part as for SphereToMesh2; refusals as
+    // there. ent ends where the settle ends, untouched when it met nothing. Returns 0.
+    static int Settle(const EntityRef& ent, const SettleGather& gather);
+    // Settle against every visible, typed entity other than ent of the destination type of
+    // each rule whose source type is ent's (rules in list order, entities in list order): the
+    // pass's settle without its broad phase. Returns 0.
+    static int SettleMover(const EntityRef& ent, const std::vector<CollisionRef>& rules,
+                           const std::vector<EntityRef>& entities);
     // 1 when the pair needs the narrow phase: ent moved since the last pass and its swept box
     // (GetBB) touches e2's world sphere (a mesh's TMesh::HitSphere: around its pose while it
     // is drawn posed).
     static int QuickCheck(const EntityRef& ent, const EntityRef& e2);
-    // One method 2 or method 4 move of ent against the mesh e2; ent ends where the slide
-    // ends. A source without a positive finite radius on every axis, a target that is not a
+    // One method 2 or method 4 settle of ent against the mesh e2 alone, sliding; ent ends
+    // where the slide ends. A source without a positive finite radius on every axis, a target that is not a
     // mesh and (method 4) a target with a zero global scale take no part. A move that float
     // arithmetic cannot resolve (non-finite, or so long or so far out, counted in radii, that
     // the stand-off would exceed kMaxStandOff: a huge move, a far-away wall, a tiny radius) is
     // refused: ent goes back to where the move started and the debug log says why. Return 0.
     static int SphereToMesh2(const EntityRef& ent, const EntityRef& e2);
     static int SphereToMesh4(const EntityRef& ent, const EntityRef& e2);
-    // One method 1 move of ent against e2's ellipsoid, run when ent
-    // moved since the last pass and its sweep relative to e2 comes within reach of it; ent
-    // ends where the slide ends. Sources take part as for SphereToMesh2; a target whose radii
-    // or global scale are not finite takes none (a zero radius makes it a point). Refusals as
-    // for SphereToMesh2. Returns 0.
+    // One method 1 settle of ent against e2's ellipsoid alone, where e2 stands now, sliding;
+    // ent ends where the slide ends. Sources take part as for SphereToMesh2; a target whose
+    // radii or global scale are not finite takes none (a zero radius makes it a point).
+    // Refusals as for SphereToMesh2. Returns 0.
     static int SphereToEllipsoid(const EntityRef& ent, const EntityRef& e2);
-    // SphereToEllipsoid once its checks passed: radii are ent's usable radii, target_radii
-    // e2's finite TargetRadii. The box test comes first, before any other set-up.
-    static int EllipsoidMove(const EntityRef& ent, const TVector& radii, const EntityRef& e2,
-                             const TVector& target_radii);
     // e's ellipsoid as a method 1 target: |radius x global scale| per axis.
     static TVector TargetRadii(const TEntity& e);
-    // The box test of a method 1 move: e2's centre lies in the box of ent's sweep relative to
-    // e2 (from ent's old position moved on by e2's motion since its old position, to ent's
-    // current one) padded by radii + target_radii. A move that fails it cannot reach e2.
+    // The box test of a method 1 step: e2's centre lies in reach (the world box the step can
+    // touch) padded by target_radii. A step that fails it cannot meet e2.
+    static bool EllipsoidInReach(const AABB& reach, const TEntity& e2, const TVector& target_radii);
+    // The same for ent's whole move: reach is the box of ent's old and current positions padded
+    // by radii.
     static bool EllipsoidInReach(const TEntity& ent, const TVector& radii, const TEntity& e2,
                                  const TVector& target_radii);
     // ent's swept box in world space: old and current global position, padded by its radii.
@@ -187,15 +240,24 @@ class TCollision {
 
     // ---- Collide-and-slide (collision_slide.cpp) ----
 
-    // Moves the unit sphere at pos by vel (ellipsoid space) through the packet's target (its
-    // triangles, or for method 1 its ellipsoid), sliding along what it meets, and returns where
-    // it ends. On the first pass of a move that hits something, one impact is recorded on the
-    // packet's source. A pass that starts touching or overlapping what it moves into (a
+    // Moves the unit sphere at pos by vel (ellipsoid space) through the packet's target alone
+    // (its triangles, or for method 1 its ellipsoid), sliding along what it meets, and returns
+    // where it ends. The first contact of the packet records one impact on its source. A pass that starts touching or overlapping what it moves into (a
     // triangle from its front, the target's ellipsoid) does not move: the motion into it is
     // dropped and a push back out to the stand-off is added for the next pass, so the sphere is
     // pushed out, or held where it is once the passes run out.
     static TVector SlideSphere(const TVector& pos, const TVector& vel, TCollisionPacket& packet,
                                int first);
+    // One step against the packet's target alone: the unit sphere at pos moving by vel (the
+    // packet's ellipsoid space). True when it meets the target within the step; the packet then
+    // holds the nearest contact.
+    static bool ProbeStep(TCollisionPacket& packet, const TVector& pos, const TVector& vel);
+    // The response to the contact ProbeStep found, in the packet's space: pos and vel become
+    // where the step leaves the centre and the motion left for the next step. False when the
+    // move ends there.
+    static bool Respond(TCollisionPacket& packet, int response, TVector& pos, TVector& vel);
+    // Appends the packet's nearest contact to its source's impacts. Returns 0.
+    static int RecordImpact(const TCollisionPacket& packet);
     // One pass against the target's ellipsoid (method 1): the packet's nearest contact when
     // the centre meets the summed ellipsoid, moving into it, within the pass. Returns 0.
     static int EllipsoidCheckCollision(TCollisionPacket& packet);

@@ -262,10 +262,29 @@ void CollisionBroadPhase::Refresh(int i) {
 
 void CollisionBroadPhase::Candidates(int source, const TVector& source_radii, int type, int after,
                                      std::vector<int>& out) {
-    out.clear();
     const Slot& src = slots_[std::size_t(source)];
     double lo[3], hi[3];
     SweepInterval(*src.e, source_radii, lo, hi);
+    CandidatesIn(source, lo, hi, type, after, out);
+}
+
+void CollisionBroadPhase::Candidates(int source, const AABB& reach, int type,
+                                     std::vector<int>& out) {
+    // Widened by a few units of float resolution, as the targets' intervals are: more than the
+    // rounding of the reach test adds.
+    double lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        const double a = reach.min[k], b = reach.max[k];
+        const double margin = 4.0 * double(FLT_EPSILON) * (std::fabs(a) + std::fabs(b));
+        lo[k] = a - margin;
+        hi[k] = b + margin;
+    }
+    CandidatesIn(source, lo, hi, type, -1, out);
+}
+
+void CollisionBroadPhase::CandidatesIn(int source, const double lo[3], const double hi[3],
+                                       int type, int after, std::vector<int>& out) {
+    out.clear();
     int clo[3], chi[3];
     long cells = 0;
     if (CellRange(lo, hi, clo, chi)) {

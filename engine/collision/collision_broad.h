@@ -44,6 +44,10 @@ class CollisionBroadPhase {
     // target whose box test can pass is among them.
     void Candidates(int source, const TVector& source_radii, int type, int after,
                     std::vector<int>& out);
+    // The same for a step of a settle: the method 1 targets of collision type `type` other
+    // than source that may lie within reach (a world box), their centres within reach padded
+    // by their radii, in list order, into out.
+    void Candidates(int source, const AABB& reach, int type, std::vector<int>& out);
     // Entity i (and with it its descendants) moved, or its sweep start was kept: brings its
     // place in the grid up to date.
     void Refresh(int i);
@@ -74,6 +78,9 @@ class CollisionBroadPhase {
     int* Head(std::uint64_t key, bool add);
     void Grow();
     void RefreshOne(int i);
+    // The targets whose interval meets [lo, hi] (see Candidates).
+    void CandidatesIn(int source, const double lo[3], const double hi[3], int type, int after,
+                      std::vector<int>& out);
 
     std::vector<Slot> slots_;
     std::unordered_map<int, std::vector<int>> of_type_;

@@ -128,34 +128,6 @@ void RecordEllipsoidImpact(const TCollisionPacket& packet) {
     TCollision::AddImpact(*packet.source, point, n, t, packet.target, nullptr, 0);
 }
 
-// Appends the packet's nearest contact to the source's impacts: the contact point back in world
-// space, the hit triangle's face normal in world space, the target, surface and triangle (method
-// 1: see RecordEllipsoidImpact).
-void RecordImpact(const TCollisionPacket& packet) {
-    if (!packet.source) return;
-    if (packet.method == SPHERECOLLISION) {
-        RecordEllipsoidImpact(packet);
-        return;
-    }
-    const TVector& r = packet.radii;
-    const TVector& ip = packet.intersection_point;
-    TVector p{ip.x * r.x, ip.y * r.y, ip.z * r.z};
-    if (packet.method != WORLDMESHCOLLISION) {
-        TEntity::TFormPoint(p.x, p.y, p.z, packet.target, nullptr);
-        p = TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
-    }
-    TVector n;
-    const TSurface* surf = packet.surf.get();
-    const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
-    if (mesh && surf && packet.tri >= 0 && packet.tri < surf->CountTriangles()) {
-        const TVector face = mesh->DrawnTriangleNormal(*surf, packet.tri);
-        TEntity::TFormNormal(face.x, face.y, face.z, packet.target, nullptr);
-        n = TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
-        n.Normalize();
-    }
-    TCollision::AddImpact(*packet.source, p, n, 0.0f, packet.target, packet.surf, packet.tri);
-}
-
 // The box, in the target's own space, that holds every point the unit sphere can touch in this
 // pass: its sweep from base_point by velocity, widened by its radius and the stand-off (and a
 // little for rounding), carried out of ellipsoid space.
@@ -203,13 +175,64 @@ AABB PassBox(const TCollisionPacket& packet) {
     return box;
 }
 
+// World down (0, -1, 0) as a unit direction in the packet's ellipsoid space: along its y axis
+// for methods 1 and 2 (world axes), carried into the target's axes and divided by the radii for
+// method 4.
+TVector DownIn(const TCollisionPacket& packet) {
+    if (packet.method != LOCALMESHCOLLISION || !packet.target) return TVector{0.0f, -1.0f, 0.0f};
+    TEntity::TFormVector(0.0f, -1.0f, 0.0f, nullptr, packet.target);
+    TVector d = DivideAxes(TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()},
+                           packet.radii);
+    d.Normalize();
+    return d;
+}
+
 } // namespace
+
+// The contact point back in world space, the hit triangle's face normal in world space, the
+// target, surface and triangle (method 1: see RecordEllipsoidImpact).
+int TCollision::RecordImpact(const TCollisionPacket& packet) {
+    if (!packet.source) return 0;
+    if (packet.method == SPHERECOLLISION) {
+        RecordEllipsoidImpact(packet);
+        return 0;
+    }
+    const TVector& r = packet.radii;
+    const TVector& ip = packet.intersection_point;
+    TVector p{ip.x * r.x, ip.y * r.y, ip.z * r.z};
+    if (packet.method != WORLDMESHCOLLISION) {
+        TEntity::TFormPoint(p.x, p.y, p.z, packet.target, nullptr);
+        p = TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
+    }
+    TVector n;
+    const TSurface* surf = packet.surf.get();
+    const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
+    if (mesh && surf && packet.tri >= 0 && packet.tri < surf->CountTriangles()) {
+        const TVector face = mesh->DrawnTriangleNormal(*surf, packet.tri);
+        TEntity::TFormNormal(face.x, face.y, face.z, packet.target, nullptr);
+        n = TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
+        n.Normalize();
+    }
+    AddImpact(*packet.source, p, n, 0.0f, packet.target, packet.surf, packet.tri);
+    return 0;
+}
 
 TVector TCollision::SlideSphere(const TVector& pos, const TVector& vel, TCollisionPacket& packet,
                                 int first) {
     if (first == 1) slide_depth = 0;
-    if (slide_depth > kMaxSlideDepth) return pos;
+    TVector p = pos;
+    TVector v = vel;
+    for (;;) {
+        if (slide_depth > kMaxSlideDepth) return p;
+        if (!ProbeStep(packet, p, v)) return p.Add(v);
+        ++packet.contacts;
+        if (packet.contacts == 1) RecordImpact(packet);
+        if (!Respond(packet, SLIDERESPONSE, p, v)) return p;
+        ++slide_depth;
+    }
+}
 
+bool TCollision::ProbeStep(TCollisionPacket& packet, const TVector& pos, const TVector& vel) {
     packet.velocity = vel;
     packet.normalized_velocity = vel;
     packet.normalized_velocity.Normalize();
@@ -221,19 +244,22 @@ TVector TCollision::SlideSphere(const TVector& pos, const TVector& vel, TCollisi
         packet.box = PassBox(packet);
         MeshCheckCollision(packet);
     }
+    return packet.found != 0;
+}
 
-    const TVector destination = pos.Add(vel);
-    if (packet.found == 0) return destination;
-    ++packet.contacts;
+bool TCollision::Respond(TCollisionPacket& packet, int response, TVector& pos, TVector& vel) {
     const float stand_off = packet.stand_off;
+    const TVector destination = pos.Add(vel);
 
     if (packet.nearest_distance == 0.0f) {
-        // Starting in contact with what the motion runs into: this pass does not move. The next
-        // one drops the motion into the contact and pushes the centre back out to the
-        // stand-off, along n: from a triangle's contact point to the centre (the triangle's
-        // normal when the centre lies on it), or the target ellipsoid's normal; gap is how far
-        // the centre stands in front of the contact along n. What was met faces away from that
-        // motion, so the next pass meets only what lies along the way out.
+        // Starting in contact with what the motion runs into: this step does not move. A stop
+        // ends the move here; otherwise the next step drops the motion into the contact and
+        // pushes the centre back out to the stand-off, along n: from a triangle's contact point
+        // to the centre (the triangle's normal when the centre lies on it), or the target
+        // ellipsoid's normal; gap is how far the centre stands in front of the contact along
+        // n. What was met faces away from that motion, so the next step meets only what lies
+        // along the way out.
+        if (response == STOPRESPONSE) return false;
         TVector n;
         float gap = 0.0f;
         if (packet.method == SPHERECOLLISION) {
@@ -244,12 +270,10 @@ TVector TCollision::SlideSphere(const TVector& pos, const TVector& vel, TCollisi
             gap = n.Length();
             n = gap > 0.0f ? n.Divide(gap) : packet.contact_normal;
         }
-        if (slide_depth == 0) RecordImpact(packet);
         const float into = std::min(vel.Dot(n), 0.0f);
         const float push = std::max(1.0f + stand_off - gap, stand_off);
-        const TVector next = vel.Subtract(n.Multiply(into)).Add(n.Multiply(push));
-        ++slide_depth;
-        return SlideSphere(pos, next, packet, 0);
+        vel = vel.Subtract(n.Multiply(into)).Add(n.Multiply(push));
+        return true;
     }
 
     // The centre at the contact, and the normal of the sliding plane through the contact.
@@ -259,11 +283,9 @@ TVector TCollision::SlideSphere(const TVector& pos, const TVector& vel, TCollisi
     TVector n = new_base.Subtract(packet.intersection_point);
     n.Normalize();
 
-    if (slide_depth == 0) RecordImpact(packet);
-
     // Back off along the motion until the centre stands the stand-off away from the contact
     // along n. A motion that grazes the contact (v . n near 0) would ask for a step back far
-    // beyond where this pass started; the step is held to the distance travelled.
+    // beyond where this step started; the step back is held to the distance travelled.
     v.SetLength(stand_off);
     const float k = v.Dot(n);
     const float f = k == 0.0f ? 0.0f : stand_off / k;
@@ -272,16 +294,28 @@ TVector TCollision::SlideSphere(const TVector& pos, const TVector& vel, TCollisi
     if (!(w.Length() <= limit)) w.SetLength(limit);
     new_base = new_base.Add(w);
     packet.intersection_point = packet.intersection_point.Add(w);
+    pos = new_base;
+    if (response == STOPRESPONSE) return false;
+
+    // What remains of the motion; at a face that looks up, a stop on slopes drops its downward
+    // part (world down, carried into the packet's space).
+    TVector target = destination;
+    if (response == SLOPESTOPRESPONSE) {
+        const TVector down = DownIn(packet);
+        if (n.Dot(down) < 0.0f) {
+            const float along = target.Subtract(new_base).Dot(down);
+            if (along > 0.0f) target = target.Subtract(down.Multiply(along));
+        }
+    }
 
     // Slide: what remains of the motion, projected onto the plane through the contact.
     const TPlane plane = TPlane::CreatePlane(packet.intersection_point, n);
-    const auto dist = static_cast<float>(plane.signedDistanceTo(destination));
-    const TVector new_destination = destination.Subtract(n.Multiply(dist));
+    const auto dist = static_cast<float>(plane.signedDistanceTo(target));
+    const TVector new_destination = target.Subtract(n.Multiply(dist));
     const TVector new_velocity = new_destination.Subtract(packet.intersection_point);
-    if (!(new_velocity.Length() > stand_off)) return new_base;
-
-    ++slide_depth;
-    return SlideSphere(new_base, new_velocity, packet, 0);
+    if (!(new_velocity.Length() > stand_off)) return false;
+    vel = new_velocity;
+    return true;
 }
 
 int TCollision::EllipsoidCheckCollision(TCollisionPacket& packet) {

@@ -23,9 +23,21 @@
 // against the target's ellipsoid: its radii times its global scale, along the world axes; 2
 // ellipsoid against the target's triangles in world axes, 4 in the target's own axes; any other
 // value tests nothing). The source sweeps its ellipsoid from where it stood at the last pass
-// (an entity's first pass, new or copied, starts where it stands and sweeps nothing) and slides
-// along what it meets; response is stored and changes nothing, every collision slides. The same
-// rule may be added twice. Each move is swept whole, however long it is: a step of 10,000 units
+// (an entity's first pass, new or copied, starts where it stands and sweeps nothing) and meets
+// what it meets with the rule's response: STOPRESPONSE (1) stops just short of the contact and
+// ends the move there, SLOPESTOPRESPONSE (3) slides but drops the downward part of the motion
+// at a face that looks up (a mover pushed down by gravity does not slide down a slope it stands
+// on), any other value (SLIDERESPONSE, 2) slides the rest of the motion along what it met.
+// A pass settles each mover once, against everything at the same time: each step of the slide
+// tests every target of every rule whose source type is the mover's (every mesh's triangles,
+// with or without an octree, and every ellipsoid), each where it stands at that moment; the
+// earliest contact is taken with its rule's response, and the next step goes on from where
+// that left the mover, up to 11 steps. Of contacts equally early the first in rule order, then
+// entity list order, wins. So the order of rules and of entities never lets a later push undo
+// an earlier one: a mover that starts a pass outside every target never ends it inside one
+// (a floor and a ramp made as two entities stop it as one mesh would). Each target met gives
+// one impact, the first time the mover meets it in the pass, in the order met; an entity named
+// by two rules is met once, by the first. Each move is swept whole, however long it is: a step of 10,000 units
 // in one update still stops at a wall 2 units thick. Counted in radii of the source's smallest
 // radius, the move and the positions at its ends may reach about 500,000 (250,000 units for a
 // radius of 0.5); the gap kept to what the ellipsoid stops at is 0.005 radii up to about 10,000

@@ -20,7 +20,10 @@ PivotRef CreatePivot(const AnyEntityRef& parent);
 // A copy of the entity (of its own kind) and its descendants under parent (null: at the top
 // level); a mesh copy shares the surfaces its source has at that moment (not those either one
 // creates later). The copy keeps the source's local position, rotation and scale, now relative
-// to parent, and stands and is drawn there at once. Null for a light once eight lights exist.
+// to parent, and stands and is drawn there at once. Every kind's copy keeps its source's
+// collision and pick settings (collision type, radii, box, pick mode), so it collides and is
+// picked as its source does; its first collision pass starts where it stands. Null for a light
+// once eight lights exist.
 EntityRef CopyEntity(const AnyEntityRef& entity, const AnyEntityRef& parent);
 // Removes the entity and its descendants from the scene for good: afterwards every command
 // treats each of them as a null handle, so none can be copied or placed back in the scene.

@@ -316,7 +316,7 @@ class TMesh : public TEntity, public TMeshBox {
     // its own holding src's surfaces, and its count.
     void ShareSurfacesFrom(const TMesh& src);
     // The settings every mesh kind's copy takes after CopyPlacementFields: TEntityMeshSettings
-    // (auto-fade and its distances, the collision type), its own copy of src's brush (the
+    // (auto-fade and its distances), its own copy of src's brush (the
     // shared default while src has not changed its own, or was freed), and the shared surfaces
     // (ShareSurfacesFrom).
     void CopyMeshSettingsFrom(const TMesh& src);

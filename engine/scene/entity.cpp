@@ -347,6 +347,7 @@ LAPIZ_FIELD_SIZE(TEntity, 496);
 void TEntity::CopyPlacementFields(const TEntity& src) {
     static_cast<TEntityPlacement&>(*this) = src;
     static_cast<TEntityPickSettings&>(*this) = src;
+    static_cast<TEntityCollisionSettings&>(*this) = src;
     // Hidden or not is the source's own state: a copy is shown.
     hide = 0;
 }

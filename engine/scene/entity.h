@@ -117,10 +117,15 @@ struct TEntityPlacement {
     int order = 0;
 };
 
-// Culling, collision and pick shapes and settings: every kind's copy takes them but a bone's.
+// The culling radius: every kind's copy takes it but a bone's.
 struct TEntityPickSettings {
     // Culling and bounding radius; negative when fixed by MeshCullRadius.
     float cull_radius = 0.0f;
+};
+
+// Collision and pick shapes and settings: every kind's copy takes them, so a copy collides and
+// is picked as its source does.
+struct TEntityCollisionSettings {
     // Collision ellipsoid radii.
     float radius_x = 0.0f, radius_y = 0.0f, radius_z = 0.0f;
     // Collision and pick box.
@@ -129,14 +134,14 @@ struct TEntityPickSettings {
     // with it.
     int pick_mode = NOPICK;
     int obscurer = 0;
+    // Collision type, 0 = none.
+    int collision_type = 0;
 };
 
-// Distance fading and the collision type: the mesh kinds' copies take them.
+// Distance fading: the mesh kinds' copies take it.
 struct TEntityMeshSettings {
     int auto_fade = 0;
     float fade_near = 0.0f, fade_far = 0.0f;
-    // Collision type, 0 = none.
-    int collision_type = 0;
 };
 
 // Bone animation state (see engine/animation/animation.h): a mesh's copy takes it (a sprite's does
@@ -169,6 +174,7 @@ struct TEntityAnimation {
 class TEntity : public std::enable_shared_from_this<TEntity>,
                 public TEntityPlacement,
                 public TEntityPickSettings,
+                public TEntityCollisionSettings,
                 public TEntityMeshSettings,
                 public TEntityAnimation {
   public:
@@ -475,7 +481,8 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     //    transform call would build it; for a bone, parent's mat (identity without one) x
     //    src's mat, which the animation replaces.
     void PlaceCopy(const TEntity& src, const EntityRef& parent);
-    // 3. CopyPlacementFields(src): TEntityPlacement and TEntityPickSettings; hide = 0.
+    // 3. CopyPlacementFields(src): TEntityPlacement, TEntityPickSettings and
+    //    TEntityCollisionSettings; hide = 0.
     void CopyPlacementFields(const TEntity& src);
     // 4. FinishCopy(): rebuilds the copied descendants' matrices from this entity's, so the
     //    whole copy is current at once.

@@ -122,9 +122,9 @@ TEST_F(BoneTest, CopyEntityCopiesTheBoneAndItsChildren) {
     expectMatrixNear(c->mat, expected, 1e-6f, "matrix");
     ASSERT_EQ(c->CountChildren(), 1);
     expectMatrixNear(c->GetChild(1)->mat, expected, 1e-6f, "copied child's matrix");
-    // Brush and pick settings are not copied.
+    // The brush is not copied; collision and pick settings are.
     EXPECT_EQ(c->brush->red, 1.0f);
-    EXPECT_EQ(c->pick_mode, 0);
+    EXPECT_EQ(c->pick_mode, b->pick_mode);
 
     // Own influence arrays. The key track is shared until a bone changes it: the change is
     // that bone's alone, and a bone that holds its track alone changes it in place.

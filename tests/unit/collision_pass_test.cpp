@@ -29,8 +29,9 @@ struct Rng {
     int Below(int n) { return int(Next(0.0f, float(n))) % n; }
 };
 
-// The pass as the plain walk: every entity in list order, every rule in order, every other
-// visible entity of the rule's destination type in list order.
+// The pass as the plain walk: every entity in list order settled against every other visible
+// entity of every rule's destination type (rules in order, entities in list order), with no
+// broad phase.
 void AllPairsPass() {
     const std::vector<CollisionRef> rules = TCollision::list->ToVector();
     const std::vector<EntityRef> entities = TEntity::entity_list->ToVector();
@@ -46,24 +47,7 @@ void AllPairsPass() {
     for (const EntityRef& ent : entities) {
         ent->no_collisions = 0;
         ent->collision.clear();
-        if (ent->collision_type != 0 && ent->EntityHidden() == 0) {
-            for (const CollisionRef& rule : rules) {
-                if (rule->src_type != ent->collision_type) continue;
-                for (const EntityRef& e2 : entities) {
-                    if (e2 == ent || e2->collision_type == 0) continue;
-                    if (e2->collision_type != rule->des_type || e2->EntityHidden() != 0) continue;
-                    if (rule->method == SPHERECOLLISION) {
-                        TCollision::SphereToEllipsoid(ent, e2);
-                    } else if (rule->method == WORLDMESHCOLLISION) {
-                        if (TCollision::QuickCheck(ent, e2) == 1)
-                            TCollision::SphereToMesh2(ent, e2);
-                    } else if (rule->method == LOCALMESHCOLLISION) {
-                        if (TCollision::QuickCheck(ent, e2) == 1)
-                            TCollision::SphereToMesh4(ent, e2);
-                    }
-                }
-            }
-        }
+        TCollision::SettleMover(ent, rules, entities);
         keep(*ent);
     }
 }

@@ -1173,10 +1173,10 @@ TEST_F(CollisionTest, SphereRuleSlidesTheMoverAroundTheTargetsEllipsoid) {
         // Scaled by 3 along z, mirrored: summed radius 4 along the move, the target's share 3/4.
         {"mirrored stretched target", V(0, 0, 0), V(0, 0, 10), one, V(0, 0, 6), V(0, 0, 6), one,
          V(1, 1, -3), V(0, 0, 2 - kClose), 1e-5f, 1, V(0, 0, -1), 0.2f, V(0, 0, 3)},
-        // The target came 3 toward the mover as it went 2: the gap of 4 closed at t = 0.8 with
-        // the centres at 1.6 and 3.6; the mover ends against the target where it stands now.
+        // The target came 3 toward the mover as it went 2: the mover meets it where it stands
+        // now, halfway, and ends against it.
         {"moving target", V(0, 0, 0), V(0, 0, 2), one, V(0, 0, 6), V(0, 0, 3), one, one,
-         V(0, 0, 1 - kClose), 1e-5f, 1, V(0, 0, -1), 0.8f, V(0, 0, 2.6f)},
+         V(0, 0, 1 - kClose), 1e-5f, 1, V(0, 0, -1), 0.5f, V(0, 0, 2)},
         // Falling onto a unit sphere with a vertical radius of 2: held 3 above its centre, the
         // stand-off counted in that radius; the target's share of the summed radius is 1/3.
         {"tall mover", V(0, 10, 0), V(0, -10, 0), V(1, 2, 1), V(0, 0, 0), V(0, 0, 0), one, one,
@@ -1311,7 +1311,7 @@ MeshRef Slope(const TVector& scale, bool turned) {
 
 // The rule's response is stored and never read: whatever it is, every method slides, also down
 // a slope and off a sphere's top, and a move ends at the same place with the same impact.
-TEST_F(CollisionTest, EveryResponseSlidesAlikeForEveryMethod) {
+TEST_F(CollisionTest, EachResponseStopsOrSlidesForEveryMethod) {
     const float r2 = std::sqrt(2.0f);
     struct Case {
         const char* name;
@@ -1320,8 +1320,9 @@ TEST_F(CollisionTest, EveryResponseSlidesAlikeForEveryMethod) {
         // sphere at (0, 0, 6), 4 a unit sphere at the origin.
         int target;
         TVector from, to;
-        // Where the slide ends.
-        TVector slid;
+        // Where the slide ends; where a stop ends (just short of the first contact); where a
+        // stop on slopes ends (it slides along walls and undersides, not down what looks up).
+        TVector slid, stopped, slope_stopped;
     };
     // The wall keeps the motion along it; falling 4.41 past the touch onto the slope leaves
     // 4.41 x (-1/2, -1/2, 0) along it; the glancing sphere as in the table above; falling onto
@@ -1344,22 +1345,31 @@ TEST_F(CollisionTest, EveryResponseSlidesAlikeForEveryMethod) {
     const TVector sphere_out =
         PushedOut(sphere_in, in_n, 2 - sphere_in.Length()).Add(Along(down1, in_n));
     const TVector slope_slid = V(-fall / 2, r2 - fall / 2, 0);
+    const TVector slope_touch = V(0, r2, 0);
+    const TVector wall_touch = V(2, 0, 4);
+    const TVector wall_slid = V(4, 0, 4);
+    const TVector side_touch = V(1.2f, 0, 4.4f);
+    const TVector side_slid = V(1.2f + 7.6f * 0.48f, 0, 4.4f + 7.6f * 0.36f);
+    const TVector top_touch = V(0.5f, top, 0);
     const Case cases[] = {
-        {"wall", 2, 0, V(0, 0, 0), V(4, 0, 8), V(4, 0, 4)},
-        {"wall", 4, 0, V(0, 0, 0), V(4, 0, 8), V(4, 0, 4)},
-        {"slope", 2, 1, V(0, 5, 0), V(0, -3, 0), slope_slid},
-        {"slope", 4, 1, V(0, 5, 0), V(0, -3, 0), slope_slid},
-        {"turned slope", 2, 2, V(0, 5, 0), V(0, -3, 0), slope_slid},
-        {"turned slope", 4, 2, V(0, 5, 0), V(0, -3, 0), slope_slid},
-        {"sphere side", 1, 3, V(1.2f, 0, 0), V(1.2f, 0, 12),
-         V(1.2f + 7.6f * 0.48f, 0, 4.4f + 7.6f * 0.36f)},
-        {"sphere top", 1, 4, V(0.5f, 5, 0), V(0.5f, -1, 0), sphere_slid},
+        {"wall", 2, 0, V(0, 0, 0), V(4, 0, 8), wall_slid, wall_touch, wall_slid},
+        {"wall", 4, 0, V(0, 0, 0), V(4, 0, 8), wall_slid, wall_touch, wall_slid},
+        {"slope", 2, 1, V(0, 5, 0), V(0, -3, 0), slope_slid, slope_touch, slope_touch},
+        {"slope", 4, 1, V(0, 5, 0), V(0, -3, 0), slope_slid, slope_touch, slope_touch},
+        {"turned slope", 2, 2, V(0, 5, 0), V(0, -3, 0), slope_slid, slope_touch, slope_touch},
+        {"turned slope", 4, 2, V(0, 5, 0), V(0, -3, 0), slope_slid, slope_touch, slope_touch},
+        {"sphere side", 1, 3, V(1.2f, 0, 0), V(1.2f, 0, 12), side_slid, side_touch, side_slid},
+        {"sphere top", 1, 4, V(0.5f, 5, 0), V(0.5f, -1, 0), sphere_slid, top_touch, top_touch},
         // Starting inside, falling 1: pushed out along the normal to the stand-off, with what
-        // the fall leaves along the surface.
-        {"slope, starting in it", 2, 1, slope_in, slope_in.Add(down1), slope_out},
-        {"slope, starting in it", 4, 1, slope_in, slope_in.Add(down1), slope_out},
-        {"turned slope, starting in it", 2, 2, slope_in, slope_in.Add(down1), slope_out},
-        {"sphere, starting in it", 1, 4, sphere_in, sphere_in.Add(down1), sphere_out},
+        // the fall leaves along the surface; a stop stays where it started.
+        {"slope, starting in it", 2, 1, slope_in, slope_in.Add(down1), slope_out, slope_in,
+         slope_out},
+        {"slope, starting in it", 4, 1, slope_in, slope_in.Add(down1), slope_out, slope_in,
+         slope_out},
+        {"turned slope, starting in it", 2, 2, slope_in, slope_in.Add(down1), slope_out, slope_in,
+         slope_out},
+        {"sphere, starting in it", 1, 4, sphere_in, sphere_in.Add(down1), sphere_out, sphere_in,
+         sphere_out},
     };
     // What one move leaves: where the mover ends and its one impact.
     struct Outcome {
@@ -1369,7 +1379,7 @@ TEST_F(CollisionTest, EveryResponseSlidesAlikeForEveryMethod) {
     for (const Case& c : cases) {
         Outcome first;
         bool have_first = false;
-        for (int response : {0, 1, SLIDERESPONSE, 3, 99}) {
+        for (int response : {0, SLIDERESPONSE, 99, STOPRESPONSE, SLOPESTOPRESPONSE}) {
             TEntity::entity_list = CreateList<EntityRef>();
             ClearCollisions();
             EntityRef target;
@@ -1404,15 +1414,20 @@ TEST_F(CollisionTest, EveryResponseSlidesAlikeForEveryMethod) {
             o.point = V(CollisionX(ball, 1), CollisionY(ball, 1), CollisionZ(ball, 1));
             o.normal = V(CollisionNX(ball, 1), CollisionNY(ball, 1), CollisionNZ(ball, 1));
             o.time = CollisionTime(ball, 1);
-            // Within the stand-off (and the back-off along a slanted motion) of the slide's end.
-            ExpectNear(o.end, c.slid, 0.02f, what);
+            // Within the stand-off (and the back-off along a slanted motion) of the end.
+            const TVector want = response == STOPRESPONSE        ? c.stopped
+                                 : response == SLOPESTOPRESPONSE ? c.slope_stopped
+                                                                 : c.slid;
+            ExpectNear(o.end, want, 0.02f, what);
             if (!have_first) {
                 first = o;
                 have_first = true;
                 continue;
             }
-            // The same arithmetic whatever the response: equal to the last bit.
-            ExpectNear(o.end, first.end, 0.0f, what + ": end");
+            // Every response but the two stops slides: the same arithmetic, equal to the last
+            // bit. The impact is the first contact's, whatever the response does with it.
+            if (response != STOPRESPONSE && response != SLOPESTOPRESPONSE)
+                ExpectNear(o.end, first.end, 0.0f, what + ": end");
             ExpectNear(o.point, first.point, 0.0f, what + ": point");
             ExpectNear(o.normal, first.normal, 0.0f, what + ": normal");
             EXPECT_EQ(o.time, first.time) << what;

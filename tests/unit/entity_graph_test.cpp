@@ -530,7 +530,8 @@ TEST_F(GraphTest, CopyTakesThePlacementSettingsAndANewBrush) {
     EXPECT_EQ(copy->obscurer, 1);
     EXPECT_EQ(copy->auto_fade, 0);
     EXPECT_EQ(copy->fade_far, 0.0f);
-    EXPECT_EQ(copy->collision_type, 0);
+    // A pivot's copy collides as its source does.
+    EXPECT_EQ(copy->collision_type, 7);
     EXPECT_EQ(copy->anim_mode, 0);
     ASSERT_TRUE(copy->brush);
     EXPECT_NE(copy->brush, p->brush);
