@@ -159,6 +159,10 @@ bool AcceptMove(TEntity& ent, const TVector& pos, const TVector& vel, float& sta
 
 } // namespace
 
+void SettleScratchFree::operator()(TSettleScratch* scratch) const {
+    delete scratch;
+}
+
 int TCollision::AddImpact(TEntity& source, const TVector& point, const TVector& normal, float time,
                           const EntityRef& hit, const SurfaceRef& surf, int tri) {
     auto impact = std::make_shared<TCollisionImpact>();
@@ -220,7 +224,9 @@ int TCollision::UpdateCollisions() {
     }
 
     // Kept from pass to pass for its storage only; each pass starts it afresh.
-    CollisionBroadPhase& broad = engineState.world.held.collision_broad;
+    auto& held_broad = engineState.world.held.collision_broad;
+    if (!held_broad) held_broad.reset(new CollisionBroadPhase);
+    CollisionBroadPhase& broad = *held_broad;
     std::vector<int>& found = engineState.world.held.collision_targets;
     broad.Begin(entities, rules);
     std::vector<const TCollision*> own;
@@ -430,7 +436,9 @@ int TCollision::Settle(const EntityRef& ent, const SettleGather& gather) {
     float stand_off = veryCloseDistance;
     bool accepted = false;
 
-    TSettleScratch& scratch = engineState.world.held.collision_settle;
+    auto& held_scratch = engineState.world.held.collision_settle;
+    if (!held_scratch) held_scratch.reset(new TSettleScratch);
+    TSettleScratch& scratch = *held_scratch;
     scratch.used = 0;
     int contacts = 0;
     slide_depth = 0;
