@@ -230,6 +230,19 @@ int TCollision::UpdateCollisions() {
     std::vector<int>& found = engineState.world.held.collision_targets;
     broad.Begin(entities, rules);
     std::vector<const TCollision*> own;
+    std::vector<int> source_types;
+    for (const CollisionRef& rule : rules) {
+        if (rule) source_types.push_back(rule->src_type);
+    }
+    // Entity j, later in the list than the mover i, settles in its own turn of this pass: until
+    // then it stands where its move starts.
+    const auto settles_later = [&](int i, int j) {
+        if (j <= i || !broad.TakesPart(j)) return false;
+        const TEntity& e = *entities[std::size_t(j)];
+        return std::find(source_types.begin(), source_types.end(), e.collision_type) !=
+                   source_types.end() &&
+               Moved(e);
+    };
     for (std::size_t n = 0; n < entities.size(); ++n) {
         const EntityRef& ent = entities[n];
         if (!ent) continue;
@@ -250,7 +263,7 @@ int TCollision::UpdateCollisions() {
                         broad.Candidates(i, reach, rule->des_type, found);
                         for (const int j : found) {
                             out.push_back({&entities[std::size_t(j)], j, rule->method,
-                                           rule->response});
+                                           rule->response, settles_later(i, j)});
                         }
                         break;
                     case WORLDMESHCOLLISION:
@@ -285,6 +298,17 @@ int TCollision::SettleMover(const EntityRef& ent, const std::vector<CollisionRef
         })) {
         return 0;
     }
+    const std::size_t at = std::size_t(std::find(entities.begin(), entities.end(), ent) -
+                                       entities.begin());
+    // An entity after ent in the list that will settle in its own turn stands where its move
+    // starts until then.
+    const auto settles_later = [&](std::size_t j) {
+        const TEntity& e = *entities[j];
+        if (j <= at || e.collision_type == 0 || e.EntityHidden() != 0 || !Moved(e)) return false;
+        return std::any_of(rules.begin(), rules.end(), [&](const CollisionRef& rule) {
+            return rule && rule->src_type == e.collision_type;
+        });
+    };
     const auto gather = [&](const AABB&, std::vector<TSettleTarget>& out) {
         for (const CollisionRef& rule : rules) {
             if (!rule || rule->src_type != ent->collision_type) continue;
@@ -292,7 +316,7 @@ int TCollision::SettleMover(const EntityRef& ent, const std::vector<CollisionRef
                 const EntityRef& e2 = entities[j];
                 if (!e2 || e2 == ent || e2->collision_type == 0) continue;
                 if (e2->collision_type != rule->des_type || e2->EntityHidden() != 0) continue;
-                out.push_back({&e2, int(j), rule->method, rule->response});
+                out.push_back({&e2, int(j), rule->method, rule->response, settles_later(j)});
             }
         }
     };
@@ -382,7 +406,8 @@ TSettleState& StateFor(TSettleScratch& scratch, const TSettleTarget& t, const En
         const TVector target_radii = TCollision::TargetRadii(e2);
         if (!Finite(target_radii)) return st;
         p.radii = radii;
-        p.target_centre = DivideAxes(GlobalPosition(e2), radii);
+        p.target_centre =
+            DivideAxes(t.at_start ? OldPosition(e2) : GlobalPosition(e2), radii);
         p.target_radii = DivideAxes(radii.Add(target_radii), radii);
         st.usable = Finite(p.target_centre) && Finite(p.target_radii);
         break;
@@ -415,7 +440,8 @@ TSettleState& StateFor(TSettleScratch& scratch, const TSettleTarget& t, const En
 bool InReach(const TSettleTarget& t, const AABB& reach) {
     TEntity& e2 = **t.entity;
     if (t.method == SPHERECOLLISION) {
-        return TCollision::EllipsoidInReach(reach, e2, TCollision::TargetRadii(e2));
+        return TCollision::EllipsoidInReach(reach, t.at_start ? OldPosition(e2) : GlobalPosition(e2),
+                                            TCollision::TargetRadii(e2));
     }
     if (t.method != WORLDMESHCOLLISION && t.method != LOCALMESHCOLLISION) return false;
     auto* mesh = dynamic_cast<TMesh*>(&e2);
@@ -601,9 +627,8 @@ TVector TCollision::TargetRadii(const TEntity& e) {
     return TVector{std::fabs(reach.x), std::fabs(reach.y), std::fabs(reach.z)};
 }
 
-bool TCollision::EllipsoidInReach(const AABB& reach, const TEntity& e2,
+bool TCollision::EllipsoidInReach(const AABB& reach, const TVector& centre,
                                   const TVector& target_radii) {
-    const TVector centre = GlobalPosition(e2);
     const float c[3] = {centre.x, centre.y, centre.z};
     const float r[3] = {target_radii.x, target_radii.y, target_radii.z};
     for (int k = 0; k < 3; ++k) {
@@ -614,8 +639,8 @@ bool TCollision::EllipsoidInReach(const AABB& reach, const TEntity& e2,
 
 bool TCollision::EllipsoidInReach(const TEntity& ent, const TVector& radii, const TEntity& e2,
                                   const TVector& target_radii) {
-    return EllipsoidInReach(PaddedBox(OldPosition(ent), GlobalPosition(ent), radii), e2,
-                            target_radii);
+    return EllipsoidInReach(PaddedBox(OldPosition(ent), GlobalPosition(ent), radii),
+                            GlobalPosition(e2), target_radii);
 }
 
 // ---- Spheres ----

@@ -11,7 +11,9 @@
 //
 // One settling per mover and pass: each step of the slide tests everything the mover may meet
 // at once, every target of every rule whose source type is the mover's (triangles of meshes,
-// ellipsoids of other entities), each where it stands; the earliest contact wins (of equally
+// ellipsoids of other entities), each where it stands: a mesh as it stands now, an ellipsoid
+// whose own settle comes later in the pass where that settle starts (until then it has not
+// moved), any other ellipsoid where it stands now; the earliest contact wins (of equally
 // early ones the first named: rules in list order, targets in list order), its rule's response
 // is applied in that target's ellipsoid space, and the next step starts from there. So a step
 // never passes through anything it could meet, whatever the order of rules and entities: a
@@ -124,13 +126,15 @@ struct TCollisionPacket {
 };
 
 // One target named to a settling mover: the entity, a key that tells it from the others named
-// in the same settle (its place in the pass's entity list), and the method and response of the
-// rule it is met by.
+// in the same settle (its place in the pass's entity list), the method and response of the
+// rule it is met by, and whether it is met where its own move of this pass starts (an
+// ellipsoid whose own settle is still to come stands there until then).
 struct TSettleTarget {
     const EntityRef* entity = nullptr;
     int key = 0;
     int method = 0;
     int response = 0;
+    bool at_start = false;
 };
 
 // What one settle keeps for a target it named: its packet (the target's ellipsoid space, the
@@ -219,9 +223,10 @@ class TCollision {
     static int SphereToEllipsoid(const EntityRef& ent, const EntityRef& e2);
     // e's ellipsoid as a method 1 target: |radius x global scale| per axis.
     static TVector TargetRadii(const TEntity& e);
-    // The box test of a method 1 step: e2's centre lies in reach (the world box the step can
-    // touch) padded by target_radii. A step that fails it cannot meet e2.
-    static bool EllipsoidInReach(const AABB& reach, const TEntity& e2, const TVector& target_radii);
+    // The box test of a method 1 step: the target's centre lies in reach (the world box the
+    // step can touch) padded by target_radii. A step that fails it cannot meet the target.
+    static bool EllipsoidInReach(const AABB& reach, const TVector& centre,
+                                 const TVector& target_radii);
     // The same for ent's whole move: reach is the box of ent's old and current positions padded
     // by radii.
     static bool EllipsoidInReach(const TEntity& ent, const TVector& radii, const TEntity& e2,

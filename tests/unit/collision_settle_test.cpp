@@ -111,7 +111,7 @@ TEST_F(CollisionSettleTest, ARampOfItsOwnStopsAWalkerAsOneMeshWould) {
 
 TEST_F(CollisionSettleTest, MoversCrowdingAtAWallStayOutOfItInEitherRuleOrder) {
     // Four movers pushed into a 2-unit-thick wall (a cube: its faces are met from outside
-    // only) and toward each other every frame: none enters the wall, whichever
+    // only) and toward each other every frame: none enters the wall or another, whichever
     // rule was declared first and whatever the list order.
     for (const bool level_first : {true, false}) {
         for (const bool wall_first : {true, false}) {
@@ -147,6 +147,14 @@ TEST_F(CollisionSettleTest, MoversCrowdingAtAWallStayOutOfItInEitherRuleOrder) {
                     const float x = EntityX(movers[i], 1);
                     ASSERT_LE(x, 4.0f - 0.5f + 1e-3f)
                         << what << ", frame " << frame << ": mover " << i << " entered the wall";
+                    for (std::size_t j = i + 1; j < movers.size(); ++j) {
+                        const float dx = x - EntityX(movers[j], 1);
+                        const float dy = EntityY(movers[i], 1) - EntityY(movers[j], 1);
+                        const float dz = EntityZ(movers[i], 1) - EntityZ(movers[j], 1);
+                        ASSERT_GE(std::sqrt(dx * dx + dy * dy + dz * dz), 1.0f - 1e-3f)
+                            << what << ", frame " << frame << ": movers " << i << " and " << j
+                            << " overlap";
+                    }
                 }
             }
             // They reached the wall: the first stands against it.
