@@ -68,6 +68,15 @@ void uploadLevels(TTexture& t, PixmapRef pixmap, GLenum target,
                   const std::vector<PixmapRef>& prepared = {}) {
     t.width = pixmap->width;
     t.height = pixmap->height;
+    // Told how many levels follow, the GL sets aside room for all of them with the first;
+    // otherwise it may hold level 0 alone at first and move it, a copy of the whole image, when
+    // the next level arrives.
+    if (t.flags & MIPMAPPEDTEXTURE) {
+        int last = 0;
+        for (int side = std::max(pixmap->width, pixmap->height); side > 1; side /= 2) ++last;
+        glTexParameteri(target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP,
+                        GL_TEXTURE_MAX_LEVEL, last);
+    }
     UnpackState unpack;
     int level = 0;
     while (pixmap) {
