@@ -180,9 +180,9 @@ std::string inFolder(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The file decoded to RGBA bytes; null when it cannot be. Safe on any thread.
-PixmapRef decodeFile(const std::string& file) {
-    PixmapRef pixmap = LoadPixmap(file);
+// The file decoded to RGBA bytes; null, with why in `why`, when it cannot be. Safe on any thread.
+PixmapRef decodeFile(const std::string& file, std::string& why) {
+    PixmapRef pixmap = LoadPixmap(file, &why);
     if (pixmap && pixmap->format != PF_RGBA8888) pixmap = pixmap->Convert(PF_RGBA8888);
     return pixmap;
 }
@@ -203,16 +203,18 @@ LoadStart startLoad(std::string file, int flags, const std::string& folder,
     }
     if (!displayReady(file)) return result;
     PixmapRef pixmap;
+    std::string why;
     if (prepared && file == asked) {
         pixmap = prepared->pixmap;
+        why = prepared->why;
         result.levels = prepared->levels;
     } else {
-        pixmap = decodeFile(inFolder(folder, file));
+        pixmap = decodeFile(inFolder(folder, file), why);
     }
     if (!pixmap) {
         const std::string found = inFolder(folder, file);
         Warning("Cannot load texture: " + asked +
-                (found == asked ? "" : " (found as " + found + ")"));
+                (found == asked ? "" : " (found as " + found + ")") + ": " + why);
         return result;
     }
     tex->pixmap = pixmap;
@@ -363,7 +365,7 @@ PreparedTextureRef TTexture::PrepareTexture(const std::string& file, int flags) 
     auto prepared = std::make_shared<PreparedTexture>();
     prepared->file = file;
     prepared->flags = flags;
-    prepared->pixmap = decodeFile(file);
+    prepared->pixmap = decodeFile(file, prepared->why);
     if (!prepared->pixmap) return prepared;
     const int w = Pow2Size(prepared->pixmap->width);
     const int h = Pow2Size(prepared->pixmap->height);
@@ -606,13 +608,24 @@ int TTexture::MipmapHeight(int level) const {
 int TTexture::FileFind(std::string& file, const std::string& folder) {
     const std::string asked = file;
     const std::string first = inFolder(folder, file);
-    if (FileType(first) != 0) return 1;
+    if (FileType(first) == 1) return 1;
     for (const char* separator : {"\\", "/"}) {
         int at;
         while ((at = Instr(file, separator)) != 0) file = Right(file, int(file.size()) - at);
     }
     const std::string second = inFolder(folder, file);
-    if (FileType(second) != 0) return 1;
+    if (FileType(second) == 1) return 1;
+    // Something that is there but is no file to read (a directory, a device, a pipe) is named
+    // as such: it is not missing.
+    for (const std::string& path : {first, second}) {
+        std::error_code ec;
+        const auto type = std::filesystem::status(path, ec).type();
+        if (ec || type == std::filesystem::file_type::not_found) continue;
+        Warning("Texture is not a regular file: " + asked + " (" + path + " is " +
+                (type == std::filesystem::file_type::directory ? "a directory" : "not a file") +
+                ")");
+        return 0;
+    }
     std::string tried = first;
     if (second != first) tried += ", then " + second;
     Warning("Cannot find texture: " + asked + " (looked for " + tried + ")");
