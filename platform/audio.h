@@ -12,9 +12,11 @@
 // Its output goes to the sound device through SDL's audio callback. When no device can be
 // opened (no sound server, no sound card, a driver name that does not exist) one line on the
 // error stream says the sound is off and why, and the mixer goes on silently on the program's
-// clock (Millisecs): channels advance 44,100 frames per second of it, mixed on the main thread
-// whenever a channel is asked about or changed, so a play position read from ChannelPlaying
-// keeps time as a device would. So does SDL's own silent driver when it is asked for by name
+// clock (Millisecs): channels advance 44,100 frames per second of it, worked out on the main
+// thread whenever a channel is asked about or changed (where mixing would have put each channel:
+// what nobody hears is not mixed, so a command after the sound was left alone for hours takes no
+// longer than one after a frame), so a play position read from ChannelPlaying keeps time as a
+// device would. So does SDL's own silent driver when it is asked for by name
 // (SDL_AUDIODRIVER=dummy), without the line. (The tests and tools drive the mixer by hand
 // instead, a given number of frames per step: the virtual device of the test library.)
 //

@@ -86,17 +86,18 @@ void Mixer::followClock() {
     if (!silentDevice) return;
     const double due = std::floor((ClockNowMs() - silentSince_) * (kMixerHertz / 1000.0));
     if (!(due > double(silentMixed_))) return;
-    std::int64_t behind = std::int64_t(due) - silentMixed_;
+    const std::int64_t behind = std::int64_t(due) - silentMixed_;
     silentMixed_ += behind;
-    constexpr int kChunk = 4096;
-    silentOut_.resize(std::size_t(kChunk) * 2);
-    for (; behind > 0; behind -= kChunk) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (voices_.empty()) break; // nothing to move on
-        }
-        mix(silentOut_.data(), int(std::min<std::int64_t>(behind, kChunk)));
+    // Nobody hears these frames: each voice is moved on by arithmetic, through the same ramps,
+    // pauses, stops and ends as mixing them would take it, however long the program left the
+    // sound alone.
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        snapshot_.assign(voices_.begin(), voices_.end());
     }
+    for (auto& v : snapshot_)
+        if (v->active.load(std::memory_order_acquire)) skipVoice(*v, behind);
+    snapshot_.clear();
 }
 
 float Mixer::wanted(const Voice& v) {
@@ -104,7 +105,7 @@ float Mixer::wanted(const Voice& v) {
     return v.volume.load(std::memory_order_relaxed);
 }
 
-void Mixer::mixVoice(Voice& v, int frames) {
+Mixer::Turn Mixer::beginTurn(Voice& v, std::int64_t frames) {
     const float want = wanted(v);
     if (!v.started) {
         // Until its first frame is mixed nothing of it has been heard: a volume set by
@@ -119,11 +120,26 @@ void Mixer::mixVoice(Voice& v, int frames) {
     }
     // A voice heading for silence is mixed until its ramp is done, then holds (paused)
     // or leaves the mix (stopped).
-    const bool silencing = v.target == 0.0f && (v.stopped.load() || v.paused.load());
-    const int wantFrames = silencing ? std::min(frames, v.rampLeft) : frames;
-    voiceOut_.resize(std::size_t(frames) * 2);
-    const int got = wantFrames > 0 ? render(v, voiceOut_.data(), wantFrames) : 0;
+    Turn turn;
+    turn.silencing = v.target == 0.0f && (v.stopped.load() || v.paused.load());
+    turn.frames = turn.silencing ? std::min<std::int64_t>(frames, v.rampLeft) : frames;
+    return turn;
+}
+
+void Mixer::endTurn(Voice& v, const Turn& turn, std::int64_t got) {
     if (got > 0) v.heard.store(true, std::memory_order_relaxed);
+    // A sound that does not repeat ends with its last frame (through a resampler, with the
+    // mixer frame that stands for it).
+    const bool ended =
+        got < turn.frames || (!v.loop && v.played.load(std::memory_order_relaxed) >= v.length);
+    const bool fadedOut = turn.silencing && v.rampLeft == 0 && v.stopped.load();
+    if (ended || fadedOut) v.active.store(false, std::memory_order_release);
+}
+
+void Mixer::mixVoice(Voice& v, int frames) {
+    const Turn turn = beginTurn(v, frames);
+    voiceOut_.resize(std::size_t(frames) * 2);
+    const int got = turn.frames > 0 ? render(v, voiceOut_.data(), int(turn.frames)) : 0;
     float* acc = accum_.data();
     const float* from = voiceOut_.data();
     for (int i = 0; i < got; ++i) {
@@ -133,16 +149,25 @@ void Mixer::mixVoice(Voice& v, int frames) {
         acc[2 * i] += from[2 * i] * v.gain;
         acc[2 * i + 1] += from[2 * i + 1] * v.gain;
     }
-    // A sound that does not repeat ends with its last frame (through a resampler, with the
-    // mixer frame that stands for it).
-    const bool ended =
-        got < wantFrames || (!v.loop && v.played.load(std::memory_order_relaxed) >= v.length);
-    const bool fadedOut = silencing && v.rampLeft == 0 && v.stopped.load();
-    if (ended || fadedOut) v.active.store(false, std::memory_order_release);
+    endTurn(v, turn, got);
 }
 
-int Mixer::render(Voice& v, float* out, int frames) {
-    const int got = v.resampler ? renderResampled(v, out, frames) : renderDirect(v, out, frames);
+void Mixer::skipVoice(Voice& v, std::int64_t frames) {
+    const Turn turn = beginTurn(v, frames);
+    const std::int64_t got = turn.frames > 0 ? skip(v, turn.frames) : 0;
+    const std::int64_t ramped = std::min<std::int64_t>(got, v.rampLeft);
+    if (ramped > 0) {
+        v.rampLeft -= int(ramped);
+        v.gain = v.rampLeft == 0 ? v.target : v.gain + float(ramped) * v.rampStep;
+    }
+    endTurn(v, turn, got);
+}
+
+std::int64_t Mixer::lastMixerFrame(const Voice& v) {
+    return (std::int64_t(v.length) * kMixerHertz + v.hertz - 1) / v.hertz;
+}
+
+void Mixer::notePlayed(Voice& v) {
     std::int64_t played;
     if (v.resampler) {
         // The frames of the sound that the mixer frames made so far stand for.
@@ -152,6 +177,38 @@ int Mixer::render(Voice& v, float* out, int frames) {
         played = v.passes * v.length + v.pos;
     }
     v.played.store(played, std::memory_order_relaxed);
+}
+
+int Mixer::render(Voice& v, float* out, int frames) {
+    const int got = v.resampler ? renderResampled(v, out, frames) : renderDirect(v, out, frames);
+    notePlayed(v);
+    return got;
+}
+
+std::int64_t Mixer::skip(Voice& v, std::int64_t frames) {
+    std::int64_t got = frames;
+    if (v.resampler) {
+        // A sound that does not repeat ends with the mixer frame that stands for its last frame:
+        // the converter gives that frame or stops one short of it, and either way mixing ends
+        // the voice in the turn that reaches it.
+        if (!v.loop) got = std::clamp<std::int64_t>(lastMixerFrame(v) - v.outFrames, 0, frames);
+        v.outFrames += got;
+        // The converter starts again from the sound's frame that the mixer frames stand for.
+        const std::int64_t at = v.outFrames * v.hertz / kMixerHertz;
+        v.pos = v.loop ? at % v.length : std::min<std::int64_t>(at, v.length);
+        Resampler& r = *v.resampler;
+        src_reset(r.state);
+        r.used = r.held = 0;
+        r.fedAll = !v.loop && v.pos == v.length;
+    } else if (v.loop) {
+        const std::int64_t at = v.pos + frames;
+        v.passes += at / v.length;
+        v.pos = at % v.length;
+    } else {
+        got = std::min<std::int64_t>(frames, v.length - v.pos);
+        v.pos += got;
+    }
+    notePlayed(v);
     return got;
 }
 

@@ -99,8 +99,9 @@ class Mixer {
     // Mixing side: fills `frames` interleaved stereo frames.
     void mix(std::int16_t* out, int frames);
 
-    // The silent device: mixes (and drops) the frames the program's clock has moved on by
-    // since the device opened, so that channels advance in step with it.
+    // The silent device: moves every voice on by the frames the program's clock has moved on
+    // by since the device opened, so that channels advance in step with it. Nothing is mixed:
+    // each voice's place, passes, ramps and end are worked out as mixing would leave them.
     void followClock();
 
     // Opens the sound device, or else the silent device (saying why through Warning).
@@ -114,18 +115,37 @@ class Mixer {
     std::vector<float> accum_;                     // mixing side only
     std::vector<float> voiceOut_;                  // mixing side only: one voice's frames
     double silentSince_ = 0;                       // the silent device's start, clock ms
-    std::int64_t silentMixed_ = 0;                 // frames it has mixed
-    std::vector<std::int16_t> silentOut_;
+    std::int64_t silentMixed_ = 0;                 // frames it has moved on by
 
     bool openWithCurrentDriver();
     void startSilent(const std::string& why);
 
     // The volume the voice heads for now: 0 while it is paused or stopped.
     static float wanted(const Voice& v);
+    // One turn of a voice over the next frames of the mix, heard (mixVoice) or not (skipVoice):
+    // beginTurn starts a ramp toward the volume wanted and says how many frames the voice
+    // plays (a voice fading to silence, only to the end of its ramp); endTurn, given how many
+    // it played, takes out of the mix a voice that ended or faded out when stopped.
+    struct Turn {
+        std::int64_t frames = 0;
+        bool silencing = false;
+    };
+    static Turn beginTurn(Voice& v, std::int64_t frames);
+    static void endTurn(Voice& v, const Turn& turn, std::int64_t got);
     void mixVoice(Voice& v, int frames);
+    static void skipVoice(Voice& v, std::int64_t frames);
+    // The mixer frame that stands for the last frame of a sound at another rate: the sound's
+    // length times 44,100 over its rate, rounded up.
+    static std::int64_t lastMixerFrame(const Voice& v);
+    // Records in `played` the sound's frames the voice has played.
+    static void notePlayed(Voice& v);
     // The voice's next `frames` frames as stereo floats at the mixer's rate; fewer when a sound
     // that does not repeat ends. Updates what the voice has played.
     int render(Voice& v, float* out, int frames);
+    // The same frames passed over unheard: the voice's place moves on as render would move it
+    // (a repeating sound's passes counted, a sound that does not repeat stopping at its end)
+    // with nothing rendered. Returns the frames passed over.
+    static std::int64_t skip(Voice& v, std::int64_t frames);
     static void spread(const float* in, int channels, float* out, int frames);
     // A sound at the mixer's rate, frame for frame.
     static int renderDirect(Voice& v, float* out, int frames);

@@ -26,12 +26,19 @@ std::string checkBmpHeader(const Bytes& f) {
     if (h < 0) h = -h; // rows top-down
     if (!sizeAllowed(w, h)) return kTooLarge;
     // 0: plain pixels; 1 and 2: run-length coded, 8 and 4 bits; 3: pixels with bit fields.
-    // Run-length data may end the image early (the rest reads as index 0): no length is due.
     if (compression > 3) return "uses a BMP compression that is not supported";
-    if (compression == 1 || compression == 2) return "";
+    if (offBits > f.size) return kCutShort;
+    const std::uint64_t coded = f.size - offBits, pixels = std::uint64_t(w) * std::uint64_t(h);
+    if (compression == 1 || compression == 2) {
+        // Run-length data has no set length, but no two of its bytes draw more than 255 pixels
+        // (a count and the index, or pair of indices, repeated); the codes that end a row or the
+        // image early or jump ahead draw nothing and leave index 0 behind. An image larger than
+        // its runs could draw, 127.5 pixels a byte, is not what the file holds.
+        const char* refused = impossibleSize(w, h, 2 * pixels, 255 * coded);
+        return refused ? refused : "";
+    }
     const std::uint64_t stride = ((std::uint64_t(w) * bpp + 31) / 32) * 4;
-    if (offBits > f.size || stride * std::uint64_t(h) > f.size - offBits) return kCutShort;
-    return "";
+    return stride * std::uint64_t(h) > coded ? kCutShort : "";
 }
 
 PixmapRef loadBmp(const std::uint8_t* data, std::size_t size, std::string& why) {

@@ -52,6 +52,16 @@ inline bool sizeAllowed(std::int64_t w, std::int64_t h) {
            w * h <= kMaxPixmapPixels;
 }
 
+// Why a w x h image cannot come out of its file, said before anything is allocated for it:
+// kTooLarge beyond the limits (sizeAllowed), and when the image needs more than its file can
+// hold: `needed` units of what the format codes (pixels, or bytes of raw rows), of which the
+// file's coded bytes give at most `most` (each decoder derives that bound from its coding). Null
+// when the size is possible.
+inline const char* impossibleSize(std::int64_t w, std::int64_t h, std::uint64_t needed,
+                                  std::uint64_t most) {
+    return !sizeAllowed(w, h) || needed > most ? kTooLarge : nullptr;
+}
+
 // Little-endian field readers over a bounds-checked byte range.
 struct Bytes {
     const std::uint8_t* data;

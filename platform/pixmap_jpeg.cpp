@@ -8,7 +8,6 @@
 
 #include <jerror.h>
 
-#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
@@ -74,12 +73,14 @@ const char* jpegReadHeader(jpeg_decompress_struct* cinfo, JpegError* err, const 
     }
     cinfo->out_color_space = cinfo->num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_calc_output_dimensions(cinfo);
-    const std::int64_t pixels = std::int64_t(cinfo->output_width) * cinfo->output_height;
-    // Every 8x8 block costs at least a bit or so of entropy-coded data; dimensions far beyond
-    // what the file could hold are a corrupt header.
-    if (!sizeAllowed(cinfo->output_width, cinfo->output_height) ||
-        pixels > std::max<std::int64_t>(std::int64_t(1) << 20, std::int64_t(size) * 1024)) {
-        return kTooLarge;
+    // Every block of 8 x 8 samples a scan covers costs at least one bit of coded data (its
+    // first coefficient's code), and with the sampling factors at their extremes (4 x 1 and
+    // 1 x 4) two components hold one block per 128 pixels between them: no byte of the file
+    // stands for more than 1,024 pixels, and dimensions beyond that are a corrupt header.
+    const std::uint64_t pixels = std::uint64_t(cinfo->output_width) * cinfo->output_height;
+    if (const char* refused = impossibleSize(cinfo->output_width, cinfo->output_height, pixels,
+                                             std::uint64_t(size) * 1024)) {
+        return refused;
     }
     return cinfo->output_components == (cinfo->out_color_space == JCS_GRAYSCALE ? 1 : 3)
                ? nullptr

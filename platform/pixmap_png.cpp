@@ -51,12 +51,29 @@ void pngWarning(png_structp png, png_const_charp message) {
 // For writing: libpng's warnings there concern only how it is called.
 void pngQuiet(png_structp, png_const_charp) {}
 
-// Reads the header and sets the transforms to 8-bit RGBA. Null, or why the image is refused:
-// for sizes beyond the limits or for dimensions that the compressed data cannot possibly fill
-// (deflate expands at most about 1032:1), so that a corrupt header cannot cause a huge
-// allocation.
-const char* pngReadHeader(png_structp png, png_infop info, std::size_t fileSize, png_uint_32* w,
-                          png_uint_32* h) {
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// Why the image that a header chunk's 13 bytes describe cannot come out of a file of `fileSize`
+// bytes (null when it can): a size beyond the limits, or more raw rows (a filter byte and the
+// packed samples each) than the file's compressed data could inflate to. Deflate draws at most
+// 258 bytes from one length and distance pair, and the two codes take a bit at the least: no
+// byte of the file stands for more than 1,032 bytes of rows. An interlaced image's passes take
+// no fewer bytes than its rows do.
+const char* pngSizeProblem(const std::uint8_t* ihdr, std::size_t fileSize) {
+    const std::uint32_t w = bigEndian32(ihdr), h = bigEndian32(ihdr + 4);
+    const unsigned depth = ihdr[8], type = ihdr[9];
+    // Samples a pixel: grey, -, RGB, palette index, grey and alpha, -, RGBA (an unknown type
+    // counts one; the library refuses it).
+    constexpr unsigned kChannels[7] = {1, 1, 3, 1, 2, 1, 4};
+    const unsigned channels = type < 7 ? kChannels[type] : 1;
+    const std::uint64_t rawRow = (std::uint64_t(w) * channels * depth + 7) / 8;
+    return impossibleSize(w, h, (rawRow + 1) * h, std::uint64_t(fileSize) * 1032);
+}
+
+// Reads the header and sets the transforms to 8-bit RGBA. Null, or why the image is refused.
+const char* pngReadHeader(png_structp png, png_infop info, png_uint_32* w, png_uint_32* h) {
     if (setjmp(png_jmpbuf(png))) return "is not a readable PNG image";
     png_set_user_limits(png, kMaxPixmapSide, kMaxPixmapSide);
     png_read_info(png, info);
@@ -64,10 +81,6 @@ const char* pngReadHeader(png_structp png, png_infop info, std::size_t fileSize,
     *h = png_get_image_height(png, info);
     const int depth = png_get_bit_depth(png, info);
     const int type = png_get_color_type(png, info);
-    const std::uint64_t rawRow = (std::uint64_t(*w) * png_get_channels(png, info) * depth + 7) / 8;
-    if (!sizeAllowed(*w, *h) || (rawRow + 1) * *h > std::uint64_t(fileSize) * 1100 + 4096) {
-        return kTooLarge;
-    }
     if (depth == 16) png_set_strip_16(png);
     if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -87,6 +100,15 @@ bool pngReadRows(png_structp png, png_bytepp rows) {
 }
 
 PixmapRef loadPng(const std::uint8_t* data, std::size_t size, std::string& why) {
+    // The size is judged from the header chunk before the library reads it, so a size beyond
+    // the limits is said as such and not as the library's refusal of the header.
+    constexpr std::size_t kHeaderEnd = 8 + 8 + 13;
+    if (size >= kHeaderEnd && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        if (const char* refused = pngSizeProblem(data + 16, size)) {
+            why = refused;
+            return nullptr;
+        }
+    }
     PngSource src{data, size, 0, false, {}};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, pngFail, pngWarning);
     if (!png) return nullptr;
@@ -95,7 +117,7 @@ PixmapRef loadPng(const std::uint8_t* data, std::size_t size, std::string& why) 
     png_uint_32 w = 0, h = 0;
     if (info) {
         png_set_read_fn(png, &src, pngReadData);
-        if (const char* refused = pngReadHeader(png, info, size, &w, &h)) {
+        if (const char* refused = pngReadHeader(png, info, &w, &h)) {
             why = refused;
         } else if ((pm = CreatePixmap(int(w), int(h), PF_RGBA8888, 4))) {
             std::vector<png_bytep> rows(h);
@@ -121,14 +143,10 @@ bool isPng(const std::uint8_t* data, std::size_t size) {
     return size >= 8 && std::memcmp(data, kPngSignature, 8) == 0;
 }
 
-std::uint32_t bigEndian32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
 // Walks a PNG file's chunks without inflating its pixels: the header chunk first with a size
-// within the limits, every chunk whole and matching its checksum, image data present, and the
-// end chunk last. This finds a cut-short, overwritten or foreign file; a deflate stream that is
-// damaged but carries correct checksums is found only by decoding.
+// the file can hold (pngSizeProblem), every chunk whole and matching its checksum, image data
+// present, and the end chunk last. This finds a cut-short, overwritten or foreign file; a
+// deflate stream that is damaged but carries correct checksums is found only by decoding.
 std::string checkPngChunks(const std::uint8_t* data, std::size_t size) {
     std::size_t pos = 8;
     bool header = false, imageData = false;
@@ -142,8 +160,7 @@ std::string checkPngChunks(const std::uint8_t* data, std::size_t size) {
         const std::string name(reinterpret_cast<const char*>(type), 4);
         if (!header) {
             if (name != "IHDR" || length != 13) return "has no image header";
-            if (!sizeAllowed(bigEndian32(type + 4), bigEndian32(type + 8)))
-                return "has an impossible size";
+            if (const char* refused = pngSizeProblem(type + 4, size)) return refused;
             header = true;
         }
         imageData = imageData || name == "IDAT";

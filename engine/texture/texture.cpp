@@ -68,6 +68,15 @@ void uploadLevels(TTexture& t, PixmapRef pixmap, GLenum target,
                   const std::vector<PixmapRef>& prepared = {}) {
     t.width = pixmap->width;
     t.height = pixmap->height;
+    // Told how many levels follow, the GL sets aside room for all of them with the first;
+    // otherwise it may hold level 0 alone at first and move it, a copy of the whole image, when
+    // the next level arrives.
+    if (t.flags & MIPMAPPEDTEXTURE) {
+        int last = 0;
+        for (int side = std::max(pixmap->width, pixmap->height); side > 1; side /= 2) ++last;
+        glTexParameteri(target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP,
+                        GL_TEXTURE_MAX_LEVEL, last);
+    }
     UnpackState unpack;
     int level = 0;
     while (pixmap) {
@@ -171,9 +180,9 @@ std::string inFolder(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The file decoded to RGBA bytes; null when it cannot be. Safe on any thread.
-PixmapRef decodeFile(const std::string& file) {
-    PixmapRef pixmap = LoadPixmap(file);
+// The file decoded to RGBA bytes; null, with why in `why`, when it cannot be. Safe on any thread.
+PixmapRef decodeFile(const std::string& file, std::string& why) {
+    PixmapRef pixmap = LoadPixmap(file, &why);
     if (pixmap && pixmap->format != PF_RGBA8888) pixmap = pixmap->Convert(PF_RGBA8888);
     return pixmap;
 }
@@ -194,16 +203,18 @@ LoadStart startLoad(std::string file, int flags, const std::string& folder,
     }
     if (!displayReady(file)) return result;
     PixmapRef pixmap;
+    std::string why;
     if (prepared && file == asked) {
         pixmap = prepared->pixmap;
+        why = prepared->why;
         result.levels = prepared->levels;
     } else {
-        pixmap = decodeFile(inFolder(folder, file));
+        pixmap = decodeFile(inFolder(folder, file), why);
     }
     if (!pixmap) {
         const std::string found = inFolder(folder, file);
         Warning("Cannot load texture: " + asked +
-                (found == asked ? "" : " (found as " + found + ")"));
+                (found == asked ? "" : " (found as " + found + ")") + ": " + why);
         return result;
     }
     tex->pixmap = pixmap;
@@ -354,7 +365,7 @@ PreparedTextureRef TTexture::PrepareTexture(const std::string& file, int flags) 
     auto prepared = std::make_shared<PreparedTexture>();
     prepared->file = file;
     prepared->flags = flags;
-    prepared->pixmap = decodeFile(file);
+    prepared->pixmap = decodeFile(file, prepared->why);
     if (!prepared->pixmap) return prepared;
     const int w = Pow2Size(prepared->pixmap->width);
     const int h = Pow2Size(prepared->pixmap->height);
@@ -597,13 +608,24 @@ int TTexture::MipmapHeight(int level) const {
 int TTexture::FileFind(std::string& file, const std::string& folder) {
     const std::string asked = file;
     const std::string first = inFolder(folder, file);
-    if (FileType(first) != 0) return 1;
+    if (FileType(first) == 1) return 1;
     for (const char* separator : {"\\", "/"}) {
         int at;
         while ((at = Instr(file, separator)) != 0) file = Right(file, int(file.size()) - at);
     }
     const std::string second = inFolder(folder, file);
-    if (FileType(second) != 0) return 1;
+    if (FileType(second) == 1) return 1;
+    // Something that is there but is no file to read (a directory, a device, a pipe) is named
+    // as such: it is not missing.
+    for (const std::string& path : {first, second}) {
+        std::error_code ec;
+        const auto type = std::filesystem::status(path, ec).type();
+        if (ec || type == std::filesystem::file_type::not_found) continue;
+        Warning("Texture is not a regular file: " + asked + " (" + path + " is " +
+                (type == std::filesystem::file_type::directory ? "a directory" : "not a file") +
+                ")");
+        return 0;
+    }
     std::string tried = first;
     if (second != first) tried += ", then " + second;
     Warning("Cannot find texture: " + asked + " (looked for " + tried + ")");

@@ -37,6 +37,7 @@ struct PreparedTexture {
     std::string file;
     int flags = 0;
     PixmapRef pixmap;
+    std::string why; // why the file did not decode ("" when it did)
     std::vector<PixmapRef> levels;
 };
 
@@ -176,8 +177,10 @@ class TTexture {
     // not starting with "/" is taken relative to folder, or to the working directory when folder
     // is empty (a model's textures are looked up beside the model without changing the working
     // directory). On success returns 1 and leaves the name found in `file` (still relative to
-    // folder); otherwise warns "Cannot find texture: " + the name as given, followed by the
-    // paths looked for, and returns 0 (`file` holds the bare name).
+    // folder). Only a regular file counts. Otherwise returns 0 (`file` holds the bare name) and
+    // warns: "Texture is not a regular file: " + the name as given, followed by the path that
+    // is a directory or another kind of node, when one of the two is there; else "Cannot find
+    // texture: " + the name as given, followed by the paths looked for.
     static int FileFind(std::string& file, const std::string& folder = {});
     // The absolute form of a name: names with a colon, or starting with "/", as they are,
     // others after the working directory, or after folder's absolute form (symbolic links

@@ -6,8 +6,12 @@
 
 #include "../unit/b3d_writer.h"
 #include "../unit/temp_dir.h"
+#include "platform/pixmap.h"
+
+#include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +57,34 @@ TEST_F(LoadWarningsTest, AMissingTextureIsNamedAsAskedForWithWhereItWasLookedFor
     // Found only by its bare name but not an image: the name asked for, and the file found.
     tmp_.write("wall.png", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
     log = said([] { EXPECT_FALSE(LoadTexture("textures/wall.png", 0)); });
-    EXPECT_EQ(log, "Cannot load texture: textures/wall.png (found as wall.png)\n");
+    EXPECT_EQ(log, "Cannot load texture: textures/wall.png (found as wall.png): is not a readable "
+                   "image\n");
+}
+
+// A name that is there but is no file to read is said as such, not as missing; an image the
+// file cannot hold is said as the start-up check says it, by LoadTexture and LoadImage alike.
+TEST_F(LoadWarningsTest, ANodeThatIsNoFileAndAnImpossibleSizeAreSaidAsSuch) {
+    std::filesystem::create_directory(tmp_.path("folder.png"));
+    std::string log = said([] { EXPECT_FALSE(LoadTexture("folder.png", 0)); });
+    EXPECT_EQ(log, "Texture is not a regular file: folder.png (folder.png is a directory)\n");
+    log = said([] { EXPECT_FALSE(LoadTexture("/dev/zero", 0)); });
+    EXPECT_EQ(log, "Texture is not a regular file: /dev/zero (/dev/zero is not a file)\n");
+
+    // A PNG header asking for 30000 x 30000 pixels, past the side limit.
+    std::vector<std::uint8_t> huge = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                      0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    for (int i = 0; i < 2; ++i) huge.insert(huge.end(), {0, 0, 0x75, 0x30});
+    huge.insert(huge.end(), {8, 6, 0, 0, 0});
+    const uLong crc = crc32(0, huge.data() + 12, 17);
+    for (int i = 3; i >= 0; --i) huge.push_back(std::uint8_t(crc >> (8 * i)));
+    tmp_.write("huge.png", huge);
+    EXPECT_EQ(CheckImageFile("huge.png"), "has an impossible size");
+    log = said([] {
+        EXPECT_FALSE(LoadTexture("huge.png", 0));
+        EXPECT_FALSE(LoadImage("huge.png", 0));
+    });
+    EXPECT_EQ(log, "Cannot load texture: huge.png: has an impossible size\n"
+                   "Image huge.png has an impossible size: not loaded\n");
 }
 
 TEST_F(LoadWarningsTest, AnImageThatDoesNotLoadIsNamedOnce) {

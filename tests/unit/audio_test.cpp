@@ -878,6 +878,149 @@ TEST(AudioSilentDeviceTest, WithNoDeviceTheSoundIsOffAndChannelsKeepTheClocksTim
     }
 }
 
+// The silent device on the virtual clock, from time 0: SDL's silent driver asked for by name.
+void UseSilentDevice() {
+    testseam::UseVirtualClock(true, 0.0);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    testseam::AudioUseOutputDevice();
+}
+void LeaveSilentDevice() {
+    testseam::AudioUseVirtualDevice();
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    testseam::UseVirtualClock(false);
+}
+
+// The mixer frames the silent device owes for `ms` of the clock from its start.
+std::int64_t FramesIn(double ms) {
+    return std::int64_t(std::floor(ms * (kMixerHertz / 1000.0)));
+}
+
+// A sound of `frames` frames of a slow ramp at `hertz`, repeating or not.
+struct RampCase {
+    const char* name;
+    int hertz;
+    bool loop;
+    int frames;
+
+    SoundRef Sound() const { return MakeSound(Ramp(frames, 3), 1, hertz, loop ? kSoundLoop : 0); }
+};
+
+// Without a device nobody hears the sound, and what the program left alone is worked out, not
+// mixed: an hour of it passes in one call (mixing it took minutes, the resampler's most), with
+// the play position where the mix would have put it, at the mixer's rate and through the
+// resampler, repeating or ended. A pause after the hour fades out over its ramp and then holds.
+TEST(AudioSilentDeviceTest, AnHourLeftAloneMovesTheChannelsOnInOneStep) {
+    const RampCase cases[] = {
+        {"at the mixer's rate, repeating", kMixerHertz, true, 4099},
+        {"at the mixer's rate, once", kMixerHertz, false, 100000},
+        {"at 32 kHz, repeating", 32000, true, 3001},
+        {"at 48 kHz, once", 48000, false, 100000},
+    };
+    constexpr double kHour = 3600.0 * 1000.0;
+    for (const RampCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseSilentDevice();
+        ChannelRef channel = PlaySound(c.Sound());
+        ASSERT_TRUE(channel);
+        ASSERT_EQ(AudioDriverName(), "dummy");
+        // The sound's frames that `mixed` mixer frames stand for.
+        const auto played = [&](std::int64_t mixed) { return mixed * c.hertz / kMixerHertz; };
+
+        testseam::AdvanceVirtualClock(1000.0); // a second: inside every sound
+        EXPECT_EQ(ChannelPlaying(channel), played(kMixerHertz) + 1);
+        testseam::AdvanceVirtualClock(kHour);
+        if (!c.loop) {
+            EXPECT_EQ(ChannelPlaying(channel), 0);
+            LeaveSilentDevice();
+            continue;
+        }
+        const std::int64_t hourOn = FramesIn(kHour + 1000.0);
+        EXPECT_EQ(ChannelPlaying(channel), played(hourOn) + 1);
+        PauseChannel(channel);
+        testseam::AdvanceVirtualClock(kHour);
+        EXPECT_EQ(ChannelPlaying(channel), played(hourOn + kRampFrames) + 1);
+        StopChannel(channel);
+        EXPECT_EQ(ChannelPlaying(channel), 0);
+        LeaveSilentDevice();
+    }
+}
+
+// The silent device's channels keep the time that mixing them would keep: the same steps of the
+// clock and the same commands (pauses and resumes inside and across their ramps, volumes, a
+// new sound on the channel, a stop) on the virtual device, mixed by hand, give the same play
+// positions step for step, and the same ends of sounds that do not repeat.
+TEST(AudioSilentDeviceTest, TheClockMovesAsMixingWouldMoveIt) {
+    enum Action { kNone, kPause, kResume, kVolume, kSilence, kReplay, kStop };
+    struct Step {
+        double ms;
+        Action action;
+    };
+    const Step script[] = {
+        {5, kNone},     {0.3, kPause},  {1, kNone},      {2, kNone},     {10, kNone},
+        {100, kResume}, {3, kVolume},   {250, kNone},    {7, kSilence},  {1, kPause},
+        {2, kResume},   {20, kReplay},  {2, kPause},     {2, kNone},     {60000, kNone},
+        {0.5, kResume}, {1000, kNone},  {123.4, kReplay}, {5000, kNone}, {100, kStop},
+        {10, kNone},
+    };
+    const RampCase cases[] = {
+        {"at the mixer's rate, repeating", kMixerHertz, true, 3000},
+        {"at the mixer's rate, once", kMixerHertz, false, 30000},
+        {"at 32 kHz, repeating", 32000, true, 3001},
+        {"at 22.05 kHz, once", 22050, false, 9000},
+        {"at 48 kHz, once", 48000, false, 20011},
+        {"at 8 kHz, once, ending in the first steps", 8000, false, 150},
+    };
+    for (const RampCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SoundRef sound = c.Sound();
+        // Runs the script, the mixer moved on by `advance`; the play position after each step.
+        const auto run = [&](const std::function<void(double from, double to)>& advance) {
+            std::vector<int> positions;
+            ChannelRef channel = PlaySound(sound);
+            double now = 0;
+            for (const Step& step : script) {
+                advance(now, now + step.ms);
+                now += step.ms;
+                switch (step.action) {
+                case kPause:
+                    PauseChannel(channel);
+                    break;
+                case kResume:
+                    ResumeChannel(channel);
+                    break;
+                case kVolume:
+                    SetChannelVolume(channel, 0.5f);
+                    break;
+                case kSilence:
+                    SetChannelVolume(channel, 0.0f);
+                    break;
+                case kReplay:
+                    PlaySound(sound, channel);
+                    break;
+                case kStop:
+                    StopChannel(channel);
+                    break;
+                case kNone:
+                    break;
+                }
+                positions.push_back(ChannelPlaying(channel));
+            }
+            return positions;
+        };
+        testseam::AudioUseVirtualDevice();
+        const std::vector<int> mixed = run([](double from, double to) {
+            if (const std::int64_t n = FramesIn(to) - FramesIn(from); n > 0)
+                testseam::AudioAdvanceFrames(int(n));
+        });
+        UseSilentDevice();
+        const std::vector<int> workedOut =
+            run([](double from, double to) { testseam::AdvanceVirtualClock(to - from); });
+        LeaveSilentDevice();
+        EXPECT_EQ(workedOut, mixed);
+        EXPECT_NE(mixed[4], mixed[1]) << "the script reaches into the sound";
+    }
+}
+
 // A device's own thread mixes while the main thread starts, changes, pauses and stops channels
 // (one at the mixer's rate, one through the resampler), so a sanitizer build sees the two threads
 // share channel state. SDL's disk driver writing to /dev/null with no delay between buffers runs

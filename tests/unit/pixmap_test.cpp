@@ -886,6 +886,84 @@ namespace {
 
 // TGA files have no signature and its entry takes any file: a format after it would never be
 // tried.
+// Each format's coding bounds how many pixels a byte of its file can stand for: a header asking
+// for more than that is refused before anything is allocated, in the words of every other
+// impossible size (an 86-byte run-length BMP decoded to 11,048 x 2,048 pixels, and a PNG beyond
+// the side limit was the PNG library's "Invalid IHDR data"). The most compressed files a real
+// encoder writes stay within the bounds and decode.
+TEST(PixmapTest, ImagesLargerThanTheirFilesCanHoldHaveAnImpossibleSize) {
+    TempDir tmp;
+    const Bytes palette = {0, 0, 0, 0, 255, 255, 255, 0}; // black, white (BGRx)
+    // Run-length BMP files that end the image (0 1) or jump ahead (0 2 dx dy) at once.
+    Bytes bmpRle8 = bmpHeader(11048, 2048, 8, 1, 54 + 8, 2);
+    bmpRle8.insert(bmpRle8.end(), palette.begin(), palette.end());
+    for (std::uint8_t v : {255, 1, 0, 1}) bmpRle8.push_back(v);
+    bmpRle8.resize(86);
+    Bytes bmpRle4 = bmpHeader(4000, 4000, 4, 2, 54 + 8, 2);
+    bmpRle4.insert(bmpRle4.end(), palette.begin(), palette.end());
+    for (int i = 0; i < 8; ++i)
+        for (std::uint8_t v : {0, 2, 255, 255}) bmpRle4.push_back(v);
+    bmpRle4.insert(bmpRle4.end(), {0, 1});
+    // A run-length TGA of grey runs of 128 pixels, two bytes each: 64 pixels a byte, the most
+    // its packets can draw. One row more than they draw is beyond it.
+    const auto tgaRuns = [](unsigned w, unsigned h, unsigned packets) {
+        Bytes b = tgaHeader(11, w, h, 8, 0);
+        for (unsigned i = 0; i < packets; ++i) b.insert(b.end(), {0xFF, std::uint8_t(i)});
+        return b;
+    };
+    const Bytes tgaFull = tgaRuns(128, 64, 64), tgaOneRowMore = tgaRuns(128, 65, 64);
+    const Bytes tgaHugeRle = tgaRuns(16384, 4096, 4);
+    // A PNG past the side limit, and a JPEG's frame header stretched to 1,024 x 1,024 over a
+    // file of some hundred bytes.
+    const Bytes pngPastLimit = handMadePng(30000, 30000, deflated(Bytes(64, 0), 9));
+    Bytes jpegStretched = encodeJpeg(8, 8, 1, Bytes(64, 128));
+    for (std::size_t i = 0; i + 8 < jpegStretched.size(); ++i) {
+        if (jpegStretched[i] == 0xFF && jpegStretched[i + 1] == 0xC0) {
+            jpegStretched[i + 5] = jpegStretched[i + 7] = 0x04;
+            jpegStretched[i + 6] = jpegStretched[i + 8] = 0x00;
+            break;
+        }
+    }
+    ASSERT_LT(jpegStretched.size(), 1000u);
+
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+    };
+    const Case refused[] = {
+        {"run-length BMP of 8 bits ended at once", bmpRle8},
+        {"run-length BMP of 4 bits jumping ahead", bmpRle4},
+        {"run-length TGA a row longer than its runs", tgaOneRowMore},
+        {"run-length TGA of 16384 x 4096 in 4 packets", tgaHugeRle},
+        {"PNG of 30000 x 30000", pngPastLimit},
+        {"JPEG of 1024 x 1024 in a few hundred bytes", jpegStretched},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_FALSE(LoadPixmapFromMemory(c.bytes.data(), c.bytes.size(), &why));
+        EXPECT_EQ(why, "has an impossible size");
+        EXPECT_EQ(CheckImageFile(tmp.write("case.bin", c.bytes)), why);
+    }
+
+    // At the bounds: all-zero rows deflated as tightly as the library can, a BMP drawn by runs
+    // of 255 with a row end after each, and the TGA of full runs.
+    const PixmapRef zeros = load(encodePng(2048, 2048, PNG_COLOR_TYPE_GRAY, 1,
+                                           std::vector<Bytes>(2048, Bytes(256, 0))));
+    ASSERT_TRUE(zeros);
+    EXPECT_EQ(zeros->ReadPixel(2047, 2047), 0xFF000000u);
+    Bytes bmpRuns = bmpHeader(255, 64, 8, 1, 54 + 8, 2);
+    bmpRuns.insert(bmpRuns.end(), palette.begin(), palette.end());
+    for (int y = 0; y < 64; ++y) bmpRuns.insert(bmpRuns.end(), {255, 1, 0, 0});
+    bmpRuns.insert(bmpRuns.end(), {0, 1});
+    const PixmapRef runs = load(bmpRuns);
+    ASSERT_TRUE(runs);
+    EXPECT_EQ(runs->ReadPixel(254, 63), 0xFFFFFFFFu);
+    const PixmapRef full = load(tgaFull);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->ReadPixel(127, 0), 0xFF3F3F3Fu); // the bottom row is the last packet's
+}
+
 TEST(PixmapTest, TheTgaEntryIsTriedLastAndOnce) {
     const auto formats = imagefile::ImageFormats();
     ASSERT_FALSE(formats.empty());

@@ -123,7 +123,6 @@ TEST(TextureFiles, FileFindFallsBackToTheBareName) {
         {"a\\b/c.png", "c.png"},            // after the last of either separator
         {"a/b\\c.png", "c.png"},
         {"/no/such/place/wood.png", "wood.png"},
-        {"sub", "sub"}, // a directory counts as found
     };
     for (const auto& c : cases) {
         std::string name = c.name;
@@ -143,6 +142,33 @@ TEST(TextureFiles, FileFindOfAMissingFileNamesItAsAskedAndWhereItLooked) {
     EXPECT_EQ(name, "none.png");
     EXPECT_EQ(log,
               "Cannot find texture: maps/none.png (looked for maps/none.png, then none.png)\n");
+}
+
+// A name that is there but is no file to read is not missing, and is said to be what it is; a
+// regular file of the bare name is still found past it.
+TEST(TextureFiles, FileFindOfANodeThatIsNoFileSaysSo) {
+    TempDir tmp;
+    std::filesystem::create_directories(tmp.dir() / "maps" / "wall.png");
+    InDir in(tmp.dir().string());
+    const struct {
+        std::string name, said;
+    } cases[] = {
+        {"maps/wall.png", "Texture is not a regular file: maps/wall.png (maps/wall.png is a "
+                          "directory)\n"},
+        {"maps", "Texture is not a regular file: maps (maps is a directory)\n"},
+        {"/dev/zero", "Texture is not a regular file: /dev/zero (/dev/zero is not a file)\n"},
+    };
+    for (const auto& c : cases) {
+        std::string name = c.name;
+        testseam::ForgetWarnings();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(TTexture::FileFind(name), 0) << c.name;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+    }
+    tmp.write("wall.png", {1});
+    std::string name = "maps/wall.png";
+    EXPECT_EQ(TTexture::FileFind(name), 1);
+    EXPECT_EQ(name, "wall.png");
 }
 
 TEST(TextureFiles, FileAbsPrefixesRelativeNamesOnly) {

@@ -3,6 +3,10 @@
 // of it, and for tones above what the mixer's rate carries, the level left at their image:
 //     mix <rate> Hz stereo: ms per second of sound median X p99 Y
 //     mix <rate> Hz, <tone> Hz tone at half scale: image at <hertz> Hz X dBFS
+// Then the silent device (SDL's silent driver, on the virtual clock): the time one channel
+// command takes after the program left a repeating tone alone for ten minutes, at the mixer's
+// rate and through the resampler:
+//     silent <rate> Hz, 10 minutes left alone: StopChannel ms median X p99 Y
 // Then each song file, loaded repeatedly, alternating between LoadAudioSample and a plain decode
 // of the file in one pass from the start (the file reader's own loop, no checks):
 //     <file>: load ms median X p99 Y
@@ -16,6 +20,8 @@
 #include "tests/unit/audio_fixture.h"
 #include "tests/unit/one_pass_pcm.h"
 #include "tools/bench_timing.h"
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,9 +83,31 @@ void benchMixer(int reps) {
 
 } // namespace
 
+void benchSilentDevice(int reps) {
+    for (int hertz : {44100, 48000}) {
+        std::vector<double> ms;
+        for (int r = 0; r < reps; ++r) {
+            testseam::UseVirtualClock(true, 0.0);
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+            testseam::AudioUseOutputDevice();
+            const ChannelRef channel = PlaySound(toneSound(hertz, 1000, 2));
+            testseam::AdvanceVirtualClock(10 * 60 * 1000.0);
+            const Clock::time_point t0 = Clock::now();
+            StopChannel(channel);
+            ms.push_back(msSince(t0));
+            testseam::AudioUseVirtualDevice();
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            testseam::UseVirtualClock(false);
+        }
+        std::printf("silent %d Hz, 10 minutes left alone: StopChannel ms median %.3f p99 %.3f\n",
+                    hertz, percentile(ms, 0.5), percentile(ms, 0.99));
+    }
+}
+
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     benchMixer(reps);
+    benchSilentDevice(reps);
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i) files.emplace_back(argv[i]);
     if (files.empty() && ChangeToExecutableDir()) files.emplace_back("media/musica.ogg");

@@ -177,6 +177,27 @@ Bytes bmp(const PixmapRef& rgb, bool paletted) {
     return b;
 }
 
+// An 8-bit run-length coded BMP file of the picture's rows in a grey palette, bottom-up: a run of
+// each pixel's value, a row end after each row, the image end after the last.
+Bytes bmpRle(const PixmapRef& rgb) {
+    Bytes b = bmpHeader(rgb->width, rgb->height, 8, 1, 54 + 1024, 256);
+    for (int i = 0; i < 256; ++i) put32(b, std::uint32_t(i * 0x010101));
+    for (int y = rgb->height - 1; y >= 0; --y) {
+        for (int x = 0; x < rgb->width;) {
+            const std::uint8_t value = std::uint8_t(rgb->ReadPixel(x, y) >> 8);
+            int run = 1;
+            while (x + run < rgb->width && run < 255 &&
+                   std::uint8_t(rgb->ReadPixel(x + run, y) >> 8) == value)
+                ++run;
+            b.insert(b.end(), {std::uint8_t(run), value});
+            x += run;
+        }
+        b.insert(b.end(), {0, 0});
+    }
+    b.insert(b.end(), {0, 1});
+    return b;
+}
+
 // A TGA file of the picture: 32-bit run-length coded with the origin at the top, or 24-bit
 // plain from the bottom.
 Bytes tga(const PixmapRef& rgba, bool rle) {
@@ -230,6 +251,7 @@ int main(int argc, char** argv) {
     write(out / "image", "grey.jpg", jpeg(picture(8, 8, PF_I8), false));
     write(out / "image", "rgb24.bmp", bmp(picture(5, 3, PF_RGB888), false));
     write(out / "image", "grey8.bmp", bmp(picture(4, 2, PF_RGB888), true));
+    write(out / "image", "rle8.bmp", bmpRle(picture(7, 3, PF_RGB888)));
     write(out / "image", "rle32.tga", tga(picture(6, 2, PF_RGBA8888), true));
     write(out / "image", "plain24.tga", tga(picture(3, 2, PF_RGB888), false));
     return 0;
