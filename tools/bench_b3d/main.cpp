@@ -20,9 +20,11 @@
 //              material and followed by an empty brush list chunk; also LoadMesh
 //   parts      1,000 child nodes of one triangle each, each in its own material; also LoadMesh
 //   oneplain   32,000 child nodes of one triangle each, all in one plain material; also LoadMesh
-//   onenan     the same with a NaN red in the material, which compares equal to nothing, so
-//              LoadMesh's collapse merges none of the triangles; its LoadMesh time against
-//              oneplain's is what to watch
+//   onenan     the same with a NaN red given to the material once loaded (the loader takes no
+//              NaN from a file), so that it compares equal to nothing and the collapse merges
+//              none of the triangles: its "loadmesh" is LoadAnimMesh, the NaN, CollapseAnimMesh
+//              and the loaded tree freed, LoadMesh's own steps; its time against oneplain's is
+//              what to watch
 //   siblings   200,000 child nodes of the root, each an empty mesh (about 10 MB): its load, then
 //              a visit of the root's children by GetChild(root, k) for k = 1 .. CountChildren
 //   layers     one mesh of 100,000 one-triangle surfaces, each in its own material: its load,
@@ -39,7 +41,9 @@
 #include "engine/commands/commands.h"
 #include "engine/global.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
 #include "engine/scene/entity.h"
+#include "engine/texture/brush.h"
 #include "tests/unit/b3d_writer.h"
 #include "tools/bench_timing.h"
 
@@ -385,7 +389,27 @@ void line(const char* model, const char* what, const std::vector<double>& ms) {
 
 // Loads the file reps times with LoadAnimMesh (and, when collapse is set, reps times with
 // LoadMesh) and poses the last animated result; adds the load median to total_ms.
-bool bench(const char* name, const std::string& file, int reps, bool collapse, double& total_ms) {
+// A loaded model's first child's first surface brush given a NaN red: every part of the
+// one-material models shares that brush.
+void spoilMaterial(const MeshRef& m) {
+    const auto part = std::dynamic_pointer_cast<TMesh>(GetChild(m, 1));
+    if (part && part->GetSurface(1) && part->GetSurface(1)->brush)
+        part->GetSurface(1)->brush->red = std::nanf("");
+}
+
+// LoadMesh of the file, or its own steps with the spoilt material between load and collapse.
+MeshRef loadFlat(const std::string& file, bool spoil) {
+    if (!spoil) return LoadMesh(file, nullptr);
+    MeshRef tree = LoadAnimMesh(file, nullptr);
+    if (!tree) return nullptr;
+    spoilMaterial(tree);
+    MeshRef flat = tree->CollapseAnimMesh(nullptr);
+    FreeEntity(tree);
+    return flat;
+}
+
+bool bench(const char* name, const std::string& file, int reps, bool collapse, bool spoil,
+           double& total_ms) {
     std::vector<double> load_ms, mesh_ms, pose_ms;
     MeshRef kept;
     for (int r = 0; r < reps; ++r) {
@@ -403,7 +427,7 @@ bool bench(const char* name, const std::string& file, int reps, bool collapse, d
     total_ms += percentile(load_ms, 0.5);
     for (int r = 0; collapse && r < reps; ++r) {
         const auto t0 = Clock::now();
-        MeshRef m = LoadMesh(file, nullptr);
+        MeshRef m = loadFlat(file, spoil);
         mesh_ms.push_back(msSince(t0));
         if (!m) {
             std::fprintf(stderr, "%s: the model did not load as one mesh\n", name);
@@ -465,6 +489,7 @@ int main(int argc, char** argv) {
         const char* name;
         std::function<Bytes()> make;
         bool collapse; // also timed through LoadMesh
+        bool spoil = false; // its material given a NaN red before the collapse
     };
     const Model models[] = {{"hostile", hostileModel, false},
                             {"character", characterModel, false},
@@ -474,7 +499,7 @@ int main(int argc, char** argv) {
                             {"surfaces", surfacesModel, true},
                             {"parts", partsModel, true},
                             {"oneplain", [] { return oneMaterialParts(0.5f); }, true},
-                            {"onenan", [] { return oneMaterialParts(std::nanf("")); }, true},
+                            {"onenan", [] { return oneMaterialParts(0.5f); }, true, true},
                             {"siblings", siblingsModel, false},
                             {"layers", layersModel, false}};
     bool ok = true;
@@ -484,7 +509,7 @@ int main(int argc, char** argv) {
         const Bytes bytes = m.make();
         const std::string file = writeFile(dir, m.name, bytes);
         std::printf("%s: %zu bytes\n", m.name, bytes.size());
-        ok = bench(m.name, file, reps, m.collapse, total_ms) && ok;
+        ok = bench(m.name, file, reps, m.collapse, m.spoil, total_ms) && ok;
         if (std::string(m.name) == "siblings" || std::string(m.name) == "layers") {
             ok = visitLoaded(m.name, file) && ok;
         }
