@@ -294,6 +294,8 @@ class B3DLoader {
             fail("not enough memory for what the file asks");
         }
         CloseStream(stream);
+        // Textures not found, said once for the whole model.
+        texture_misses_.Say(file_);
         if (!failed_ && cut_) {
             warn("chunks run past the end of the file (cut short?); only what is whole was "
                  "loaded");
@@ -540,7 +542,7 @@ class B3DLoader {
                 coords = 1;
             }
             // Found beside the model: relative names are taken from the model's folder.
-            TextureRef tex = TTexture::LoadTexture(name, flags, folder_);
+            TextureRef tex = TTexture::LoadTexture(name, flags, folder_, &texture_misses_);
             if (tex) {
                 // Shared with any earlier user of the same file and flags.
                 tex->blend = blend;
@@ -1028,6 +1030,7 @@ class B3DLoader {
     int level_ = -1;
     std::array<std::int64_t, TModel::kMaxNodeLevels> node_end_{};
     std::vector<TextureRef> textures_;
+    TTextureMisses texture_misses_;
     std::vector<BrushRef> brushes_;
     NodeValues node_;
 

@@ -28,6 +28,7 @@
 //   vertex (TAnimation::UpdateWeights). An animated mesh's first sequence reaches its last key
 //   when that lies past the "ANIM" frame count. Texture names are looked up relative to the
 //   model's folder (TTexture::FileFind with that folder); the working directory is never changed.
+//   Those not found are said in one line once the file is read (TTextureMisses).
 // - Every entity a load makes belongs to the model it returns: one made in the root node after
 //   the root (a bone, a second mesh) becomes a child of the root, and goes when it is freed.
 // - Normals: a mesh whose triangles came over a vertex list without normals gets smoothed ones

@@ -307,6 +307,40 @@ TEST_F(B3DTest, TexturesAreLookedUpBesideTheModel) {
     EXPECT_TRUE(reported("Cannot find texture: quad.png (looked for quad.png)"));
 }
 
+TEST_F(B3DTest, MissingTexturesOfAModelAreSaidOnceWithTheirCountAndTheFirstNames) {
+    // 100,000 texture names and one given twice, none of them there: one line, however many.
+    const auto named = [](int n) {
+        std::vector<B3DTex> texs;
+        for (int i = 0; i < n; ++i) texs.push_back({"t" + std::to_string(i) + ".png"});
+        texs.push_back({"t0.png"});
+        B3DWriter w;
+        w.Header().Texs(texs).Node("m");
+        triangleMesh(w);
+        return w.Finish();
+    };
+    const std::string folder = tmp_.dir().string();
+    const auto looked = [&](int i) {
+        const std::string name = "t" + std::to_string(i) + ".png";
+        return name + " (looked for " + folder + "/" + name + ")";
+    };
+    const std::string model = tmp_.path("model.b3d");
+    ASSERT_TRUE(load(named(100000)));
+    EXPECT_EQ(log, "Cannot find texture: 100000 textures named by " + model + ", among them " +
+                       looked(0) + ", " + looked(1) + ", " + looked(2) + " and 99997 more\n");
+    ASSERT_TRUE(load(named(3)));
+    EXPECT_EQ(log, "Cannot find texture: 3 textures named by " + model + ", among them " +
+                       looked(0) + ", " + looked(1) + " and " + looked(2) + "\n");
+    ASSERT_TRUE(load(named(1)));
+    EXPECT_EQ(log, "Cannot find texture: " + looked(0) + "\n") << "one, as a lookup says it";
+    // A lookup of a program's own says its miss at once, as before.
+    testseam::ForgetWarnings();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadTexture(tmp_.path("none.png"), 1));
+    log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "Cannot find texture: " + tmp_.path("none.png") + " (looked for " +
+                       tmp_.path("none.png") + ", then none.png)\n");
+}
+
 TEST_F(B3DTest, ALoadNeverChangesTheWorkingDirectory) {
     // Texture names as exporters write them: bare, in a folder below the model's, a path of
     // another machine (found by its bare name), and one that is nowhere. Each is looked up from
