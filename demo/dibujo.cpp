@@ -3,8 +3,13 @@
 #include "demo/globals.h"
 #include "demo/media.h"
 #include "demo/tpluma.h"
+#include "platform/error.h"
 #include "platform/random.h"
 #include "platform/stream.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 PuntoDibujo LeePuntoDibujo(const StreamRef& archivo, int bytes) {
     if (bytes == kBytesTrazo) {
@@ -15,6 +20,30 @@ PuntoDibujo LeePuntoDibujo(const StreamRef& archivo, int bytes) {
     p.x = ReadInt(archivo);
     p.y = ReadInt(archivo);
     return p;
+}
+
+StreamRef AbreDibujo(const std::string& archivo) {
+    const StreamRef file = MustOpenFile(archivo);
+    const DibujoDelShow* d = BuscaDibujo(archivo);
+    std::string why = d ? "" : "is not one of the show's drawings";
+    StreamRef copy;
+    if (d) {
+        // A file longer than its drawing is refused on its size alone, before it is read.
+        const std::int64_t size = StreamSize(file);
+        if (size > std::int64_t(d->bytes) * d->registros) {
+            why = ProblemaDibujo(file, *d);
+        } else {
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+            bytes.resize(file->Read(bytes.data(), bytes.size()));
+            copy = TStream::OpenMemory(std::move(bytes));
+            why = ProblemaDibujo(copy, *d);
+            SeekStream(copy, 0);
+        }
+    }
+    CloseFile(file);
+    if (why.empty()) return copy;
+    Warning("Line drawing changed since start-up, left out: " + archivo + " " + why);
+    return TStream::OpenMemory({});
 }
 
 std::string ProblemaPuntoDibujo(const PuntoDibujo& p) {
@@ -51,7 +80,7 @@ int lee_dibujo_scroll() {
     ++scrolldibujo;
     if (scrolldibujo >= 2 && scrolldibujo <= 4) {
         const DibujoScroll& d = kDibujosScroll[std::size_t(scrolldibujo - 1)];
-        dibujo = MustOpenFile(d.archivo);
+        dibujo = AbreDibujo(d.archivo);
         scrollr = d.r;
         scrollg = d.g;
         scrollb = d.b;
@@ -81,7 +110,7 @@ std::string ArchivoSaludo(int n) {
 
 int cambia_saludo() {
     CloseFile(dibujo);
-    dibujo = MustOpenFile(ArchivoSaludo(saludosnumero));
+    dibujo = AbreDibujo(ArchivoSaludo(saludosnumero));
     if (saludosnumero < kUltimoSaludo) ++saludosnumero;
     tlapiz::borratodo(tlapiz::kEstallido);
     return 0;

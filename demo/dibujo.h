@@ -6,11 +6,13 @@
 // drawings hold records of 16 bytes (a pair that is read and dropped, then the point
 // stamped); the trail and greeting files hold one 8-byte point per record. Start-up refuses a
 // file that ends in a cut record, holds other than its drawing's number of records (kDibujos)
-// or has a point off the screen (FindDemoMediaProblems, media.h), so the readers meet the whole
-// drawing, of points on the screen only.
+// or has a point off the screen (FindDemoMediaProblems, media.h), and the show checks each file
+// again as it opens it (AbreDibujo), so the readers meet the whole drawing, of points on the
+// screen only, or none of it.
 //
 // Every step runs inside a 2D block (Begin2D .. End2D) of its phase's frame. The files are
-// opened through MustOpenFile (media.h): one that cannot be opened ends the program naming it.
+// opened through AbreDibujo: one that cannot be opened ends the program naming it (MustOpenFile,
+// media.h).
 #pragma once
 
 #include "platform/stream.h"
@@ -58,6 +60,17 @@ constexpr const DibujoDelShow* BuscaDibujo(std::string_view archivo) {
         if (d.archivo == archivo) return &d;
     return nullptr;
 }
+
+// Opens the show's drawing `archivo` (one of kDibujos) for its reader. The file is read whole and
+// checked as start-up checked it (ProblemaDibujo, media.h), and the reader reads that copy, so
+// a later change to the file does not reach the picture. A file that cannot be opened ends the
+// program naming it (MustOpenFile). One that no longer holds what start-up accepted (changed
+// since, as the check runs before the show) is said once through Warning, by name and why:
+// "Line drawing changed since start-up, left out: media/verde.lap holds 118 of the 236 records
+// drawn"; the show goes on without it, its reader given an empty stream that is at its end at
+// once (the phase-4 reader then goes on to the next drawing, a trail pen or a greeting draws
+// nothing).
+StreamRef AbreDibujo(const std::string& archivo);
 
 // The point a record stamps.
 struct PuntoDibujo {

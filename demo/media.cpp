@@ -74,9 +74,9 @@ struct RecordsWanted {
 // it, "" for nothing) finds nothing; else "is empty", "ends in a cut record", "holds 3 of the 16
 // records read", "holds 1200 records, not the 1000 drawn" or "has a bad record 7: " and what
 // `judge` said.
+// `file` is read from where it stands; null: "cannot be read".
 template <class Judge>
-std::string recordsProblem(const std::string& path, int bytes, RecordsWanted wanted, Judge judge) {
-    const StreamRef file = OpenFile(path, true, false);
+std::string recordsProblem(const StreamRef& file, int bytes, RecordsWanted wanted, Judge judge) {
     if (!file) return "cannot be read";
     const std::int64_t size = StreamSize(file);
     if (size == 0) return "is empty";
@@ -115,6 +115,14 @@ std::string pngSizeProblem(const std::string& path, const ImagenDelShow& image) 
 
 } // namespace
 
+std::string ProblemaDibujo(const StreamRef& file, const DibujoDelShow& d) {
+    const int bytes = d.bytes;
+    return recordsProblem(file, bytes, {d.registros, d.registros, "drawn"},
+                          [bytes](const StreamRef& s) {
+                              return ProblemaPuntoDibujo(LeePuntoDibujo(s, bytes));
+                          });
+}
+
 std::vector<MediaProblem> FindDemoMediaProblems(const std::string& root) {
     std::vector<MediaProblem> problems;
     for (const std::string& file : DemoMediaFiles()) {
@@ -134,14 +142,10 @@ std::vector<MediaProblem> FindDemoMediaProblems(const std::string& root) {
             if (why.empty()) why = SongRateWrong(info.hertz);
             if (why.empty() && file == kMainSongFile) why = MainSongTooShort(info.claimedFrames);
         } else if (const DibujoDelShow* d = BuscaDibujo(file)) {
-            const int bytes = d->bytes;
-            why = recordsProblem(path, bytes, {d->registros, d->registros, "drawn"},
-                                 [bytes](const StreamRef& s) {
-                                     return ProblemaPuntoDibujo(LeePuntoDibujo(s, bytes));
-                                 });
+            why = ProblemaDibujo(OpenFile(path, true, false), *d);
         } else if (file.ends_with(".esc")) {
             why = recordsProblem(
-                path, kBytesRegistroEscena,
+                OpenFile(path, true, false), kBytesRegistroEscena,
                 {kRegistrosEscena, std::numeric_limits<std::int64_t>::max(), "read"},
                 [](const StreamRef& s) { return ProblemaRegistroEscena(LeeRegistroEscena(s)); });
         }

@@ -42,6 +42,13 @@ struct MediaProblem {
 // threads (startup_work.h).
 std::vector<MediaProblem> FindDemoMediaProblems(const std::string& root = "");
 
+struct DibujoDelShow;
+// What FindDemoMediaProblems finds wrong with the show's drawing `d` read from `file` (from where
+// it stands; null: "cannot be read"): "" when it holds d.registros records, each a point on the
+// screen, else the phrase ("holds 118 of the 236 records drawn", "has a bad record 7: point
+// (812, 40) off the 800 x 600 screen", ...). AbreDibujo (dibujo.h) checks again with it.
+std::string ProblemaDibujo(const StreamRef& file, const DibujoDelShow& d);
+
 // The absolute path of the folder the listed files are looked for in under `root` ("" for the
 // working directory): "/home/me/lapiz/media".
 std::string DemoMediaFolder(const std::string& root = "");

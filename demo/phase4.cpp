@@ -113,6 +113,6 @@ void entra_parte4() {
     PositionEntity(camara, scrollcampos, 0, -45, 0);
     // The fog no longer reaches the scene.
     CameraFogRange(camara, 999, 1000);
-    dibujo = MustOpenFile("media/verde.lap");
+    dibujo = AbreDibujo("media/verde.lap");
     RestoreData(DataLabel::Phase4Zoom);
 }

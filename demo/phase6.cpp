@@ -137,7 +137,7 @@ void entra_parte6() {
     CameraZoom(camara, 1);
     PositionEntity(camara, 0, 0, 0, 0);
     RotateEntity(camara, 0, 0, 0, 0);
-    dibujo = MustOpenFile("media/estela.lap");
-    dibujo2 = MustOpenFile("media/estela2.lap");
+    dibujo = AbreDibujo("media/estela.lap");
+    dibujo2 = AbreDibujo("media/estela2.lap");
     RotateEntity(luz, 0, 0, 0, 0);
 }

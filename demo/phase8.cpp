@@ -92,5 +92,5 @@ void entra_parte8() {
     CameraFogRange(camara, 25, 80);
     AmbientLight(64, 128, 128);
     RotateEntity(luz, 30, -30, 0, 0);
-    dibujo = MustOpenFile("media/saludo0.lap");
+    dibujo = AbreDibujo("media/saludo0.lap");
 }

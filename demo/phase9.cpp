@@ -109,7 +109,7 @@ void entra_parte9() {
     CameraFogColor(camara, 245, 245, 245);
     CameraFogRange(camara, 10, 80);
     // The last greeting's stream is released here, which closes its file.
-    dibujo = MustOpenFile("media/estela.lap");
-    dibujo2 = MustOpenFile("media/estela2.lap");
+    dibujo = AbreDibujo("media/estela.lap");
+    dibujo2 = AbreDibujo("media/estela2.lap");
     tlapiz::destruyetodo();
 }

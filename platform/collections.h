@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,6 +71,12 @@ template <class T> class TLink {
 // exception: once the current entry and all entries after it have been removed, the walk ends,
 // even if entries are appended afterwards in the same step.) The list is neither copyable nor
 // movable, since its links point back at it.
+//
+// Access by index walks from the nearest of the two ends and of the place the last access by
+// index ended on (kept while the list changes only by appends, by removals after it and by the
+// removal of that entry itself), so a visit by index in order, either way, costs a step per
+// entry. Keeping that place makes ValueAtIndex a write: a list read by index from several
+// threads at once needs a lock, as one changed does.
 template <class T> class TList {
   public:
     using Link = TLink<T>;
@@ -111,6 +118,13 @@ template <class T> class TList {
     bool RemoveLink(Link* l) {
         if (!l || l->list_ != this) return false;
         Link* p = l->prev_;
+        if (l == cursor_) {
+            // The place moves back onto the entry before, whose index stays.
+            cursor_ = p == head_.get() ? nullptr : p;
+            --cursor_index_;
+        } else if (l->next_) {
+            cursor_ = nullptr; // before or after the place: not known without a walk
+        }
         if (l->next_)
             l->next_->prev_ = p;
         else
@@ -135,6 +149,7 @@ template <class T> class TList {
             l = std::move(n);
         }
         tail_ = nullptr;
+        cursor_ = nullptr;
         count_ = 0;
     }
 
@@ -147,9 +162,7 @@ template <class T> class TList {
     // The value at a 0-based index; a value-initialised T when out of range.
     T ValueAtIndex(int index) const {
         if (index < 0 || index >= count_) return T{};
-        const Link* l = firstRaw();
-        while (index-- > 0) l = l->next_.get();
-        return l->value_;
+        return linkAt(index)->value_;
     }
     LinkRef FirstLink() const { return head_ ? head_->next_ : nullptr; }
     LinkRef LastLink() const { return tail_ ? tail_->prev_->next_ : nullptr; }
@@ -222,6 +235,7 @@ template <class T> class TList {
 
     LinkRef insertAfter(T value, Link* p) {
         auto l = std::make_shared<Link>(std::move(value));
+        if (p->next_) cursor_ = nullptr; // not an append: the place's index may move
         l->list_ = this;
         l->prev_ = p;
         l->next_ = std::move(p->next_);
@@ -234,9 +248,32 @@ template <class T> class TList {
         return l;
     }
 
+    // The link at a 0-based index within the list, reached from the nearest of the first, the
+    // last and the place of the last access by index, which then moves there.
+    const Link* linkAt(int index) const {
+        const Link* l = firstRaw();
+        int at = 0;
+        if (count_ - 1 - index < index - at) {
+            l = tail_;
+            at = count_ - 1;
+        }
+        if (cursor_ && std::abs(index - cursor_index_) < std::abs(index - at)) {
+            l = cursor_;
+            at = cursor_index_;
+        }
+        for (; at < index; ++at) l = l->next_.get();
+        for (; at > index; --at) l = l->prev_;
+        cursor_ = l;
+        cursor_index_ = index;
+        return l;
+    }
+
     LinkRef head_;         // sentinel, null until the first insertion; its next_ is the first entry
     Link* tail_ = nullptr; // last live link, null when empty
     int count_ = 0;
+    // Where the last access by index ended: a live link and its index, or null when unknown.
+    mutable const Link* cursor_ = nullptr;
+    mutable int cursor_index_ = 0;
 };
 
 // Procedural wrappers. A null list is a no-op (returning null, false or 0).

@@ -99,7 +99,7 @@ int TBone::UpdateMat(int load_identity) {
     return 0;
 }
 
-LAPIZ_FIELD_SIZE(TBone, 880);
+LAPIZ_FIELD_SIZE(TBone, 896);
 
 EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
     BoneRef c = New();

@@ -111,18 +111,21 @@ void DepthBufferToTex(const TextureRef& texture);
 // of the face chosen by SetCubeFace; a texture that is not a cube map copies nothing.
 void BackBufferToCubeTex(const TextureRef& texture);
 
-// A new brush of the colour (0-255 per channel), alpha 1, no texture.
+// A new brush of the colour (0-255 per channel; white when a channel is NaN or infinite), alpha
+// 1, no texture.
 BrushRef CreateBrush(float red, float green, float blue);
 // A new brush whose layer 0 holds LoadTexture(file, flags) (empty when the file is missing);
 // the scales are accepted and not used.
 BrushRef LoadBrush(const std::string& file, int flags, float u_scale, float v_scale);
 // No effect: a brush lives as long as something refers to it.
 void FreeBrush(const BrushRef& brush);
-// Colour of the brush, 0-255 per channel (stored divided by 255, not clamped).
+// Colour of the brush, 0-255 per channel (stored divided by 255, not clamped); a channel that is
+// NaN or infinite leaves the colour as it was.
 void BrushColor(const BrushRef& brush, float red, float green, float blue);
-// 0.0 (invisible) to 1.0 (opaque), stored unclamped; below 1 the surface is drawn blended.
+// 0.0 (invisible) to 1.0 (opaque), stored unclamped; below 1 the surface is drawn blended. NaN or
+// infinite leaves it as it was.
 void BrushAlpha(const BrushRef& brush, float alpha);
-// Strength of the specular highlight, 0.0 (none) to 1.0.
+// Strength of the specular highlight, 0.0 (none) to 1.0; NaN or infinite leaves it as it was.
 void BrushShininess(const BrushRef& brush, float shininess);
 // Puts the texture on layer 0 (null: empties it) and selects its frame (clamped to the
 // texture's frames).

@@ -232,6 +232,19 @@ TMatrix bindInverse(const TMatrix& m) {
     return m.Inverse();
 }
 
+// Stores value in field when it is a finite number and says whether it was; a value that is
+// not leaves the field as it stood.
+bool takeFinite(float& field, float value) {
+    if (!std::isfinite(value)) return false;
+    field = value;
+    return true;
+}
+
+// True when none of the n values is infinite or NaN.
+bool allFinite(const float* values, std::size_t n) {
+    return std::all_of(values, values + n, [](float v) { return std::isfinite(v); });
+}
+
 template <class T> void setAt(std::vector<T>& table, std::size_t id, const T& value) {
     if (table.size() <= id) table.resize(id + 1);
     table[id] = value;
@@ -241,6 +254,7 @@ template <class T> void setAt(std::vector<T>& table, std::size_t id, const T& va
 // triangles use; bones name vertices by their number here.
 struct VertexList {
     std::vector<float> pos, norm, col, uv0, uv1; // 3, 3, 4, 2 and 2 values per vertex
+    std::vector<char> dropped; // 1 for a vertex holding a value that is not a finite number
     int count = 0;
 };
 
@@ -280,6 +294,8 @@ class B3DLoader {
             fail("not enough memory for what the file asks");
         }
         CloseStream(stream);
+        // Textures not found, said once for the whole model.
+        texture_misses_.Say(file_);
         if (!failed_ && cut_) {
             warn("chunks run past the end of the file (cut short?); only what is whole was "
                  "loaded");
@@ -309,6 +325,10 @@ class B3DLoader {
         failed_ = true;
     }
     void warn(const std::string& what) { report("WARNING: b3d file " + file_ + ": " + what); }
+    // A value that is not a finite number, in an entry of the given kind, and what became of it.
+    void warnNotFinite(const std::string& kind, const std::string& outcome) {
+        warn(kind + " holding a value that is not a finite number (" + outcome + ")");
+    }
     // Entities made by a load that fails (or makes no mesh) are taken out of the scene again.
     void freeMade() {
         for (const EntityRef& e : made_) {
@@ -383,6 +403,7 @@ class B3DLoader {
         list_owner_ = nullptr;
         // Emptied, keeping the room for the next mesh's list.
         for (auto* v : {&list_.pos, &list_.norm, &list_.col, &list_.uv0, &list_.uv1}) v->clear();
+        list_.dropped.clear();
         list_.count = 0;
         placed_.clear();
         local_of_.clear();
@@ -521,16 +542,16 @@ class B3DLoader {
                 coords = 1;
             }
             // Found beside the model: relative names are taken from the model's folder.
-            TextureRef tex = TTexture::LoadTexture(name, flags, folder_);
+            TextureRef tex = TTexture::LoadTexture(name, flags, folder_, &texture_misses_);
             if (tex) {
                 // Shared with any earlier user of the same file and flags.
                 tex->blend = blend;
                 tex->coords = coords;
-                tex->u_pos = x_pos;
-                tex->v_pos = y_pos;
-                tex->u_scale = x_scale;
-                tex->v_scale = y_scale;
-                tex->angle = rotation;
+                const bool finite =
+                    takeFinite(tex->u_pos, x_pos) & takeFinite(tex->v_pos, y_pos) &
+                    takeFinite(tex->u_scale, x_scale) & takeFinite(tex->v_scale, y_scale) &
+                    takeFinite(tex->angle, rotation);
+                if (!finite) warnNotFinite("texture entry", "that value left as it was");
             }
             setAt(textures_, id++, tex);
         }
@@ -564,11 +585,13 @@ class B3DLoader {
             in_.str(); // the name is not kept
             BrushRef b = TBrush::CreateBrush(255.0f, 255.0f, 255.0f);
             b->no_texs = n_texs;
-            b->red = readFloat();
-            b->green = readFloat();
-            b->blue = readFloat();
-            b->alpha = readFloat();
-            b->shine = readFloat();
+            // Each of colour, alpha and shine that is not a finite number keeps the new brush's.
+            bool finite = takeFinite(b->red, readFloat());
+            finite &= takeFinite(b->green, readFloat());
+            finite &= takeFinite(b->blue, readFloat());
+            finite &= takeFinite(b->alpha, readFloat());
+            finite &= takeFinite(b->shine, readFloat());
+            if (!finite) warnNotFinite("brush", "that value left at the default");
             b->blend = readInt();
             b->fx = readInt();
             for (int j = 0; j < n_texs; ++j) b->tex[std::size_t(j)] = textureAt(readInt());
@@ -588,6 +611,7 @@ class B3DLoader {
         node_.qx = readFloat();
         node_.qy = readFloat();
         node_.qz = readFloat();
+        settleNode();
         float pitch = 0.0f, yaw = 0.0f, roll = 0.0f;
         TQuaternion::QuatToEuler(-node_.qw, node_.qx, node_.qy, -node_.qz, pitch, yaw, roll);
         node_.rx = -pitch;
@@ -596,6 +620,26 @@ class B3DLoader {
         // A node with children or animation but no geometry of its own is an empty mesh.
         const std::uint32_t next = in_.peek();
         if (next == kNODE || next == kANIM) makeMesh();
+    }
+
+    // A node's values that are not finite numbers give way to those of a node at rest: no
+    // offset, unit scale, no rotation (the whole quaternion when any of it is not finite).
+    void settleNode() {
+        bool settled = false;
+        const auto settle = [&settled](float& v, float rest) {
+            if (std::isfinite(v)) return;
+            v = rest;
+            settled = true;
+        };
+        for (float* v : {&node_.px, &node_.py, &node_.pz}) settle(*v, 0.0f);
+        for (float* v : {&node_.sx, &node_.sy, &node_.sz}) settle(*v, 1.0f);
+        const float q[4] = {node_.qw, node_.qx, node_.qy, node_.qz};
+        if (!allFinite(q, 4)) {
+            node_.qw = 1.0f;
+            node_.qx = node_.qy = node_.qz = 0.0f;
+            settled = true;
+        }
+        if (settled) warnNotFinite("node", "that value taken as at rest");
     }
 
     MeshRef makeMesh() {
@@ -665,6 +709,8 @@ class B3DLoader {
         list_.col.resize(4 * (first + count), 1.0f);
         list_.uv0.resize(2 * (first + count), 0.0f);
         list_.uv1.resize(2 * (first + count), 0.0f);
+        list_.dropped.resize(first + count, 0);
+        bool dropped = false;
         for (std::size_t i = first; i < first + count; ++i) {
             for (int k = 0; k < 3; ++k) list_.pos[3 * i + std::size_t(k)] = readFloat();
             if (flags & 1) {
@@ -679,7 +725,16 @@ class B3DLoader {
                 in_.skip(4 * std::uint64_t(tc_size - comps_kept));
             }
             in_.skip(4 * (tex_values - std::uint64_t(sets_kept) * std::uint64_t(tc_size)));
+            // A vertex with a value that is not a finite number is dropped with the triangles
+            // that name it; the list's numbering stays.
+            if (!(allFinite(&list_.pos[3 * i], 3) && allFinite(&list_.norm[3 * i], 3) &&
+                  allFinite(&list_.col[4 * i], 4) && allFinite(&list_.uv0[2 * i], 2) &&
+                  allFinite(&list_.uv1[2 * i], 2))) {
+                list_.dropped[i] = 1;
+                dropped = true;
+            }
         }
+        if (dropped) warnNotFinite("vertex", "dropped, with the triangles naming it");
         list_.count += int(count);
         list_normals_ = (flags & 1) != 0;
         list_sets_ = sets_kept;
@@ -729,7 +784,8 @@ class B3DLoader {
                 v[k] = std::int32_t(in_.wordAt(in_.pos + 12 * t + 4 * std::size_t(k)));
             }
             if (std::any_of(v, v + 3,
-                            [&](std::int64_t i) { return i < 0 || base + i >= list_.count; })) {
+                            [&](std::int64_t i) { return i < 0 || base + i >= list_.count; }) ||
+                namesDropped(v)) {
                 continue;
             }
             ++tris;
@@ -763,6 +819,14 @@ class B3DLoader {
         }
     }
 
+    // True when a triangle's corners, ids within the list from list_base_ on, name a vertex
+    // the list dropped.
+    bool namesDropped(const std::int64_t* v) const {
+        return std::any_of(v, v + 3, [&](std::int64_t i) {
+            return list_.dropped[std::size_t(list_base_ + i)] != 0;
+        });
+    }
+
     void readTriangles() {
         const std::int32_t brush_id = readInt();
         const bool same_run = prev_tag_ == kTRIS && brush_id == surf_brush_id_;
@@ -790,6 +854,7 @@ class B3DLoader {
                 warn("triangle naming a vertex outside its list");
                 continue;
             }
+            if (namesDropped(v)) continue; // said once, with its vertex
             int ids[3];
             for (int k = 0; k < 3; ++k) ids[k] = int(base + v[k]);
             // A surface holds at most kMaxVertices vertices: a triangle that would pass that
@@ -851,6 +916,10 @@ class B3DLoader {
             const float w = readFloat();
             if (id < 0 || id >= n_verts) {
                 warn("bone weight naming a vertex outside the mesh");
+                continue;
+            }
+            if (!std::isfinite(w)) {
+                warn("bone weight that is not a finite number (dropped)");
                 continue;
             }
             ids.push_back(id);
@@ -937,10 +1006,14 @@ class B3DLoader {
                 warn("key for a negative frame");
                 continue;
             }
-            // Kept as read, in whatever order; sorted once the file is read.
-            if (flags & 1) TAnimationKeys::AppendKey(k->position, frame, p[0], p[1], p[2]);
-            if (flags & 2) TAnimationKeys::AppendKey(k->scale, frame, sc[0], sc[1], sc[2]);
-            if (flags & 4) TAnimationKeys::AppendKey(k->rotation, frame, q[0], q[1], q[2], q[3]);
+            // Kept as read, in whatever order; sorted once the file is read. A key holding a
+            // value that is not a finite number is dropped from its track alone.
+            const bool p_ok = allFinite(p, 3), sc_ok = allFinite(sc, 3), q_ok = allFinite(q, 4);
+            if (!(p_ok && sc_ok && q_ok)) warnNotFinite("key", "dropped");
+            if ((flags & 1) && p_ok) TAnimationKeys::AppendKey(k->position, frame, p[0], p[1], p[2]);
+            if ((flags & 2) && sc_ok) TAnimationKeys::AppendKey(k->scale, frame, sc[0], sc[1], sc[2]);
+            if ((flags & 4) && q_ok)
+                TAnimationKeys::AppendKey(k->rotation, frame, q[0], q[1], q[2], q[3]);
         }
         if (in_.peek() != kKEYS) completeBone();
     }
@@ -957,6 +1030,7 @@ class B3DLoader {
     int level_ = -1;
     std::array<std::int64_t, TModel::kMaxNodeLevels> node_end_{};
     std::vector<TextureRef> textures_;
+    TTextureMisses texture_misses_;
     std::vector<BrushRef> brushes_;
     NodeValues node_;
 

@@ -28,6 +28,7 @@
 //   vertex (TAnimation::UpdateWeights). An animated mesh's first sequence reaches its last key
 //   when that lies past the "ANIM" frame count. Texture names are looked up relative to the
 //   model's folder (TTexture::FileFind with that folder); the working directory is never changed.
+//   Those not found are said in one line once the file is read (TTextureMisses).
 // - Every entity a load makes belongs to the model it returns: one made in the root node after
 //   the root (a bone, a second mesh) becomes a child of the root, and goes when it is freed.
 // - Normals: a mesh whose triangles came over a vertex list without normals gets smoothed ones
@@ -48,7 +49,12 @@
 //   early, before the end its chunks state (the header's included), keeps the whole entries read
 //   and is named as cut short; triangles naming a vertex outside their list, weights naming one
 //   outside the mesh's list, keys for a negative frame, and brush or texture ids outside their
-//   tables are dropped (an id that names nothing means no brush or texture).
+//   tables are dropped (an id that names nothing means no brush or texture). Values that are
+//   not finite numbers (NaN, infinite): a vertex holding one is dropped with the triangles that
+//   name it (the list's numbering stays), a key holding one is dropped from its track, such a
+//   bone weight is dropped; such a node value is taken as at rest (offset 0, scale 1, no
+//   rotation), such a brush colour, alpha or shine keeps the new brush's default, and such a
+//   texture placement value leaves the texture's as it was.
 #pragma once
 
 #include "engine/handles.h"

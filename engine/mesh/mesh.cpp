@@ -35,7 +35,7 @@ void TMesh::CopyMeshSettingsFrom(const TMesh& src) {
     ShareSurfacesFrom(src);
 }
 
-LAPIZ_FIELD_SIZE(TMesh, 656);
+LAPIZ_FIELD_SIZE(TMesh, 704);
 
 EntityRef TMesh::CopyEntity(const EntityRef& new_parent) {
     MeshRef c = Make<TMesh>();

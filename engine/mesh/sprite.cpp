@@ -33,7 +33,7 @@ SpriteRef TSprite::LoadSprite(const std::string& file, int flags, const EntityRe
     return s;
 }
 
-LAPIZ_FIELD_SIZE(TSprite, 760);
+LAPIZ_FIELD_SIZE(TSprite, 808);
 
 EntityRef TSprite::CopyEntity(const EntityRef& new_parent) {
     SpriteRef c = Make<TSprite>();

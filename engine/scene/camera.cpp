@@ -48,7 +48,7 @@ CameraRef TCamera::CreateCamera(const EntityRef& parent) {
     return c;
 }
 
-LAPIZ_FIELD_SIZE(TCamera, 1032);
+LAPIZ_FIELD_SIZE(TCamera, 1048);
 
 EntityRef TCamera::CopyEntity(const EntityRef& new_parent) {
     CameraRef c = Make<TCamera>();

@@ -342,7 +342,7 @@ void TEntity::PlaceCopy(const TEntity& src, const EntityRef& new_parent) {
     mat.Multiply(src.mat);
 }
 
-LAPIZ_FIELD_SIZE(TEntity, 496);
+LAPIZ_FIELD_SIZE(TEntity, 512);
 
 void TEntity::CopyPlacementFields(const TEntity& src) {
     static_cast<TEntityPlacement&>(*this) = src;

@@ -355,7 +355,8 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // These only store values; the renderer reads them when it draws. The brush setters do
     // nothing on a freed entity (no brush). Each returns 0.
 
-    // 0-255 per channel, stored divided by 255, unclamped.
+    // 0-255 per channel, stored divided by 255, unclamped. Colour, alpha and shine given a value
+    // that is not a finite number stay as they were.
     virtual int EntityColor(float red, float green, float blue);
     virtual int EntityAlpha(float alpha);
     virtual int EntityShininess(float shine);

@@ -6,18 +6,22 @@
 #include <algorithm>
 #include <cmath>
 
+// A value that is not a finite number changes nothing, and leaves a shared brush shared.
 int TEntity::EntityColor(float red, float green, float blue) {
+    if (!TBrush::Finite(red, green, blue)) return 0;
     if (TBrush* b = brush.Own()) b->BrushColor(red, green, blue);
     return 0;
 }
 
 int TEntity::EntityAlpha(float alpha) {
-    if (TBrush* b = brush.Own()) b->alpha = alpha;
+    if (!TBrush::Finite(alpha)) return 0;
+    if (TBrush* b = brush.Own()) b->BrushAlpha(alpha);
     return 0;
 }
 
 int TEntity::EntityShininess(float shine) {
-    if (TBrush* b = brush.Own()) b->shine = shine;
+    if (!TBrush::Finite(shine)) return 0;
+    if (TBrush* b = brush.Own()) b->BrushShininess(shine);
     return 0;
 }
 

@@ -61,7 +61,7 @@ LightRef TLight::CreateLight(int light_type, const EntityRef& parent) {
     return l;
 }
 
-LAPIZ_FIELD_SIZE(TLight, 528);
+LAPIZ_FIELD_SIZE(TLight, 544);
 
 EntityRef TLight::CopyEntity(const EntityRef& new_parent) {
     if (no_lights >= max_lights) return nullptr;

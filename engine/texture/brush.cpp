@@ -3,6 +3,7 @@
 #include "engine/field_sizes.h"
 #include "engine/texture/texture.h"
 
+#include <cmath>
 #include <memory>
 
 LAPIZ_FIELD_SIZE(TBrush, 208);
@@ -34,7 +35,12 @@ BrushRef TBrush::CreateBrush(float red, float green, float blue) {
     return b;
 }
 
+bool TBrush::Finite(float a, float b, float c) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
+
 int TBrush::BrushColor(float r, float g, float b) {
+    if (!Finite(r, g, b)) return 0;
     red = r / 255.0f;
     green = g / 255.0f;
     blue = b / 255.0f;
@@ -42,12 +48,12 @@ int TBrush::BrushColor(float r, float g, float b) {
 }
 
 int TBrush::BrushAlpha(float a) {
-    alpha = a;
+    if (Finite(a)) alpha = a;
     return 0;
 }
 
 int TBrush::BrushShininess(float s) {
-    shine = s;
+    if (Finite(s)) shine = s;
     return 0;
 }
 

@@ -55,14 +55,18 @@ class TBrush : public TBrushLook {
     // Does nothing: a brush goes away when its last reference is dropped. Returns 0.
     int FreeBrush() { return 0; }
 
-    // A brush with the colour red/255, green/255, blue/255 and every other field at its default.
+    // A brush with the colour red/255, green/255, blue/255 (white when a channel is not a finite
+    // number) and every other field at its default.
     static BrushRef CreateBrush(float red, float green, float blue);
 
-    // Colour from 0-255 channels, stored divided by 255 and unclamped. Returns 0.
+    // Colour from 0-255 channels, stored divided by 255 and unclamped. Returns 0. Colour, alpha
+    // and shine given a value that is not a finite number (NaN, infinite) stay as they were.
     int BrushColor(float red, float green, float blue);
     // Stored unchanged, unclamped. Return 0.
     int BrushAlpha(float alpha);
     int BrushShininess(float shine);
+    // True when the values can be a colour, alpha or shine: none is NaN or infinite.
+    static bool Finite(float a, float b = 0.0f, float c = 0.0f);
     int BrushBlend(int blend);
     // Replaces all effect bits. Returns 0.
     int BrushFX(int fx);

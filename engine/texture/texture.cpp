@@ -188,11 +188,11 @@ PixmapRef decodeFile(const std::string& file, std::string& why) {
 }
 
 LoadStart startLoad(std::string file, int flags, const std::string& folder,
-                    const PreparedTexture* prepared) {
+                    const PreparedTexture* prepared, TTextureMisses* misses = nullptr) {
     LoadStart result;
     const std::string asked = file;
     auto tex = std::make_shared<TTexture>();
-    if (!TTexture::FileFind(file, folder)) return result;
+    if (!TTexture::FileFind(file, folder, misses)) return result;
     tex->file = file;
     tex->file_abs = TTexture::FileAbs(file, folder);
     tex->flags = flags;
@@ -234,8 +234,8 @@ void badFrames(const std::string& file) {
 
 // LoadCubeMapTexture, with the file decoded ahead where `prepared` is given (see startLoad).
 TextureRef loadCube(const std::string& file, int flags, const std::string& folder,
-                    const PreparedTexture* prepared) {
-    LoadStart start = startLoad(file, flags, folder, prepared);
+                    const PreparedTexture* prepared, TTextureMisses* misses = nullptr) {
+    LoadStart start = startLoad(file, flags, folder, prepared, misses);
     if (start.reused) return start.reused;
     TextureRef tex = start.texture;
     if (!tex) return nullptr;
@@ -260,9 +260,9 @@ TextureRef loadCube(const std::string& file, int flags, const std::string& folde
 // LoadAnimTexture, with the file decoded ahead where `prepared` is given (see startLoad).
 TextureRef loadAnim(const std::string& file, int flags, int frame_width, int frame_height,
                     int first_frame, int frame_count, const std::string& folder,
-                    const PreparedTexture* prepared) {
-    if (flags & CUBEMAPTEXTURE) return loadCube(file, flags, folder, prepared);
-    LoadStart start = startLoad(file, flags, folder, prepared);
+                    const PreparedTexture* prepared, TTextureMisses* misses = nullptr) {
+    if (flags & CUBEMAPTEXTURE) return loadCube(file, flags, folder, prepared, misses);
+    LoadStart start = startLoad(file, flags, folder, prepared, misses);
     if (start.reused) return start.reused;
     TextureRef tex = start.texture;
     if (!tex) return nullptr;
@@ -345,8 +345,9 @@ TextureRef TTexture::CreateTexture(int width, int height, int flags, int frames)
     return tex;
 }
 
-TextureRef TTexture::LoadTexture(const std::string& file, int flags, const std::string& folder) {
-    return loadAnim(file, flags, 0, 0, 0, 1, folder, nullptr);
+TextureRef TTexture::LoadTexture(const std::string& file, int flags, const std::string& folder,
+                                 TTextureMisses* misses) {
+    return loadAnim(file, flags, 0, 0, 0, 1, folder, nullptr, misses);
 }
 
 TextureRef TTexture::LoadAnimTexture(const std::string& file, int flags, int frame_width,
@@ -605,7 +606,29 @@ int TTexture::MipmapHeight(int level) const {
     return mipmapSide(height, level, no_mipmaps);
 }
 
-int TTexture::FileFind(std::string& file, const std::string& folder) {
+void TTextureMisses::Add(const std::string& asked, const std::string& tried) {
+    if (!names_.insert(asked).second) return;
+    if (int(first_.size()) < kNamed) first_.push_back(asked + " (looked for " + tried + ")");
+}
+
+void TTextureMisses::Say(const std::string& named_by) const {
+    if (first_.empty()) return;
+    if (Count() == 1) {
+        Warning("Cannot find texture: " + first_.front());
+        return;
+    }
+    std::string line = "Cannot find texture: " + std::to_string(Count()) + " textures named by " +
+                       named_by + ", among them ";
+    for (std::size_t i = 0; i < first_.size(); ++i) {
+        if (i > 0) line += i + 1 == first_.size() && Count() == int(first_.size()) ? " and " : ", ";
+        line += first_[i];
+    }
+    if (Count() > int(first_.size()))
+        line += " and " + std::to_string(Count() - int(first_.size())) + " more";
+    Warning(line);
+}
+
+int TTexture::FileFind(std::string& file, const std::string& folder, TTextureMisses* misses) {
     const std::string asked = file;
     const std::string first = inFolder(folder, file);
     if (FileType(first) == 1) return 1;
@@ -628,7 +651,10 @@ int TTexture::FileFind(std::string& file, const std::string& folder) {
     }
     std::string tried = first;
     if (second != first) tried += ", then " + second;
-    Warning("Cannot find texture: " + asked + " (looked for " + tried + ")");
+    if (misses)
+        misses->Add(asked, tried);
+    else
+        Warning("Cannot find texture: " + asked + " (looked for " + tried + ")");
     return 0;
 }
 

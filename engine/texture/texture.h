@@ -25,8 +25,31 @@
 
 #include <array>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
+
+// The texture files a model load could not find, gathered while it runs and said in one line
+// when it is over (a model may name thousands): a lookup given one (TTexture::FileFind) adds
+// to it instead of warning at once.
+class TTextureMisses {
+  public:
+    // The first names Say lists of many.
+    static constexpr int kNamed = 3;
+
+    // A name that was not found and the paths looked for; a name given again counts once.
+    void Add(const std::string& asked, const std::string& tried);
+    int Count() const { return int(names_.size()); }
+    // Warns of what was added, if anything: one name as a lookup says it ("Cannot find
+    // texture: a.png (looked for models/a.png)"), more with their count, what named them and
+    // the first few ("Cannot find texture: 100000 textures named by models/big.b3d, among them
+    // t0.png (looked for models/t0.png), ... and 99997 more").
+    void Say(const std::string& named_by) const;
+
+  private:
+    std::set<std::string> names_;
+    std::vector<std::string> first_; // "name (looked for ...)" of the first kNamed
+};
 
 // A texture file made ready off the main thread for the load of that file with those flags:
 // its pixels as RGBA bytes (null when the file cannot be decoded) and what LoadTexture(file,
@@ -89,9 +112,11 @@ class TTexture {
     // A blank texture of `frames` frames of width x height (cleared to zero), or a cube map
     // when flags has CUBEMAPTEXTURE. Null for a non-positive size or frame count.
     static TextureRef CreateTexture(int width, int height, int flags, int frames);
-    // LoadAnimTexture(file, flags, 0, 0, 0, 1, folder).
+    // LoadAnimTexture(file, flags, 0, 0, 0, 1, folder); a file not found is added to `misses`
+    // when given, instead of being warned of at once.
     static TextureRef LoadTexture(const std::string& file, int flags,
-                                  const std::string& folder = {});
+                                  const std::string& folder = {},
+                                  TTextureMisses* misses = nullptr);
     // A texture whose frames are cut from one image, row by row, frame_width x frame_height
     // each (0, 0: the whole image), frame_count of them from first_frame on. CUBEMAPTEXTURE loads a
     // cube map instead. Null when the file cannot be found or decoded, or when the frames do
@@ -180,8 +205,10 @@ class TTexture {
     // folder). Only a regular file counts. Otherwise returns 0 (`file` holds the bare name) and
     // warns: "Texture is not a regular file: " + the name as given, followed by the path that
     // is a directory or another kind of node, when one of the two is there; else "Cannot find
-    // texture: " + the name as given, followed by the paths looked for.
-    static int FileFind(std::string& file, const std::string& folder = {});
+    // texture: " + the name as given, followed by the paths looked for (or adds them to
+    // `misses` when given, to be said once for a whole model).
+    static int FileFind(std::string& file, const std::string& folder = {},
+                        TTextureMisses* misses = nullptr);
     // The absolute form of a name: names with a colon, or starting with "/", as they are,
     // others after the working directory, or after folder's absolute form (symbolic links
     // resolved, as the working directory names them) when folder is not empty; every "\"

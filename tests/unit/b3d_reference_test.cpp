@@ -440,10 +440,11 @@ TEST_F(B3DReference, LoadedNormalsAndCollapseEqualTheReferencesOnLargerModels) {
 TEST_F(B3DReference, BrushesThatCompareEqualToNothingCollapseAsAddMeshLeavesThem) {
     // 300 one-triangle parts in turn in a plain brush, one with a NaN red and one with a NaN
     // alpha: the plain ones merge, each of the others keeps a surface of its own, as AddMesh
-    // leaves them.
+    // leaves them. The loader takes no NaN from a file, so the two brushes are spoilt once
+    // loaded (each is shared by the surfaces painted with it).
     std::vector<B3DBrush> brushes(3, B3DBrush{});
-    brushes[1].red = std::nanf("");
-    brushes[2].alpha = std::nanf("");
+    brushes[1].red = 0.25f;
+    brushes[2].alpha = 0.5f;
     B3DWriter w;
     w.Header().Brus(0, brushes).Node("kit");
     for (int i = 0; i < 300; ++i) {
@@ -452,8 +453,17 @@ TEST_F(B3DReference, BrushesThatCompareEqualToNothingCollapseAsAddMeshLeavesThem
     }
     const std::string file = tmp_.write("nan.b3d", w.Finish());
     MeshRef tree = LoadAnimMesh(file, nullptr);
-    MeshRef flat = LoadMesh(file, nullptr);
-    ASSERT_TRUE(tree && flat);
+    ASSERT_TRUE(tree);
+    const auto brushOf = [&](int part) {
+        const auto m = std::dynamic_pointer_cast<TMesh>(GetChild(tree, part + 1));
+        return m ? m->GetSurface(1)->brush : nullptr;
+    };
+    ASSERT_TRUE(brushOf(1) && brushOf(2));
+    ASSERT_EQ(brushOf(1), brushOf(4)) << "one brush for the parts painted with it";
+    brushOf(1)->red = std::nanf("");
+    brushOf(2)->alpha = std::nanf("");
+    MeshRef flat = tree->CollapseAnimMesh(nullptr);
+    ASSERT_TRUE(flat);
     expectSameSurfaces(*flat, *referenceCollapse(*tree), "collapsed");
     EXPECT_EQ(flat->CountSurfaces(), 1 + 200);
     EXPECT_EQ(flat->GetSurface(1)->CountTriangles(), 100) << "the plain parts, merged";

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -304,6 +305,40 @@ TEST_F(B3DTest, TexturesAreLookedUpBesideTheModel) {
     EXPECT_TRUE(LoadAnimMesh("quad.b3d", nullptr));
     log = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(reported("Cannot find texture: quad.png (looked for quad.png)"));
+}
+
+TEST_F(B3DTest, MissingTexturesOfAModelAreSaidOnceWithTheirCountAndTheFirstNames) {
+    // 100,000 texture names and one given twice, none of them there: one line, however many.
+    const auto named = [](int n) {
+        std::vector<B3DTex> texs;
+        for (int i = 0; i < n; ++i) texs.push_back({"t" + std::to_string(i) + ".png"});
+        texs.push_back({"t0.png"});
+        B3DWriter w;
+        w.Header().Texs(texs).Node("m");
+        triangleMesh(w);
+        return w.Finish();
+    };
+    const std::string folder = tmp_.dir().string();
+    const auto looked = [&](int i) {
+        const std::string name = "t" + std::to_string(i) + ".png";
+        return name + " (looked for " + folder + "/" + name + ")";
+    };
+    const std::string model = tmp_.path("model.b3d");
+    ASSERT_TRUE(load(named(100000)));
+    EXPECT_EQ(log, "Cannot find texture: 100000 textures named by " + model + ", among them " +
+                       looked(0) + ", " + looked(1) + ", " + looked(2) + " and 99997 more\n");
+    ASSERT_TRUE(load(named(3)));
+    EXPECT_EQ(log, "Cannot find texture: 3 textures named by " + model + ", among them " +
+                       looked(0) + ", " + looked(1) + " and " + looked(2) + "\n");
+    ASSERT_TRUE(load(named(1)));
+    EXPECT_EQ(log, "Cannot find texture: " + looked(0) + "\n") << "one, as a lookup says it";
+    // A lookup of a program's own says its miss at once, as before.
+    testseam::ForgetWarnings();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadTexture(tmp_.path("none.png"), 1));
+    log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, "Cannot find texture: " + tmp_.path("none.png") + " (looked for " +
+                       tmp_.path("none.png") + ", then none.png)\n");
 }
 
 TEST_F(B3DTest, ALoadNeverChangesTheWorkingDirectory) {
@@ -945,6 +980,132 @@ TEST_F(B3DTest, AMissingModelOrAFolderIsACubeAndSaysSoOncePerName) {
                        "File not found: " + tmp_.path("other.b3d") + stands_in +
                        "Not a model file: " + tmp_.path("dir.b3d") + " is a folder" + stands_in +
                        "Not a model file: . is a folder" + stands_in);
+}
+
+TEST_F(B3DTest, ValuesThatAreNotFiniteNumbersAreDroppedWithOneWarningPerKind) {
+    // Each case spoils one kind of entry in several places and with NaN and both infinities:
+    // the load says so in one line, keeps the rest, and every pose of the result stays finite.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Spoilt {
+        const char* what;
+        std::function<void(B3DWriter&)> edit;
+        const char* warning; // follows "WARNING: b3d file <path>: "
+        std::function<void(const MeshRef&)> check;
+    };
+    const std::vector<Spoilt> cases = {
+        {"vertices: a position, a normal, a colour and a coordinate",
+         [&](B3DWriter& w) {
+             // x y z, normal, colour, u v: vertices 0-2 whole, 3-6 each spoilt in one place.
+             std::vector<std::vector<float>> v(7, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 0, 0});
+             v[1][1] = 1;
+             v[2][0] = 1;
+             v[3][0] = inf;
+             v[4][4] = nan;
+             v[5][8] = -inf;
+             v[6][11] = nan;
+             w.Mesh(-1).Vrts(1 | 2, 1, 2, v);
+             w.Tris(-1, {{0, 1, 2}, {0, 1, 3}, {4, 1, 2}, {0, 5, 2}, {6, 6, 6}});
+         },
+         "vertex holding a value that is not a finite number (dropped, with the triangles "
+         "naming it)",
+         [](const MeshRef& m) {
+             ASSERT_EQ(m->CountSurfaces(), 1);
+             EXPECT_EQ(m->GetSurface(1)->CountTriangles(), 1);
+             EXPECT_EQ(m->GetSurface(1)->CountVertices(), 3);
+         }},
+        {"keys: positions, a scale and a rotation",
+         [&](B3DWriter& w) {
+             triangleMesh(w);
+             w.Anim(4);
+             std::vector<B3DKey> keys(5);
+             for (int f = 0; f <= 4; ++f) {
+                 keys[std::size_t(f)].frame = f;
+                 keys[std::size_t(f)].p[0] = float(f);
+             }
+             keys[1].p[1] = nan;
+             keys[2].p[2] = inf;
+             keys[3].s[0] = -inf;
+             keys[4].q[2] = nan;
+             w.Node("b").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}}).Keys(1 | 2 | 4, keys).End();
+         },
+         "key holding a value that is not a finite number (dropped)",
+         [](const MeshRef& m) {
+             const auto& k = *m->bones.First()->keys;
+             const auto frames = [](const auto& track) {
+                 std::vector<int> out;
+                 for (const auto& key : track) out.push_back(key.frame);
+                 return out;
+             };
+             EXPECT_EQ(frames(k.position), (std::vector<int>{0, 3, 4}));
+             EXPECT_EQ(frames(k.scale), (std::vector<int>{0, 1, 2, 4}));
+             EXPECT_EQ(frames(k.rotation), (std::vector<int>{0, 1, 2, 3}));
+         }},
+        {"bone weights",
+         [&](B3DWriter& w) {
+             triangleMesh(w);
+             w.Node("b").Bone({{0, nan}, {1, 1.0f}, {2, inf}}).End();
+         },
+         "bone weight that is not a finite number (dropped)",
+         [](const MeshRef& m) { EXPECT_EQ(m->bones.First()->verts_id, (std::vector<int>{1})); }},
+        {"a node's position, scale and rotation",
+         [&](B3DWriter& w) {
+             triangleMesh(w);
+             w.Node("spoilt", {nan, 2, inf}, {1, -inf, 3}, {1, nan, 0, 0});
+             triangleMesh(w);
+             w.End();
+         },
+         "node holding a value that is not a finite number (that value taken as at rest)",
+         [](const MeshRef& m) {
+             EntityRef c = GetChild(m, 1);
+             ASSERT_TRUE(c);
+             EXPECT_EQ(std::vector<float>({c->px, c->py, c->pz}), std::vector<float>({0, 2, 0}));
+             EXPECT_EQ(std::vector<float>({c->sx, c->sy, c->sz}), std::vector<float>({1, 1, 3}));
+             EXPECT_EQ(std::vector<float>({c->qw, c->qx, c->qy, c->qz}),
+                       std::vector<float>({1, 0, 0, 0}));
+         }},
+        {"a brush's colour, alpha and shine",
+         [&](B3DWriter& w) {
+             w.Brus(0, {{"b", nan, 0.5f, inf, -inf, nan, 1, 0, {}}});
+             triangleMesh(w, 0);
+         },
+         "brush holding a value that is not a finite number (that value left at the default)",
+         [](const MeshRef& m) {
+             const BrushRef b = m->GetSurface(1)->brush;
+             ASSERT_TRUE(b);
+             EXPECT_EQ(std::vector<float>({b->red, b->green, b->blue, b->alpha, b->shine}),
+                       std::vector<float>({1, 0.5f, 1, 1, 0}));
+         }},
+    };
+    // Every entity's world place and every posed vertex, at every frame of the animation.
+    const auto expectFinitePoses = [](const MeshRef& m, const char* what) {
+        const int last = m->anim ? m->anim_seqs_last[0] : 0;
+        for (int f = 0; f <= last; ++f) {
+            if (m->anim) TAnimation::AnimateMesh(m, float(f) + 0.5f, 0, last);
+            std::vector<EntityRef> all = {m};
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                const EntityRef e = all[i];
+                for (const EntityRef& c : e->child_list) all.push_back(c);
+                for (int k = 0; k < 16; ++k)
+                    ASSERT_TRUE(std::isfinite(e->mat.grid[k / 4][k % 4]))
+                        << what << " frame " << f << " " << e->EntityName();
+            }
+            for (const SurfaceRef& s : m->anim_surf_list)
+                for (float v : s->vert_coords) ASSERT_TRUE(std::isfinite(v)) << what;
+            for (const SurfaceRef& s : *m->surf_list)
+                for (float v : s->vert_coords) ASSERT_TRUE(std::isfinite(v)) << what;
+        }
+    };
+    for (const Spoilt& c : cases) {
+        TEntity::entity_list = CreateList<EntityRef>();
+        MeshRef m = load(withMesh(c.edit));
+        ASSERT_TRUE(m) << c.what << "\n" << log;
+        EXPECT_EQ(log, "WARNING: b3d file " + tmp_.path("model.b3d") + ": " + c.warning + "\n")
+            << c.what;
+        c.check(m);
+        expectSound(m);
+        expectFinitePoses(m, c.what);
+    }
 }
 
 TEST_F(B3DTest, DataOutsideItsTablesIsDroppedAndTheRestLoads) {

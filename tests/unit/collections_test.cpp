@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +200,100 @@ TEST(MapTest, EqualKeysReplaceAndValuesComeInKeyOrder) {
     EXPECT_EQ(names.ValueForKey("c"), 0);
     names.Clear();
     EXPECT_TRUE(names.IsEmpty());
+}
+
+TEST(ListTest, AccessByIndexFollowsEveryKindOfChange) {
+    // A list and a vector changed alike in every way a list changes, with reads by index in
+    // between that leave the remembered place at the start, the middle, the end or on the
+    // entry a change then touches: each read must give the vector's entry.
+    TList<int> list;
+    std::vector<int> model;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(n));
+    };
+    const auto linkAt = [&list](int i) {
+        auto l = list.FirstLink();
+        while (i-- > 0) l = l->NextLink();
+        return l;
+    };
+    int value = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const int n = int(model.size());
+        // A read by index first, so that the change meets a remembered place.
+        if (n > 0) {
+            const int at = next(n);
+            ASSERT_EQ(list.ValueAtIndex(at), model[std::size_t(at)]) << step;
+        }
+        switch (next(n > 0 ? 7 : 2)) {
+        case 0:
+            list.AddLast(++value);
+            model.push_back(value);
+            break;
+        case 1:
+            list.AddFirst(++value);
+            model.insert(model.begin(), value);
+            break;
+        case 2: {
+            const int at = next(n);
+            list.InsertBeforeLink(++value, linkAt(at));
+            model.insert(model.begin() + at, value);
+            break;
+        }
+        case 3: {
+            const int at = next(n);
+            list.InsertAfterLink(++value, linkAt(at));
+            model.insert(model.begin() + at + 1, value);
+            break;
+        }
+        case 4: case 5: {
+            const int at = next(n);
+            EXPECT_TRUE(list.RemoveLink(linkAt(at)));
+            model.erase(model.begin() + at);
+            break;
+        }
+        case 6:
+            if (next(40) == 0) {
+                list.Clear();
+                model.clear();
+            } else {
+                EXPECT_TRUE(list.Remove(model.back()));
+                model.pop_back();
+            }
+            break;
+        }
+        ASSERT_EQ(list.Count(), int(model.size())) << step;
+        // Walks in both directions and a jump, as GetChild or GetSurface loops make them.
+        const int m = int(model.size());
+        if (step % 50 == 0) {
+            for (int i = 0; i < m; ++i) ASSERT_EQ(list.ValueAtIndex(i), model[std::size_t(i)]);
+            for (int i = m - 1; i >= 0; --i) ASSERT_EQ(list.ValueAtIndex(i), model[std::size_t(i)]);
+        }
+        EXPECT_EQ(list.ValueAtIndex(m), 0);
+        EXPECT_EQ(list.ValueAtIndex(-1), 0);
+    }
+}
+
+TEST(ListTest, AVisitByIndexThatRemovesWhatItVisitsSeesEveryOtherEntryOnce) {
+    // Visiting by index and taking out each entry met, stepping back one, is the pattern of a
+    // loop that moves children elsewhere: every entry is met once, in order.
+    TList<int> list;
+    for (int i = 0; i < 1000; ++i) list.AddLast(i);
+    std::vector<int> met;
+    for (int i = 0; i < list.Count(); ++i) {
+        const int v = list.ValueAtIndex(i);
+        met.push_back(v);
+        if (v % 3 == 0) {
+            list.Remove(v);
+            --i;
+        }
+    }
+    std::vector<int> all(1000);
+    for (int i = 0; i < 1000; ++i) all[std::size_t(i)] = i;
+    EXPECT_EQ(met, all);
+    EXPECT_EQ(list.Count(), 666);
+    for (int i = 0; i < list.Count(); ++i) EXPECT_NE(list.ValueAtIndex(i) % 3, 0);
 }
 
 } // namespace

@@ -387,14 +387,17 @@ TEST_F(PenDotTest, TheGlowIsDrawnWhiteAndAdditiveWithoutADotOrADraw) {
 using ScrollReaderTest = PenTest;
 
 TEST_F(ScrollReaderTest, ReadsFourDrawingsWithPausesAndWipesOnceAtTheEnd) {
-    write("verde.lap", PenRecords({{10, 11}, {12, 13}}));
-    write("naranja.lap", {});                  // passed over in one frame
-    write("rosa.lap", PenRecords({{20, 21}})); // exactly one dot
-    // A last record cut short after its x: the dot lands at (x, 0).
-    auto rojo = PenRecords({{30, 31}, {40, 41}});
-    rojo.resize(rojo.size() - 4);
-    write("rojo.lap", rojo);
-    dibujo = OpenFile("media/verde.lap");
+    // Each drawing of the records start-up accepts (kDibujos), drawing k's dot i at (k, i).
+    std::vector<int> counts;
+    for (const DibujoScroll& d : kDibujosScroll) {
+        const int n = BuscaDibujo(d.archivo)->registros;
+        const int k = int(counts.size()) + 1;
+        std::vector<Point> pts;
+        for (int i = 0; i < n; ++i) pts.push_back({k, i});
+        write(std::string(d.archivo).substr(6), PenRecords(pts));
+        counts.push_back(n);
+    }
+    dibujo = AbreDibujo("media/verde.lap");
     ASSERT_NE(dibujo, nullptr);
 
     std::vector<int> frameOfDot; // the frame in which each dot was stamped
@@ -422,36 +425,28 @@ TEST_F(ScrollReaderTest, ReadsFourDrawingsWithPausesAndWipesOnceAtTheEnd) {
         EXPECT_EQ(StreamPos(dibujo), 0);
     }
     EXPECT_EQ(scrollpausa, 0);
-    const StreamRef verde = dibujo;
-    frame(++n); // 61: first dot
-    frame(++n); // 62: second dot
-    EXPECT_EQ(scrolldibujo, 1);
-    frame(++n); // 63: the switch
-    EXPECT_FALSE(verde->IsOpen());
-    EXPECT_EQ(scrolldibujo, 2);
-    EXPECT_EQ(scrollpausa, 60);
-    EXPECT_EQ(std::tuple(scrollr, scrollg, scrollb), std::tuple(200, 100, 0));
-    // The empty drawing is at its end throughout its pause, and still waits.
-    for (int k = 0; k < 60; ++k) frame(++n);
-    EXPECT_EQ(scrolldibujo, 2);
-    frame(++n); // 124: its switch
-    EXPECT_EQ(scrolldibujo, 3);
-    for (int k = 0; k < 60; ++k) frame(++n);
-    frame(++n); // 185: the pink dot
-    frame(++n); // 186: switch to red
-    EXPECT_EQ(scrolldibujo, 4);
-    EXPECT_EQ(std::tuple(scrollr, scrollg, scrollb), std::tuple(200, 0, 0));
-    for (int k = 0; k < 60; ++k) frame(++n);
-    frame(++n); // 247
-    frame(++n); // 248: the short record
-    const StreamRef rojoStream = dibujo;
-    frame(++n); // 249: the last switch, no file
-    EXPECT_EQ(scrolldibujo, 5);
+    std::vector<int> want; // the frame of every dot
+    for (std::size_t k = 0; k < 4; ++k) {
+        const StreamRef drawing = dibujo;
+        for (int i = 0; i < counts[k]; ++i) {
+            frame(++n);
+            want.push_back(n);
+        }
+        EXPECT_EQ(scrolldibujo, int(k) + 1);
+        frame(++n); // the switch
+        EXPECT_FALSE(drawing->IsOpen());
+        EXPECT_EQ(scrolldibujo, int(k) + 2);
+        if (k < 3) {
+            EXPECT_EQ(scrollpausa, 60);
+            const DibujoScroll& next = kDibujosScroll[k + 1];
+            EXPECT_EQ(std::tuple(scrollr, scrollg, scrollb), std::tuple(next.r, next.g, next.b));
+            for (int p = 0; p < 60; ++p) frame(++n);
+        }
+    }
     EXPECT_EQ(scrollpausa, 350);
-    EXPECT_FALSE(rojoStream->IsOpen());
     for (int k = 0; k < 350; ++k) frame(++n);
     EXPECT_EQ(wipes, 0);
-    frame(++n); // 600: the one wipe
+    frame(++n); // the one wipe
     EXPECT_EQ(wipes, 1);
     EXPECT_EQ(scrolldibujo, 6);
     // From then on nothing is stamped or wiped: a dot stamped by hand stays stamped.
@@ -461,18 +456,92 @@ TEST_F(ScrollReaderTest, ReadsFourDrawingsWithPausesAndWipesOnceAtTheEnd) {
     EXPECT_EQ(scrolldibujo, 6 + 30);
 
     const auto dots = Dots();
-    ASSERT_EQ(dots.size(), 6u);
-    const std::vector<std::tuple<int, int, int, int, int>> want = {
-        {10, 11, 0, 200, 0}, {12, 13, 0, 200, 0}, {20, 21, 200, 0, 200},
-        {30, 31, 200, 0, 0}, {40, 0, 200, 0, 0},
-    };
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        const tlapiz& d = *dots[i];
-        EXPECT_EQ(std::tuple(d.x, d.y, int(d.r), int(d.g), int(d.b)), want[i]) << i;
-        EXPECT_EQ(d.imagen, lapiz);
-        EXPECT_EQ(d.estado, tlapiz::kSalto);
+    ASSERT_EQ(dots.size(), want.size() + 1);
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const DibujoScroll& d = kDibujosScroll[k];
+        for (int r = 0; r < counts[k]; ++r, ++i) {
+            const tlapiz& dot = *dots[i];
+            ASSERT_EQ(std::tuple(dot.x, dot.y, int(dot.r), int(dot.g), int(dot.b)),
+                      std::tuple(int(k) + 1, r, d.r, d.g, d.b))
+                << k << " " << r;
+            EXPECT_EQ(dot.imagen, lapiz);
+            EXPECT_EQ(dot.estado, tlapiz::kSalto);
+        }
     }
-    EXPECT_EQ(frameOfDot, (std::vector<int>{61, 62, 185, 247, 248}));
+    EXPECT_EQ(frameOfDot, want);
+}
+
+TEST_F(ScrollReaderTest, ADrawingChangedSinceStartUpIsNamedOnceAndLeftOut) {
+    // Each case changes naranja.lap, the second drawing, after start-up: the reader names it
+    // once, stamps none of it and goes on to the third after one frame and its pause, as it
+    // does after a drawing; the untouched first and third are drawn whole.
+    const auto records = [](const char* archivo) { return BuscaDibujo(archivo)->registros; };
+    const auto drawing = [](int n, int x) {
+        std::vector<Point> pts;
+        for (int i = 0; i < n; ++i) pts.push_back({x, i % 600});
+        return PenRecords(pts);
+    };
+    const int naranja = records("media/naranja.lap");
+    const auto whole = drawing(naranja, 2);
+    auto overwritten = whole; // its second half overwritten with points off the screen
+    for (std::size_t b = overwritten.size() / 2; b < overwritten.size(); ++b) overwritten[b] = 0xee;
+    auto cut = whole;
+    cut.resize(cut.size() - 4);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+    } cases[] = {
+        {"shrunk", drawing(naranja / 2, 2),
+         "holds " + std::to_string(naranja / 2) + " of the " + std::to_string(naranja) +
+             " records drawn"},
+        {"grown", drawing(naranja + 7, 2),
+         "holds " + std::to_string(naranja + 7) + " records, not the " + std::to_string(naranja) +
+             " drawn"},
+        {"second half overwritten", overwritten,
+         "has a bad record " + std::to_string(naranja / 2 + 1) +
+             ": point (-286331154, -286331154) off the 800 x 600 screen"},
+        {"cut inside a record", cut, "ends in a cut record"},
+        {"emptied", {}, "is empty"},
+    };
+    for (const auto& c : cases) {
+        scrolldibujo = 1;
+        tlapiz::lista_lapiz = CreateList<tlapizRef>();
+        write("verde.lap", drawing(records("media/verde.lap"), 1));
+        write("rosa.lap", drawing(records("media/rosa.lap"), 3));
+        write("rojo.lap", drawing(records("media/rojo.lap"), 4));
+        write("naranja.lap", c.bytes);
+        testseam::ForgetWarnings();
+        ::testing::internal::CaptureStderr();
+        dibujo = AbreDibujo("media/verde.lap");
+        scrollpausa = 0;
+        int frames = 0;
+        while (scrolldibujo < 4 && frames < 5000) {
+            lee_dibujo_scroll();
+            ++frames;
+        }
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log, "Line drawing changed since start-up, left out: media/naranja.lap " + c.why +
+                           "\n")
+            << c.what;
+        // verde's dots and switch, the pause and the empty stream's switch, rosa's pause, dots
+        // and switch.
+        const int verde = records("media/verde.lap"), rosa = records("media/rosa.lap");
+        EXPECT_EQ(frames, verde + 1 + 60 + 1 + 60 + rosa + 1) << c.what;
+        const auto dots = Dots();
+        ASSERT_EQ(int(dots.size()), verde + rosa) << c.what;
+        EXPECT_EQ(dots[std::size_t(verde)]->x, 3) << c.what << ": rosa follows verde";
+    }
+    // The untouched drawing opens without a word, and the reader reads the copy taken then.
+    write("naranja.lap", whole);
+    testseam::ForgetWarnings();
+    ::testing::internal::CaptureStderr();
+    const StreamRef s = AbreDibujo("media/naranja.lap");
+    write("naranja.lap", {});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(StreamSize(s), std::int64_t(whole.size()));
+    EXPECT_EQ(LeePuntoDibujo(s, kBytesTrazo).x, 2);
 }
 
 TEST_F(ScrollReaderTest, ADrawingThatCannotBeOpenedEndsTheProgramNamingIt) {
@@ -554,11 +623,16 @@ TEST_F(TrailTest, TheDotsHopAwayEveryEleventhFrameEvenWithTheFilesEnded) {
 using GreetingTest = PenTest;
 
 TEST_F(GreetingTest, EventsOpenFilesOneToSixteenAndThenHoldAtSixteen) {
-    for (int n = 0; n <= 16; ++n)
-        write("saludo" + std::to_string(n) + ".lap", PointRecords({{n, 2 * n}, {n, 2 * n + 1}}));
-    dibujo = OpenFile("media/saludo0.lap");
+    // Greeting n of the records start-up accepts, its last point at x = n.
+    const auto records = [](int n) { return BuscaDibujo(ArchivoSaludo(n))->registros; };
+    for (int n = 0; n <= 16; ++n) {
+        std::vector<Point> pts(std::size_t(records(n)), {400, 300});
+        pts.back() = {n, 2 * n};
+        write("saludo" + std::to_string(n) + ".lap", PointRecords(pts));
+    }
+    dibujo = AbreDibujo("media/saludo0.lap");
     lee_saludo();
-    EXPECT_EQ(Dots().size(), 2u) << "a whole file in one frame";
+    EXPECT_EQ(int(Dots().size()), records(0)) << "a whole file in one frame";
     std::vector<int> shown;
     for (int event = 1; event <= 19; ++event) {
         const StreamRef old = dibujo;
@@ -567,7 +641,7 @@ TEST_F(GreetingTest, EventsOpenFilesOneToSixteenAndThenHoldAtSixteen) {
         const int before = CountList(tlapiz::lista_lapiz);
         lee_saludo();
         const auto dots = Dots();
-        ASSERT_EQ(dots.size(), std::size_t(before + 2));
+        ASSERT_EQ(dots.size(), std::size_t(before + records(std::min(event, 16))));
         shown.push_back(dots.back()->x);
         EXPECT_EQ(dots.back()->imagen, flare);
         EXPECT_EQ(dots.back()->r + dots.back()->g + dots.back()->b, 765);
@@ -575,12 +649,30 @@ TEST_F(GreetingTest, EventsOpenFilesOneToSixteenAndThenHoldAtSixteen) {
         // The greeting before bursts; the new one is stamped.
         EXPECT_EQ(dots[std::size_t(before - 1)]->estado, tlapiz::kVuelo);
         EXPECT_EQ(dots.back()->estado, tlapiz::kEstampado);
+        const int read = CountList(tlapiz::lista_lapiz);
         lee_saludo(); // the following frame finds the end at once
-        EXPECT_EQ(CountList(tlapiz::lista_lapiz), before + 2);
+        EXPECT_EQ(CountList(tlapiz::lista_lapiz), read);
     }
     std::vector<int> want;
     for (int n = 1; n <= 19; ++n) want.push_back(std::min(n, 16));
     EXPECT_EQ(shown, want);
+}
+
+TEST_F(GreetingTest, AGreetingChangedSinceStartUpIsNamedOnceAndDrawsNothing) {
+    const int n = BuscaDibujo(ArchivoSaludo(3))->registros;
+    write("saludo3.lap", PointRecords(std::vector<Point>(std::size_t(n - 1), {1, 1})));
+    saludosnumero = 3;
+    testseam::ForgetWarnings();
+    ::testing::internal::CaptureStderr();
+    cambia_saludo();
+    lee_saludo();
+    saludosnumero = 3;
+    cambia_saludo(); // the same file again: said once
+    lee_saludo();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Line drawing changed since start-up, left out: media/saludo3.lap holds " +
+                  std::to_string(n - 1) + " of the " + std::to_string(n) + " records drawn\n");
+    EXPECT_EQ(CountList(tlapiz::lista_lapiz), 0);
 }
 
 TEST_F(GreetingTest, AGreetingThatCannotBeOpenedEndsTheProgramNamingIt) {

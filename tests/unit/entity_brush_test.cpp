@@ -1,6 +1,7 @@
 // The brush record: defaults, settings, copies, texture layers and comparison.
 #include "engine/commands/commands_appearance.h"
 #include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_texture.h"
 #include "engine/mesh/mesh.h"
 #include "engine/texture/brush.h"
 #include "engine/texture/texture.h"
@@ -8,6 +9,7 @@
 #include "entity_fixture.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -266,6 +268,53 @@ TEST_F(EntityBrushTest, CallsThatChangeNothingKeepTheBrushShared) {
     EntityTexture(m, fakeTexture(1), 0, -1);
     PaintEntity(m, nullptr);
     EXPECT_TRUE(m->brush.SharesDefault());
+}
+
+TEST_F(EntityBrushTest, ColourAlphaAndShineThatAreNotFiniteNumbersChangeNothing) {
+    // Through the brush and the entity commands alike: the value stays as it was (on an
+    // entity, the default brush stays shared), and the next finite value is taken.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(const BrushRef&, float)> brush;
+        std::function<void(const EntityRef&, float)> entity;
+    };
+    const std::vector<Case> cases = {
+        {"red", [](const BrushRef& b, float v) { BrushColor(b, v, 0, 0); },
+         [](const EntityRef& e, float v) { EntityColor(e, v, 0, 0); }},
+        {"blue", [](const BrushRef& b, float v) { BrushColor(b, 0, 0, v); },
+         [](const EntityRef& e, float v) { EntityColor(e, 0, 0, v); }},
+        {"alpha", [](const BrushRef& b, float v) { BrushAlpha(b, v); },
+         [](const EntityRef& e, float v) { EntityAlpha(e, v); }},
+        {"shine", [](const BrushRef& b, float v) { BrushShininess(b, v); },
+         [](const EntityRef& e, float v) { EntityShininess(e, v); }},
+    };
+    const auto fields = [](const TBrush& b) {
+        return std::vector<float>{b.red, b.green, b.blue, b.alpha, b.shine};
+    };
+    for (const Case& c : cases) {
+        for (const float bad : {nan, inf, -inf}) {
+            BrushRef b = CreateBrush(10, 20, 30);
+            const std::vector<float> before = fields(*b);
+            c.brush(b, bad);
+            EXPECT_EQ(fields(*b), before) << c.what << " " << bad;
+            c.brush(b, 0.5f);
+            EXPECT_NE(fields(*b), before) << c.what << " a finite value is taken";
+
+            MeshRef m = CreateCube(nullptr);
+            c.entity(m, bad);
+            EXPECT_TRUE(m->brush.SharesDefault()) << c.what << " " << bad;
+            c.entity(m, 0.5f);
+            EXPECT_FALSE(m->brush.SharesDefault()) << c.what;
+            const std::vector<float> set = fields(*m->brush.Read());
+            c.entity(m, bad);
+            EXPECT_EQ(fields(*m->brush.Read()), set) << c.what << " " << bad;
+        }
+    }
+    // A new brush given a colour that is not one is white.
+    BrushRef white = CreateBrush(nan, 20, inf);
+    EXPECT_EQ(fields(*white), (std::vector<float>{1, 1, 1, 1, 0}));
 }
 
 TEST_F(EntityBrushTest, AHandleTakenFromTheFieldFollowsTheEntitysBrush) {

@@ -136,6 +136,83 @@ TEST_F(GraphTest, ChildIndexingCountsFromOne) {
     EXPECT_EQ(GetChild(t.root, -1), nullptr);
 }
 
+TEST_F(GraphTest, ChildrenAndSurfacesByIndexFollowFreeingReparentingAndCopying) {
+    // Children by index after each change a hierarchy goes through, read between the changes
+    // from the end, the middle and the start, against the order the changes leave.
+    PivotRef root = CreatePivot(nullptr);
+    PivotRef other = CreatePivot(nullptr);
+    std::vector<EntityRef> want;
+    for (int i = 0; i < 30; ++i) {
+        want.push_back(CreatePivot(root));
+        NameEntity(want.back(), "c" + std::to_string(i));
+    }
+    const auto expectChildren = [&](const char* when) {
+        ASSERT_EQ(CountChildren(root), int(want.size())) << when;
+        for (int k : {int(want.size()), int(want.size()) / 2, 1}) {
+            if (k < 1) continue;
+            EXPECT_EQ(GetChild(root, k), want[std::size_t(k - 1)]) << when << " " << k;
+        }
+        for (int k = 1; k <= int(want.size()); ++k)
+            ASSERT_EQ(GetChild(root, k), want[std::size_t(k - 1)]) << when << " " << k;
+        for (int k = int(want.size()); k >= 1; --k)
+            ASSERT_EQ(GetChild(root, k), want[std::size_t(k - 1)]) << when << " " << k;
+        EXPECT_EQ(GetChild(root, int(want.size()) + 1), nullptr) << when;
+    };
+    expectChildren("made");
+    GetChild(root, 20);
+    FreeEntity(want[19]); // the child last read
+    want.erase(want.begin() + 19);
+    expectChildren("the child last read freed");
+    GetChild(root, 25);
+    FreeEntity(want[3]); // one before the place last read
+    want.erase(want.begin() + 3);
+    expectChildren("an earlier child freed");
+    GetChild(root, 10);
+    EntityParent(want[14], other, 1); // one after it, to another parent
+    want.erase(want.begin() + 14);
+    expectChildren("a later child moved away");
+    GetChild(root, 12);
+    EntityParent(want[11], nullptr, 0); // the child last read, to the top level
+    want.erase(want.begin() + 11);
+    expectChildren("the child last read moved to the top level");
+    GetChild(root, 5);
+    EntityParent(GetChild(other, 1), root, 0); // comes back at the end
+    want.push_back(GetChild(root, CountChildren(root)));
+    expectChildren("a child taken in");
+    GetChild(root, 7);
+    EntityRef copy = CopyEntity(want[2], root); // a copy joins at the end
+    want.push_back(copy);
+    expectChildren("a copy made under the same parent");
+    EntityRef tree = CopyEntity(root, nullptr); // the copy's children in the same order
+    ASSERT_EQ(CountChildren(tree), int(want.size()));
+    for (int k = int(want.size()); k >= 1; --k) {
+        EXPECT_NE(GetChild(tree, k), want[std::size_t(k - 1)]) << k;
+        EXPECT_EQ(EntityName(GetChild(tree, k)), EntityName(want[std::size_t(k - 1)])) << k;
+    }
+    // A visit that frees each child it meets, stepping back one, meets every child once.
+    int met = 0;
+    for (int k = 1; k <= CountChildren(root); ++k, ++met) {
+        FreeEntity(GetChild(root, k));
+        --k;
+    }
+    EXPECT_EQ(met, int(want.size()));
+    EXPECT_EQ(CountChildren(root), 0);
+
+    // Surfaces: made in order, read by index both ways, and after the mesh is copied.
+    MeshRef mesh = CreateMesh(nullptr);
+    std::vector<SurfaceRef> surfaces;
+    for (int i = 0; i < 40; ++i) surfaces.push_back(CreateSurface(mesh, nullptr));
+    for (int k = 40; k >= 1; --k) ASSERT_EQ(GetSurface(mesh, k), surfaces[std::size_t(k - 1)]);
+    GetSurface(mesh, 17);
+    surfaces.push_back(CreateSurface(mesh, nullptr)); // appended while a place is kept
+    for (int k = 1; k <= 41; ++k) ASSERT_EQ(GetSurface(mesh, k), surfaces[std::size_t(k - 1)]);
+    EXPECT_EQ(GetSurface(mesh, 42), nullptr);
+    EXPECT_EQ(GetSurface(mesh, 0), nullptr);
+    MeshRef copied = CopyMesh(mesh, nullptr);
+    ASSERT_EQ(CountSurfaces(copied), 41);
+    for (int k = 41; k >= 1; --k) EXPECT_NE(GetSurface(copied, k), nullptr) << k;
+}
+
 TEST_F(GraphTest, AllChildrenAreNumberedDepthFirst) {
     Tree t = makeTree();
     const std::vector<std::pair<int, EntityRef>> cases = {

@@ -20,14 +20,30 @@
 //              material and followed by an empty brush list chunk; also LoadMesh
 //   parts      1,000 child nodes of one triangle each, each in its own material; also LoadMesh
 //   oneplain   32,000 child nodes of one triangle each, all in one plain material; also LoadMesh
-//   onenan     the same with a NaN red in the material, which compares equal to nothing, so
-//              LoadMesh's collapse merges none of the triangles; its LoadMesh time against
-//              oneplain's is what to watch
-// Usage: bench_b3d [repetitions [model ...]]   (default 20, every model)
+//   onenan     the same with a NaN red given to the material once loaded (the loader takes no
+//              NaN from a file), so that it compares equal to nothing and the collapse merges
+//              none of the triangles: its "loadmesh" is LoadAnimMesh, the NaN, CollapseAnimMesh
+//              and the loaded tree freed, LoadMesh's own steps; its time against oneplain's is
+//              what to watch
+//   siblings   200,000 child nodes of the root, each an empty mesh (about 10 MB): its load, then
+//              a visit of the root's children by GetChild(root, k) for k = 1 .. CountChildren
+//   layers     one mesh of 100,000 one-triangle surfaces, each in its own material: its load,
+//              then a visit of its surfaces by GetSurface(mesh, k) for k = 1 .. CountSurfaces
+//   visit      no file: a pivot with 10,000 .. 200,000 children and a mesh with as many surfaces,
+//              each visited by index from the first to the last and from the last to the first,
+//              and the children once more after every tenth was moved out; a visit costs
+//              a step per entry, so the time per entry stays flat as the count grows
+//                  visit: children N ms forward X backward Y after removals Z (per entry W us)
+// Usage: bench_b3d [--raw] [--upto N] [repetitions [model ...]]   (default 20, every model; the
+// visits take the median of the repetitions, at most 5, and go up to N entries, 200,000 by
+// default: a build whose visits are quadratic needs a smaller one)
 #include "engine/animation/animation.h"
 #include "engine/commands/commands.h"
 #include "engine/global.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/surface.h"
+#include "engine/scene/entity.h"
+#include "engine/texture/brush.h"
 #include "tests/unit/b3d_writer.h"
 #include "tools/bench_timing.h"
 
@@ -263,6 +279,94 @@ Bytes oneMaterialParts(float red) {
     return w.Finish();
 }
 
+// 200,000 child nodes of one root, each an empty mesh.
+Bytes siblingsModel() {
+    constexpr int kChildren = 200000;
+    B3DWriter w;
+    w.Header().Node("root");
+    for (int i = 0; i < kChildren; ++i) w.Node("c" + std::to_string(i)).Mesh(-1).End().End();
+    return w.Finish();
+}
+
+// One mesh of 100,000 one-triangle surfaces, each in a material of its own.
+Bytes layersModel() {
+    constexpr int kSurfaces = 100000;
+    std::vector<std::vector<float>> verts;
+    for (int i = 0; i < kSurfaces; ++i) {
+        const float x = float(i % 300), z = float(i / 300);
+        verts.push_back({x, 0, z});
+        verts.push_back({x, 1, z});
+        verts.push_back({x + 1, 0, z});
+    }
+    B3DWriter w;
+    w.Header().Brus(0, materials(2)).Node("layers").Mesh(-1).Vrts(0, 0, 0, verts);
+    // Alternating brushes: every chunk starts a surface of its own.
+    for (int i = 0; i < kSurfaces; ++i) w.Tris(i % 2, {{3 * i, 3 * i + 1, 3 * i + 2}});
+    return w.Finish();
+}
+
+// Visits entries 1 .. n by index, or n .. 1; returns the milliseconds and checks that every
+// index gave an entry.
+template <class Get> double visitMs(int n, bool backward, Get get, bool& ok) {
+    const auto t0 = Clock::now();
+    int found = 0;
+    for (int i = 1; i <= n; ++i) found += get(backward ? n + 1 - i : i) ? 1 : 0;
+    const double ms = msSince(t0);
+    if (found != n) ok = false;
+    return ms;
+}
+
+void visitLine(const char* what, int n, const std::vector<double>& fwd,
+               const std::vector<double>& back, const std::vector<double>& removed) {
+    const double f = percentile(fwd, 0.5);
+    std::printf("visit: %s %d ms forward %.3f backward %.3f", what, n, f, percentile(back, 0.5));
+    if (!removed.empty()) std::printf(" after removals %.3f", percentile(removed, 0.5));
+    std::printf(" (per entry %.4f us)\n", 1000.0 * f / n);
+}
+
+// Children and surfaces visited by index at growing counts.
+bool visitBench(int reps, int upto) {
+    bool ok = true;
+    reps = std::min(reps, 5);
+    std::vector<int> counts;
+    for (const int n : {10000, 20000, 40000, 80000, 200000})
+        if (n <= upto) counts.push_back(n);
+    for (const int n : counts) {
+        std::vector<double> fwd, back, removed;
+        for (int r = 0; r < reps; ++r) {
+            PivotRef root = CreatePivot(nullptr);
+            for (int i = 0; i < n; ++i) CreatePivot(root);
+            const auto child = [&](int k) { return GetChild(root, k); };
+            fwd.push_back(visitMs(n, false, child, ok));
+            back.push_back(visitMs(n, true, child, ok));
+            // Every tenth child moved to the top level, last first, then the rest visited.
+            std::vector<EntityRef> moved;
+            for (int k = n - n % 10; k >= 10; k -= 10) {
+                moved.push_back(GetChild(root, k));
+                EntityParent(moved.back(), nullptr, 0);
+            }
+            removed.push_back(visitMs(CountChildren(root), false, child, ok));
+            FreeEntity(root);
+            for (const EntityRef& e : moved) FreeEntity(e);
+        }
+        visitLine("children", n, fwd, back, removed);
+    }
+    for (const int n : counts) {
+        std::vector<double> fwd, back, removed;
+        for (int r = 0; r < reps; ++r) {
+            MeshRef m = CreateMesh(nullptr);
+            for (int i = 0; i < n; ++i) CreateSurface(m, nullptr);
+            const auto surface = [&](int k) { return GetSurface(m, k); };
+            fwd.push_back(visitMs(n, false, surface, ok));
+            back.push_back(visitMs(n, true, surface, ok));
+            FreeEntity(m);
+        }
+        visitLine("surfaces", n, fwd, back, removed);
+    }
+    if (!ok) std::fprintf(stderr, "visit: an index gave no entry\n");
+    return ok;
+}
+
 std::string writeFile(const std::filesystem::path& dir, const std::string& name,
                       const Bytes& bytes) {
     const std::filesystem::path path = dir / (name + ".b3d");
@@ -285,7 +389,27 @@ void line(const char* model, const char* what, const std::vector<double>& ms) {
 
 // Loads the file reps times with LoadAnimMesh (and, when collapse is set, reps times with
 // LoadMesh) and poses the last animated result; adds the load median to total_ms.
-bool bench(const char* name, const std::string& file, int reps, bool collapse, double& total_ms) {
+// A loaded model's first child's first surface brush given a NaN red: every part of the
+// one-material models shares that brush.
+void spoilMaterial(const MeshRef& m) {
+    const auto part = std::dynamic_pointer_cast<TMesh>(GetChild(m, 1));
+    if (part && part->GetSurface(1) && part->GetSurface(1)->brush)
+        part->GetSurface(1)->brush->red = std::nanf("");
+}
+
+// LoadMesh of the file, or its own steps with the spoilt material between load and collapse.
+MeshRef loadFlat(const std::string& file, bool spoil) {
+    if (!spoil) return LoadMesh(file, nullptr);
+    MeshRef tree = LoadAnimMesh(file, nullptr);
+    if (!tree) return nullptr;
+    spoilMaterial(tree);
+    MeshRef flat = tree->CollapseAnimMesh(nullptr);
+    FreeEntity(tree);
+    return flat;
+}
+
+bool bench(const char* name, const std::string& file, int reps, bool collapse, bool spoil,
+           double& total_ms) {
     std::vector<double> load_ms, mesh_ms, pose_ms;
     MeshRef kept;
     for (int r = 0; r < reps; ++r) {
@@ -303,7 +427,7 @@ bool bench(const char* name, const std::string& file, int reps, bool collapse, d
     total_ms += percentile(load_ms, 0.5);
     for (int r = 0; collapse && r < reps; ++r) {
         const auto t0 = Clock::now();
-        MeshRef m = LoadMesh(file, nullptr);
+        MeshRef m = loadFlat(file, spoil);
         mesh_ms.push_back(msSince(t0));
         if (!m) {
             std::fprintf(stderr, "%s: the model did not load as one mesh\n", name);
@@ -326,6 +450,21 @@ bool bench(const char* name, const std::string& file, int reps, bool collapse, d
     return true;
 }
 
+// A loaded model's children (siblings) or surfaces (layers) visited by index once.
+bool visitLoaded(const char* name, const std::string& file) {
+    MeshRef m = LoadAnimMesh(file, nullptr);
+    if (!m) return false;
+    bool ok = true;
+    const bool children = std::string(name) == "siblings";
+    const int n = children ? CountChildren(m) : CountSurfaces(m);
+    const double ms =
+        children ? visitMs(n, false, [&](int k) { return GetChild(m, k); }, ok)
+                 : visitMs(n, false, [&](int k) { return GetSurface(m, k); }, ok);
+    std::printf("%s: visit of %d %s ms %.3f\n", name, n, children ? "children" : "surfaces", ms);
+    FreeEntity(m);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -333,6 +472,11 @@ int main(int argc, char** argv) {
     if (auto at = std::find(args.begin(), args.end(), "--raw"); at != args.end()) {
         raw = true;
         args.erase(at);
+    }
+    int upto = 200000;
+    if (auto at = std::find(args.begin(), args.end(), "--upto"); at != args.end()) {
+        if (at + 1 != args.end()) upto = std::atoi((at + 1)->c_str());
+        args.erase(at, std::min(at + 2, args.end()));
     }
     const int reps = !args.empty() ? std::max(1, std::atoi(args[0].c_str())) : 20;
     const std::vector<std::string> only(args.size() > 1 ? args.begin() + 1 : args.end(),
@@ -345,6 +489,7 @@ int main(int argc, char** argv) {
         const char* name;
         std::function<Bytes()> make;
         bool collapse; // also timed through LoadMesh
+        bool spoil = false; // its material given a NaN red before the collapse
     };
     const Model models[] = {{"hostile", hostileModel, false},
                             {"character", characterModel, false},
@@ -354,7 +499,9 @@ int main(int argc, char** argv) {
                             {"surfaces", surfacesModel, true},
                             {"parts", partsModel, true},
                             {"oneplain", [] { return oneMaterialParts(0.5f); }, true},
-                            {"onenan", [] { return oneMaterialParts(std::nanf("")); }, true}};
+                            {"onenan", [] { return oneMaterialParts(0.5f); }, true, true},
+                            {"siblings", siblingsModel, false},
+                            {"layers", layersModel, false}};
     bool ok = true;
     double total_ms = 0.0;
     for (const Model& m : models) {
@@ -362,7 +509,10 @@ int main(int argc, char** argv) {
         const Bytes bytes = m.make();
         const std::string file = writeFile(dir, m.name, bytes);
         std::printf("%s: %zu bytes\n", m.name, bytes.size());
-        ok = bench(m.name, file, reps, m.collapse, total_ms) && ok;
+        ok = bench(m.name, file, reps, m.collapse, m.spoil, total_ms) && ok;
+        if (std::string(m.name) == "siblings" || std::string(m.name) == "layers") {
+            ok = visitLoaded(m.name, file) && ok;
+        }
         if (std::string(m.name) == "hostile") {
             rusage u{};
             getrusage(RUSAGE_SELF, &u);
@@ -370,6 +520,9 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("total: load ms median %.3f\n", total_ms);
+    if (only.empty() || std::find(only.begin(), only.end(), "visit") != only.end()) {
+        ok = visitBench(reps, upto) && ok;
+    }
     std::filesystem::remove_all(dir);
     return ok ? 0 : 1;
 }
