@@ -1,7 +1,6 @@
 #include "engine/mesh/surface.h"
 
 #include "engine/engine_state.h"
-#include "engine/field_sizes.h"
 #include "engine/texture/brush.h"
 
 #include <cstddef>
@@ -34,8 +33,6 @@ bool TSurface::HasVertex(int vid) const {
 bool TSurface::HasTriangle(int tri) const {
     return tri >= 0 && tri < no_tris && 3LL * tri + 3 <= static_cast<long long>(tris.size());
 }
-
-LAPIZ_FIELD_SIZE(TSurface, 200);
 
 SurfaceRef TSurface::Copy() const {
     // A new surface: `changed` 0 and a revision stamp of its own.

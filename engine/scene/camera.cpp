@@ -1,7 +1,6 @@
 #include "engine/scene/camera.h"
 
 #include "engine/engine_state.h"
-#include "engine/field_sizes.h"
 #include "engine/flags.h"
 #include "engine/global.h"
 #include "platform/display.h"
@@ -47,8 +46,6 @@ CameraRef TCamera::CreateCamera(const EntityRef& parent) {
     c->EntityListAdd(cam_list);
     return c;
 }
-
-LAPIZ_FIELD_SIZE(TCamera, 1032);
 
 EntityRef TCamera::CopyEntity(const EntityRef& new_parent) {
     CameraRef c = Make<TCamera>();

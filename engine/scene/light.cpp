@@ -1,7 +1,6 @@
 #include "engine/scene/light.h"
 
 #include "engine/engine_state.h"
-#include "engine/field_sizes.h"
 #include "platform/display.h"
 #include "platform/gl_state.h"
 #include "platform/image2d.h"
@@ -60,8 +59,6 @@ LightRef TLight::CreateLight(int light_type, const EntityRef& parent) {
     l->PlaceNew(parent);
     return l;
 }
-
-LAPIZ_FIELD_SIZE(TLight, 528);
 
 EntityRef TLight::CopyEntity(const EntityRef& new_parent) {
     if (no_lights >= max_lights) return nullptr;

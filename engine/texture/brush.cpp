@@ -1,11 +1,8 @@
 #include "engine/texture/brush.h"
 
-#include "engine/field_sizes.h"
 #include "engine/texture/texture.h"
 
 #include <memory>
-
-LAPIZ_FIELD_SIZE(TBrush, 208);
 
 BrushRef TBrush::Copy() const {
     return std::make_shared<TBrush>(*this);
