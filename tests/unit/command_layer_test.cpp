@@ -6,6 +6,7 @@
 #include "engine/texture/texture.h"
 #include "engine/texture/texture_filter.h"
 
+#include "tests/unit/class_fields.h"
 #include "tests/unit/command_headers.h"
 #include "view_fixture.h"
 
@@ -841,19 +842,9 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
 
 // The pieces of a parameter list or of a call's arguments, at commas outside brackets.
 std::vector<std::string> Pieces(const std::string& text) {
-    std::vector<std::string> pieces(1);
-    int depth = 0;
-    for (const char c : text) {
-        if (c == '(' || c == '<' || c == '{' || c == '[') ++depth;
-        if (c == ')' || c == '>' || c == '}' || c == ']') --depth;
-        if (c == ',' && depth == 0) {
-            pieces.emplace_back();
-            continue;
-        }
-        pieces.back() += c;
-    }
-    for (std::string& p : pieces) p = std::string(commandheaders::Trim(p));
-    if (pieces.size() == 1 && pieces.front().empty()) pieces.clear();
+    std::vector<std::string> pieces;
+    for (const std::string& p : classfields::SplitTopLevel(text))
+        if (!commandheaders::Trim(p).empty()) pieces.emplace_back(commandheaders::Trim(p));
     return pieces;
 }
 
