@@ -1,5 +1,6 @@
 #include "engine/scene/camera.h"
 
+#include "engine/colour.h"
 #include "engine/engine_state.h"
 #include "engine/flags.h"
 #include "engine/global.h"
@@ -133,9 +134,7 @@ void TCamera::FollowDisplay(int width, int height) {
 }
 
 int TCamera::CameraClsColor(float red, float green, float blue) {
-    cls_r = red / 255.0f;
-    cls_g = green / 255.0f;
-    cls_b = blue / 255.0f;
+    KeepColour255(red, green, blue, cls_r, cls_g, cls_b);
     return 0;
 }
 
@@ -162,9 +161,7 @@ int TCamera::CameraFogMode(int mode) {
 }
 
 int TCamera::CameraFogColor(float red, float green, float blue) {
-    fog_r = red / 255.0f;
-    fog_g = green / 255.0f;
-    fog_b = blue / 255.0f;
+    KeepColour255(red, green, blue, fog_r, fog_g, fog_b);
     return 0;
 }
 

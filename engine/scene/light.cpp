@@ -1,5 +1,6 @@
 #include "engine/scene/light.h"
 
+#include "engine/colour.h"
 #include "engine/engine_state.h"
 #include "platform/display.h"
 #include "platform/gl_state.h"
@@ -99,9 +100,7 @@ int TLight::LightRange(float r) {
 }
 
 int TLight::LightColor(float r, float g, float b) {
-    red = r / 255.0f;
-    green = g / 255.0f;
-    blue = b / 255.0f;
+    KeepColour255(r, g, b, red, green, blue);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/texture/brush.h"
 
+#include "engine/colour.h"
 #include "engine/texture/texture.h"
 
 #include <memory>
@@ -32,9 +33,7 @@ BrushRef TBrush::CreateBrush(float red, float green, float blue) {
 }
 
 int TBrush::BrushColor(float r, float g, float b) {
-    red = r / 255.0f;
-    green = g / 255.0f;
-    blue = b / 255.0f;
+    KeepColour255(r, g, b, red, green, blue);
     return 0;
 }
 
