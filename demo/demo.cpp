@@ -24,10 +24,84 @@
 #include <array>
 #include <string>
 
+namespace {
+
+void Done(const StartupObserver& observer, std::string_view step) {
+    if (observer) observer(step);
+}
+
+// A start-up image taken from the work, uploaded and checked, with its handle where one is
+// given.
+ImageRef TakeImage(StartupWork& work, const char* file, float hx = 0, float hy = 0) {
+    ImageRef loaded = work.TakeImage(file);
+    if (hx != 0 || hy != 0) SetImageHandle(loaded, hx, hy);
+    return loaded;
+}
+
+// The songs and the images the show starts with.
+void TakeStartMedia(StartupWork& work) {
+    musica = tmusic::loadMain(work.TakeMainSong(), kMainSongFile);
+    portada = TakeImage(work, "media/portada.png", 400, 300);
+    fondo = TakeImage(work, "media/fondo.png", 400, 300);
+    marco = TakeImage(work, "media/marco.png", 400, 300);
+    txt_theworld = TakeImage(work, "media/txt_theuniverse.png", 400, 300);
+    txt_is = TakeImage(work, "media/txt_is.png", 400, 300);
+    txt_fewordered = TakeImage(work, "media/txt_fewunsorted.png", 400, 300);
+    txt_blocks = TakeImage(work, "media/txt_blocks.png", 400, 300);
+    lapiz = TakeImage(work, "media/lapiz.png", 16, 16);
+    flare = TakeImage(work, "media/flare.png", 32, 32);
+    kolumoimage = TakeImage(work, "media/kolumo.png");
+    kolumomusic = MustHaveLoadedSound(work.TakeEndSong(), StartupWork::kEndSongFile);
+    obel = TakeImage(work, "media/obel.png");
+    varnik = TakeImage(work, "media/varnik.png");
+}
+
+// The camera (clearing only depth, with linear fog), the ambient light and the one light.
+void MakeCameraAndLight(const StartupObserver& observer) {
+    camara = CreateCamera(nullptr);
+    CameraClsMode(camara, KEEPBUFFER, CLEARBUFFER);
+    CameraClsColor(camara, 200, 200, 200);
+    CameraFogMode(camara, LINEARFOG);
+    CameraFogColor(camara, 165, 0, 210);
+    CameraFogRange(camara, 125, 130);
+    CameraRange(camara, 0.1f, 500);
+    PositionEntity(camara, -15, -10, -15, 0);
+    RotateEntity(camara, 5, -8, 0, 0);
+    Done(observer, "camara");
+
+    AmbientLight(100, 100, 100);
+    Done(observer, "AmbientLight");
+    luz = CreateLight(1, nullptr);
+    RotateEntity(luz, 45, -45, 0, 0);
+    Done(observer, "luz");
+}
+
+// The 3D elements: the scroller, the sky cube, the mirror sphere and the giant piece.
+void MakeElements3D(StartupWork& work, const StartupObserver& observer) {
+    std::array<PreparedTextureRef, tscroll::kQuads> scrollTextures;
+    for (int i = 0; i < tscroll::kQuads; ++i)
+        scrollTextures[std::size_t(i)] = work.TakeTexture(tscroll::archivo(i));
+    scroll = tscroll::crea(0, 0, 0, scrollTextures);
+    Done(observer, "scroll");
+    std::array<PreparedTextureRef, tcubo::kCaras> cuboTextures;
+    for (int i = 0; i < tcubo::kCaras; ++i)
+        cuboTextures[std::size_t(i)] = work.TakeTexture(tcubo::archivo(i));
+    cubo = tcubo::crea(camara, cuboTextures);
+    Done(observer, "cubo");
+    cubemap = tcubemap::crea();
+    Done(observer, "cubemap");
+    for (auto& row : cubopiezasang)
+        for (float& angle : row) angle = 0.0f;
+    Done(observer, "cubopiezasang");
+    piezagigante =
+        tpiezagigante::crea(20, 0, 60, 0, 0, 0, work.TakeTexture(tpiezagigante::kArchivo));
+    Done(observer, "piezagigante");
+}
+
+} // namespace
+
 void DemoStartup(const StartupObserver& observer) {
-    const auto done = [&observer](std::string_view step) {
-        if (observer) observer(step);
-    };
+    const auto done = [&observer](std::string_view step) { Done(observer, step); };
     // The textures and images made below take about 60 MB of fresh memory on this thread: that
     // much of the heap is taken first and warmed by the start-up work while the display opens.
     HeapWarmup warm(std::size_t(64) << 20);
@@ -37,13 +111,6 @@ void DemoStartup(const StartupObserver& observer) {
     // Songs, images and textures decoded and the heap warmed on threads of their own while the
     // display opens; taken (and checked) where they are needed.
     StartupWork work(warm);
-    // A start-up image taken from the work, uploaded and checked, with its handle where one is
-    // given.
-    const auto image = [&work](const char* file, float hx = 0, float hy = 0) {
-        ImageRef loaded = work.TakeImage(file);
-        if (hx != 0 || hy != 0) SetImageHandle(loaded, hx, hy);
-        return loaded;
-    };
 
     // The element types' collections, before the display opens.
     tpieza::lista_piezas = CreateList<tpiezaRef>();
@@ -64,20 +131,7 @@ void DemoStartup(const StartupObserver& observer) {
     RefuseMediaProblems(work.DecodeProblems());
     done("DecodeProblems");
 
-    musica = tmusic::loadMain(work.TakeMainSong(), kMainSongFile);
-    portada = image("media/portada.png", 400, 300);
-    fondo = image("media/fondo.png", 400, 300);
-    marco = image("media/marco.png", 400, 300);
-    txt_theworld = image("media/txt_theuniverse.png", 400, 300);
-    txt_is = image("media/txt_is.png", 400, 300);
-    txt_fewordered = image("media/txt_fewunsorted.png", 400, 300);
-    txt_blocks = image("media/txt_blocks.png", 400, 300);
-    lapiz = image("media/lapiz.png", 16, 16);
-    flare = image("media/flare.png", 32, 32);
-    kolumoimage = image("media/kolumo.png");
-    kolumomusic = MustHaveLoadedSound(work.TakeEndSong(), StartupWork::kEndSongFile);
-    obel = image("media/obel.png");
-    varnik = image("media/varnik.png");
+    TakeStartMedia(work);
     done("media");
 
     FillBeatTables();
@@ -92,50 +146,17 @@ void DemoStartup(const StartupObserver& observer) {
     for (int i = 0; i < 4; ++i) titulo[std::size_t(i)] = ttitulo::crea(words[i]);
     done("titulo");
 
-    camara = CreateCamera(nullptr);
-    CameraClsMode(camara, KEEPBUFFER, CLEARBUFFER);
-    CameraClsColor(camara, 200, 200, 200);
-    CameraFogMode(camara, LINEARFOG);
-    CameraFogColor(camara, 165, 0, 210);
-    CameraFogRange(camara, 125, 130);
-    CameraRange(camara, 0.1f, 500);
-    PositionEntity(camara, -15, -10, -15, 0);
-    RotateEntity(camara, 5, -8, 0, 0);
-    done("camara");
+    MakeCameraAndLight(observer);
+    MakeElements3D(work, observer);
 
-    AmbientLight(100, 100, 100);
-    done("AmbientLight");
-    luz = CreateLight(1, nullptr);
-    RotateEntity(luz, 45, -45, 0, 0);
-    done("luz");
-
-    std::array<PreparedTextureRef, tscroll::kQuads> scrollTextures;
-    for (int i = 0; i < tscroll::kQuads; ++i)
-        scrollTextures[std::size_t(i)] = work.TakeTexture(tscroll::archivo(i));
-    scroll = tscroll::crea(0, 0, 0, scrollTextures);
-    done("scroll");
-    std::array<PreparedTextureRef, tcubo::kCaras> cuboTextures;
-    for (int i = 0; i < tcubo::kCaras; ++i)
-        cuboTextures[std::size_t(i)] = work.TakeTexture(tcubo::archivo(i));
-    cubo = tcubo::crea(camara, cuboTextures);
-    done("cubo");
-    cubemap = tcubemap::crea();
-    done("cubemap");
-    for (auto& row : cubopiezasang)
-        for (float& angle : row) angle = 0.0f;
-    done("cubopiezasang");
-    piezagigante =
-        tpiezagigante::crea(20, 0, 60, 0, 0, 0, work.TakeTexture(tpiezagigante::kArchivo));
-    done("piezagigante");
-
-    ticker = image("media/ticker.png");
-    creditos = image("media/creditos.png");
+    ticker = TakeImage(work, "media/ticker.png");
+    creditos = TakeImage(work, "media/creditos.png");
     SetImageHandle(creditos, 0, 23);
     done("creditos");
     constructorpivot = CreatePivot(nullptr);
     done("constructorpivot");
-    scrollkolumo = image("media/scrollkolumo.png");
-    halvren = image("media/halvrenstudios.png", 169, 38);
+    scrollkolumo = TakeImage(work, "media/scrollkolumo.png");
+    halvren = TakeImage(work, "media/halvrenstudios.png", 169, 38);
     done("halvren");
 
     flash->activa(1.0f, 0.1f, 0.01f);

@@ -29,12 +29,7 @@ tpiezaRef tpieza::creaConTextura(const TextureRef& tex, int tipo, float x, float
                                  const AnyEntityRef& padre) {
     auto p = std::make_shared<tpieza>();
     p->tipo = tipo;
-    p->x = x;
-    p->y = y;
-    p->z = z;
-    p->pitch = pitch;
-    p->yaw = yaw;
-    p->roll = roll;
+    coloca(*p, x, y, z, pitch, yaw, roll);
     p->pivote = CreatePivot(padre);
     p->cubos = {};
     p->contornos = {};
@@ -46,13 +41,10 @@ tpiezaRef tpieza::creaConTextura(const TextureRef& tex, int tipo, float x, float
         const Forma& f = formas[std::size_t(tipo)];
         p->destx = f.x;
         p->desty = f.y;
-        p->brocha = CreateBrush(f.red, f.green, f.blue);
-        BrushTexture(p->brocha, tex, 0);
-        BrushShininess(p->brocha, 2.0f);
+        p->brocha = brochaDeBloques(f.red, f.green, f.blue, tex, 2.0f);
         p->brochacontorno = CreateBrush(0, 0, 0);
         for (std::size_t i = 0; i < 4; ++i) {
-            p->cubos[i] = CreateCube(p->pivote);
-            PaintEntity(p->cubos[i], p->brocha);
+            p->cubos[i] = creaBloque(p->pivote, p->brocha);
             if (contorno != 0) {
                 // An inverted hull: mirrored through its centre, so back-face culling keeps
                 // only the faces that look away, which show as a rim around the block.
@@ -76,14 +68,10 @@ int tpieza::actualiza() {
     velyaw = MulF(velyaw, friccion);
     PositionEntity(pivote, x, y, z, 1);
     RotateEntity(pivote, pitch, yaw, roll, 1);
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (modo == 0) {
-            actx[i] = EaseF(actx[i], destx[i], velocidad);
-            acty[i] = EaseF(acty[i], desty[i], velocidad);
-            PositionEntity(cubos[i], actx[i], acty[i], 0, 0);
-        } else {
-            PositionEntity(cubos[i], destx[i], desty[i], 0, 0);
-        }
+    if (modo == 0) {
+        deslizaBloques(cubos, actx, acty, destx, desty, velocidad);
+    } else {
+        for (std::size_t i = 0; i < 4; ++i) PositionEntity(cubos[i], destx[i], desty[i], 0, 0);
     }
     return 0;
 }
@@ -102,4 +90,28 @@ int tpieza::destruyetodo() {
     }
     ClearList(lista_piezas);
     return 0;
+}
+
+BrushRef tpieza::brochaDeBloques(float red, float green, float blue, const TextureRef& tex,
+                                 float brillo) {
+    BrushRef brocha = CreateBrush(red, green, blue);
+    BrushTexture(brocha, tex, 0);
+    BrushShininess(brocha, brillo);
+    return brocha;
+}
+
+MeshRef tpieza::creaBloque(const AnyEntityRef& pivote, const BrushRef& brocha) {
+    MeshRef cubo = CreateCube(pivote);
+    PaintEntity(cubo, brocha);
+    return cubo;
+}
+
+void tpieza::deslizaBloques(const std::array<MeshRef, 4>& cubos, std::array<float, 4>& actx,
+                            std::array<float, 4>& acty, const std::array<float, 4>& destx,
+                            const std::array<float, 4>& desty, float velocidad) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        actx[i] = EaseF(actx[i], destx[i], velocidad);
+        acty[i] = EaseF(acty[i], desty[i], velocidad);
+        PositionEntity(cubos[i], actx[i], acty[i], 0, 0);
+    }
 }

@@ -89,4 +89,27 @@ class tpieza {
     int destruye();
     // destruye on every listed piece in order, then empties the list.
     static int destruyetodo();
+
+    // ---- What a piece and the giant piece (tpiezagigante) share ----
+
+    // Sets the place and turn of a piece of either kind.
+    template <class Pieza>
+    static void coloca(Pieza& p, float x, float y, float z, float pitch, float yaw, float roll) {
+        p.x = x;
+        p.y = y;
+        p.z = z;
+        p.pitch = pitch;
+        p.yaw = yaw;
+        p.roll = roll;
+    }
+    // The blocks' brush: the colour (0-255), tex on layer 0 (null: none), shininess brillo.
+    static BrushRef brochaDeBloques(float red, float green, float blue, const TextureRef& tex,
+                                    float brillo);
+    // One block: a cube under pivote painted with brocha.
+    static MeshRef creaBloque(const AnyEntityRef& pivote, const BrushRef& brocha);
+    // Glides each block a fraction velocidad of the way from its current offset (actx, acty)
+    // to its target (destx, desty) and places it there.
+    static void deslizaBloques(const std::array<MeshRef, 4>& cubos, std::array<float, 4>& actx,
+                               std::array<float, 4>& acty, const std::array<float, 4>& destx,
+                               const std::array<float, 4>& desty, float velocidad);
 };

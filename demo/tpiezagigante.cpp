@@ -17,22 +17,12 @@ tpiezagiganteRef tpiezagigante::crea(float x, float y, float z, float pitch, flo
 tpiezagiganteRef tpiezagigante::creaConTextura(const TextureRef& tex, float x, float y, float z,
                                                float pitch, float yaw, float roll) {
     auto p = std::make_shared<tpiezagigante>();
-    p->x = x;
-    p->y = y;
-    p->z = z;
-    p->pitch = pitch;
-    p->yaw = yaw;
-    p->roll = roll;
+    tpieza::coloca(*p, x, y, z, pitch, yaw, roll);
     p->pivote = CreatePivot(nullptr); // blocks and offsets start empty and at 0
     p->tipo = Rand(0, 6);
     p->cambiatipo();
-    p->brocha = CreateBrush(255, 255, 255);
-    BrushTexture(p->brocha, tex, 0);
-    BrushShininess(p->brocha, 10.0f);
-    for (MeshRef& cubo : p->cubos) {
-        cubo = CreateCube(p->pivote);
-        PaintEntity(cubo, p->brocha);
-    }
+    p->brocha = tpieza::brochaDeBloques(255, 255, 255, tex, 10.0f);
+    for (MeshRef& cubo : p->cubos) cubo = tpieza::creaBloque(p->pivote, p->brocha);
     ScaleEntity(p->pivote, kEscala, kEscala, kEscala, 0);
     HideEntity(p->pivote);
     return p;
@@ -54,11 +44,7 @@ int tpiezagigante::actualiza() {
     roll = EaseF(roll, destroll, kSuavizado);
     PositionEntity(pivote, x, y, z, 1);
     RotateEntity(pivote, pitch, yaw, roll, 1);
-    for (std::size_t i = 0; i < 4; ++i) {
-        actx[i] = EaseF(actx[i], destx[i], velocidad);
-        acty[i] = EaseF(acty[i], desty[i], velocidad);
-        PositionEntity(cubos[i], actx[i], acty[i], 0, 0);
-    }
+    tpieza::deslizaBloques(cubos, actx, acty, destx, desty, velocidad);
     if (cuenta > 0) {
         cuenta -= 1;
     } else {

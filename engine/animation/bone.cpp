@@ -1,6 +1,5 @@
 #include "engine/animation/bone.h"
 
-#include "engine/field_sizes.h"
 #include "engine/mesh/mesh.h"
 
 #include <algorithm>
@@ -98,8 +97,6 @@ int TBone::UpdateMat(int load_identity) {
     }
     return 0;
 }
-
-LAPIZ_FIELD_SIZE(TBone, 896);
 
 EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
     BoneRef c = New();

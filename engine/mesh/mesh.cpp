@@ -1,6 +1,5 @@
 #include "engine/mesh/mesh.h"
 
-#include "engine/field_sizes.h"
 #include "engine/flags.h"
 #include "engine/texture/brush.h"
 #include "engine/texture/texture.h"
@@ -34,8 +33,6 @@ void TMesh::CopyMeshSettingsFrom(const TMesh& src) {
     brush.CopyFrom(src.brush);
     ShareSurfacesFrom(src);
 }
-
-LAPIZ_FIELD_SIZE(TMesh, 704);
 
 EntityRef TMesh::CopyEntity(const EntityRef& new_parent) {
     MeshRef c = Make<TMesh>();

@@ -1,6 +1,5 @@
 #include "engine/mesh/sprite.h"
 
-#include "engine/field_sizes.h"
 #include "engine/flags.h"
 #include "engine/mesh/surface.h"
 #include "engine/texture/texture.h"
@@ -32,8 +31,6 @@ SpriteRef TSprite::LoadSprite(const std::string& file, int flags, const EntityRe
     if ((flags & ALPHATEXTURE) == 0) s->EntityBlend(ADDBRUSHBLEND);
     return s;
 }
-
-LAPIZ_FIELD_SIZE(TSprite, 808);
 
 EntityRef TSprite::CopyEntity(const EntityRef& new_parent) {
     SpriteRef c = Make<TSprite>();

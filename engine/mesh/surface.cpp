@@ -1,7 +1,7 @@
 #include "engine/mesh/surface.h"
 
+#include "engine/colour.h"
 #include "engine/engine_state.h"
-#include "engine/field_sizes.h"
 #include "engine/texture/brush.h"
 
 #include <cstddef>
@@ -34,8 +34,6 @@ bool TSurface::HasVertex(int vid) const {
 bool TSurface::HasTriangle(int tri) const {
     return tri >= 0 && tri < no_tris && 3LL * tri + 3 <= static_cast<long long>(tris.size());
 }
-
-LAPIZ_FIELD_SIZE(TSurface, 200);
 
 SurfaceRef TSurface::Copy() const {
     // A new surface: `changed` 0 and a revision stamp of its own.
@@ -148,9 +146,7 @@ int TSurface::VertexCoords(int vid, float x, float y, float z) {
 int TSurface::VertexColor(int vid, float red, float green, float blue, float alpha) {
     if (vid < 0 || vid >= no_verts || !inside(vert_col, 4LL * vid, 4)) return 0;
     const std::size_t i = std::size_t(vid) * 4;
-    vert_col[i + 0] = red / 255.0f;
-    vert_col[i + 1] = green / 255.0f;
-    vert_col[i + 2] = blue / 255.0f;
+    KeepColour255(red, green, blue, vert_col[i + 0], vert_col[i + 1], vert_col[i + 2]);
     vert_col[i + 3] = alpha;
     return 0;
 }

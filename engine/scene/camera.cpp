@@ -1,7 +1,7 @@
 #include "engine/scene/camera.h"
 
+#include "engine/colour.h"
 #include "engine/engine_state.h"
-#include "engine/field_sizes.h"
 #include "engine/flags.h"
 #include "engine/global.h"
 #include "platform/display.h"
@@ -47,8 +47,6 @@ CameraRef TCamera::CreateCamera(const EntityRef& parent) {
     c->EntityListAdd(cam_list);
     return c;
 }
-
-LAPIZ_FIELD_SIZE(TCamera, 1048);
 
 EntityRef TCamera::CopyEntity(const EntityRef& new_parent) {
     CameraRef c = Make<TCamera>();
@@ -136,9 +134,7 @@ void TCamera::FollowDisplay(int width, int height) {
 }
 
 int TCamera::CameraClsColor(float red, float green, float blue) {
-    cls_r = red / 255.0f;
-    cls_g = green / 255.0f;
-    cls_b = blue / 255.0f;
+    KeepColour255(red, green, blue, cls_r, cls_g, cls_b);
     return 0;
 }
 
@@ -165,9 +161,7 @@ int TCamera::CameraFogMode(int mode) {
 }
 
 int TCamera::CameraFogColor(float red, float green, float blue) {
-    fog_r = red / 255.0f;
-    fog_g = green / 255.0f;
-    fog_b = blue / 255.0f;
+    KeepColour255(red, green, blue, fog_r, fog_g, fog_b);
     return 0;
 }
 

@@ -1,7 +1,6 @@
 #include "engine/scene/entity.h"
 
 #include "engine/engine_state.h"
-#include "engine/field_sizes.h"
 #include "platform/mathfn.h"
 
 #include <algorithm>
@@ -341,8 +340,6 @@ void TEntity::PlaceCopy(const TEntity& src, const EntityRef& new_parent) {
     }
     mat.Multiply(src.mat);
 }
-
-LAPIZ_FIELD_SIZE(TEntity, 512);
 
 void TEntity::CopyPlacementFields(const TEntity& src) {
     static_cast<TEntityPlacement&>(*this) = src;

@@ -1,7 +1,7 @@
 #include "engine/scene/light.h"
 
+#include "engine/colour.h"
 #include "engine/engine_state.h"
-#include "engine/field_sizes.h"
 #include "platform/display.h"
 #include "platform/gl_state.h"
 #include "platform/image2d.h"
@@ -61,8 +61,6 @@ LightRef TLight::CreateLight(int light_type, const EntityRef& parent) {
     return l;
 }
 
-LAPIZ_FIELD_SIZE(TLight, 544);
-
 EntityRef TLight::CopyEntity(const EntityRef& new_parent) {
     if (no_lights >= max_lights) return nullptr;
     LightRef l = Make<TLight>();
@@ -102,9 +100,7 @@ int TLight::LightRange(float r) {
 }
 
 int TLight::LightColor(float r, float g, float b) {
-    red = r / 255.0f;
-    green = g / 255.0f;
-    blue = b / 255.0f;
+    KeepColour255(r, g, b, red, green, blue);
     return 0;
 }
 

@@ -1,12 +1,10 @@
 #include "engine/texture/brush.h"
 
-#include "engine/field_sizes.h"
+#include "engine/colour.h"
 #include "engine/texture/texture.h"
 
 #include <cmath>
 #include <memory>
-
-LAPIZ_FIELD_SIZE(TBrush, 208);
 
 BrushRef TBrush::Copy() const {
     return std::make_shared<TBrush>(*this);
@@ -40,10 +38,7 @@ bool TBrush::Finite(float a, float b, float c) {
 }
 
 int TBrush::BrushColor(float r, float g, float b) {
-    if (!Finite(r, g, b)) return 0;
-    red = r / 255.0f;
-    green = g / 255.0f;
-    blue = b / 255.0f;
+    KeepColour255(r, g, b, red, green, blue);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/collision/collision.h"
 #include "engine/collision/octree.h"
 #include "engine/collision/pick.h"
+#include "engine/colour.h"
 #include "engine/engine_state.h"
 #include "engine/flags.h"
 #include "engine/render/inspector.h"
@@ -381,8 +382,6 @@ int TGlobal::Wireframe(int enable) {
 }
 
 int TGlobal::AmbientLight(float red, float green, float blue) {
-    ambient_red = red / 255.0f;
-    ambient_green = green / 255.0f;
-    ambient_blue = blue / 255.0f;
+    KeepColour255(red, green, blue, ambient_red, ambient_green, ambient_blue);
     return 0;
 }

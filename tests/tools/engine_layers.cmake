@@ -2,7 +2,7 @@
 # folders below it (HACKING.md, "Layout and build"), from the bottom:
 #   math       vectors, matrices, geometry tests
 #   core       the files at the top of engine/: handle types, flags, the engine state, TGlobal's
-#              declarations, the field guard
+#              declarations
 #   texture    brushes, textures, texture filters, cube-map values
 #   scene      entities, pivots, cameras, lights
 #   mesh       meshes, surfaces, sprites, normals, the ready-made shapes

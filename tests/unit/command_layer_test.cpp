@@ -6,16 +6,19 @@
 #include "engine/texture/texture.h"
 #include "engine/texture/texture_filter.h"
 
+#include "tests/unit/class_fields.h"
 #include "tests/unit/command_headers.h"
 #include "view_fixture.h"
 
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,11 +32,20 @@ using S = const SurfaceRef&;
 using B = const BrushRef&;
 using T = const TextureRef&;
 using Str = const std::string&;
+using Faces = std::array<CubeFaceTexels, 6>;
 
-// Each command: its name, result and argument list, all arguments required.
+// The commands of the table below, by name.
+std::set<std::string>& SignatureRows() {
+    static std::set<std::string> rows;
+    return rows;
+}
+
+// Each command: its name, result and argument list, all arguments required; checked as it
+// builds, and its name kept for the test that every command has a row.
 #define COMMAND(name, result, ...)                                                                 \
     static_assert(std::is_same_v<decltype(&::name), result (*)(__VA_ARGS__)>,                      \
-                  #name " does not have its argument list and result")
+                  #name " does not have its argument list and result");                            \
+    [[maybe_unused]] const bool kSignatureRow##name = SignatureRows().insert(#name).second
 
 // World set-up and rendering.
 COMMAND(Graphics3D, void, int, int, int, int, int);
@@ -41,6 +53,7 @@ COMMAND(AntiAlias, void, int);
 COMMAND(Wireframe, void, int);
 COMMAND(AmbientLight, void, float, float, float);
 COMMAND(RenderWorld, void);
+COMMAND(RenderWorldToCubeTex, void, T);
 // Cameras.
 COMMAND(CreateCamera, CameraRef, E);
 COMMAND(CameraViewport, void, C, int, int, int, int);
@@ -48,6 +61,7 @@ COMMAND(CameraClsColor, void, C, float, float, float);
 COMMAND(CameraClsMode, void, C, int, int);
 COMMAND(CameraRange, void, C, float, float);
 COMMAND(CameraZoom, void, C, float);
+COMMAND(CameraScissor, void, C, int, int, int, int);
 COMMAND(GetCameraViewportX, int, C);
 COMMAND(GetCameraViewportY, int, C);
 COMMAND(GetCameraViewportWidth, int, C);
@@ -180,6 +194,10 @@ COMMAND(TriangleVertex, int, S, int, int);
 COMMAND(TriangleNX, float, S, int);
 COMMAND(TriangleNY, float, S, int);
 COMMAND(TriangleNZ, float, S, int);
+COMMAND(VertexNX, float, S, int);
+COMMAND(VertexNY, float, S, int);
+COMMAND(VertexNZ, float, S, int);
+COMMAND(VertexW, float, S, int);
 // Sprites.
 COMMAND(CreateSprite, SpriteRef, E);
 COMMAND(LoadSprite, SpriteRef, Str, int, E);
@@ -211,6 +229,10 @@ COMMAND(SetCubeMode, void, T, int);
 COMMAND(BackBufferToTex, void, T);
 COMMAND(DepthBufferToTex, void, T);
 COMMAND(BackBufferToCubeTex, void, T);
+COMMAND(PrepareTexture, PreparedTextureRef, Str, int);
+COMMAND(LoadPreparedTexture, TextureRef, const PreparedTextureRef&);
+COMMAND(GetCubeFace, CubeFace, int);
+COMMAND(CubeMapTexelsRead, Faces, T, M, C);
 // Brushes.
 COMMAND(CreateBrush, BrushRef, float, float, float);
 COMMAND(LoadBrush, BrushRef, Str, int, float, float);
@@ -223,6 +245,62 @@ COMMAND(BrushBlend, void, B, int);
 COMMAND(BrushFX, void, B, int);
 COMMAND(GetEntityBrush, BrushRef, E);
 COMMAND(GetSurfaceBrush, BrushRef, S);
+
+// Animation and the world step.
+COMMAND(UpdateWorld, void, float);
+COMMAND(Animate, void, E, int, float, int, int);
+COMMAND(SetAnimTime, void, E, float, int);
+COMMAND(AnimSeq, int, E);
+COMMAND(AnimLength, int, E);
+COMMAND(AnimTime, float, E);
+COMMAND(Animating, int, E);
+COMMAND(ExtractAnimSeq, int, E, int, int, int);
+// Loading models.
+COMMAND(LoadMesh, MeshRef, Str, E);
+COMMAND(LoadAnimMesh, MeshRef, Str, E);
+// Collisions.
+COMMAND(Collisions, void, int, int, int, int);
+COMMAND(ClearCollisions, void);
+COMMAND(EntityType, void, E, int, int);
+COMMAND(GetEntityType, int, E);
+COMMAND(EntityRadius, void, E, float, float, float);
+COMMAND(EntityBox, void, E, float, float, float, float, float, float);
+COMMAND(ResetEntity, void, E);
+COMMAND(EntityCollided, EntityRef, E, int);
+COMMAND(CountCollisions, int, E);
+COMMAND(CollisionX, float, E, int);
+COMMAND(CollisionY, float, E, int);
+COMMAND(CollisionZ, float, E, int);
+COMMAND(CollisionNX, float, E, int);
+COMMAND(CollisionNY, float, E, int);
+COMMAND(CollisionNZ, float, E, int);
+COMMAND(CollisionTime, float, E, int);
+COMMAND(CollisionEntity, EntityRef, E, int);
+COMMAND(CollisionSurface, SurfaceRef, E, int);
+COMMAND(CollisionTriangle, int, E, int);
+// Picking.
+COMMAND(EntityPickMode, void, E, int, int);
+COMMAND(CameraPick, EntityRef, C, float, float);
+COMMAND(EntityPick, EntityRef, E, float);
+COMMAND(LinePick, EntityRef, float, float, float, float, float, float, float);
+COMMAND(EntityVisible, int, E, E);
+COMMAND(PickedX, float);
+COMMAND(PickedY, float);
+COMMAND(PickedZ, float);
+COMMAND(PickedNX, float);
+COMMAND(PickedNY, float);
+COMMAND(PickedNZ, float);
+COMMAND(PickedTime, float);
+COMMAND(PickedEntity, EntityRef);
+COMMAND(PickedSurface, SurfaceRef);
+COMMAND(PickedTriangle, int);
+COMMAND(CreateOctree, void, M, int, int);
+// The 2D hand-over, on-screen text and the pointer.
+COMMAND(Begin2D, void);
+COMMAND(End2D, void);
+COMMAND(Text, void, int, int, Str);
+COMMAND(MouseXSpeed, int);
+COMMAND(MouseYSpeed, int);
 
 #undef COMMAND
 
@@ -762,35 +840,131 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
     EXPECT_EQ(r.mesh->EntityName(), "");
 }
 
-// The table above is kept whole by this test: every command declared in the command headers
-// that takes a handle is called in it, and it calls nothing else.
-TEST(CommandLayer, EveryCommandThatTakesAHandleIsInTheNullAndFreedTable) {
+// The pieces of a parameter list or of a call's arguments, at commas outside brackets.
+std::vector<std::string> Pieces(const std::string& text) {
+    std::vector<std::string> pieces;
+    for (const std::string& p : classfields::SplitTopLevel(text))
+        if (!commandheaders::Trim(p).empty()) pieces.emplace_back(commandheaders::Trim(p));
+    return pieces;
+}
+
+// The handle places of a command that take no null in the table, because a null handle there
+// means something of its own: a null parent is the top level, a null brush or surface or target
+// is a value the command takes, not a receiver. Each by the command's name and the place (from
+// 0), with the reason.
+struct NullMeans {
+    const char* command;
+    std::size_t place;
+    const char* why;
+};
+const std::vector<NullMeans>& NullMeansSomething() {
+    static const std::vector<NullMeans> places = {
+        {"CopyEntity", 1, "a null parent puts the copy at the top level"},
+        {"CopyMesh", 1, "a null parent puts the copy at the top level"},
+        {"EntityParent", 1, "a null parent takes the entity to the top level"},
+        {"FindSurface", 1, "a null brush finds the first surface without one"},
+        {"CreateSurface", 1, "a null brush makes a surface without one"},
+        {"PaintSurface", 1, "a null brush leaves the surface without one"},
+        {"BrushTexture", 1, "a null texture empties the layer"},
+    };
+    return places;
+}
+
+// The commands that take no handle, for the reasons given; with the null-and-freed table they
+// name every command of the headers, so a new command is placed in one or the other.
+const std::vector<std::pair<const char*, std::vector<std::string>>>& HandleFreeCommands() {
+    static const std::vector<std::pair<const char*, std::vector<std::string>>> groups = {
+        {"world settings and passes",
+         {"Graphics3D", "AntiAlias", "Wireframe", "AmbientLight", "RenderWorld", "UpdateWorld",
+          "Begin2D", "End2D", "Collisions", "ClearCollisions", "TextureFilter",
+          "ClearTextureFilters"}},
+        {"the last transform, projection or pick, read back",
+         {"TFormedX", "TFormedY", "TFormedZ", "ProjectedX", "ProjectedY", "ProjectedZ", "PickedX",
+          "PickedY", "PickedZ", "PickedNX", "PickedNY", "PickedNZ", "PickedTime", "PickedEntity",
+          "PickedSurface", "PickedTriangle"}},
+        {"values and world-space picks", {"VectorYaw", "VectorPitch", "GetCubeFace", "LinePick"}},
+        {"made from values or file names",
+         {"CreateTexture", "LoadTexture", "LoadAnimTexture", "PrepareTexture", "CreateBrush",
+          "LoadBrush"}},
+        {"on-screen text and the pointer", {"Text", "MouseXSpeed", "MouseYSpeed"}},
+    };
+    return groups;
+}
+
+// The tables above are kept whole by this test: every command declared in the command headers
+// is in the signature table; every one that takes a handle is called in the null-and-freed table
+// with a null handle in each handle place (but those NullMeansSomething names), and every other
+// one is among the commands that take no handle.
+TEST(CommandLayer, EveryCommandIsInTheSignatureAndTheNullAndFreedTables) {
     Receivers r;
+    const std::set<std::string> receivers = {"e", "c", "l", "m", "sp", "s", "b", "t", "pt"};
     std::set<std::string> tabled;
+    std::set<std::pair<std::string, std::size_t>> nulled; // command, place given a null
     for (const NullCase& nc : NullCases(r)) {
         const std::string call = nc.call;
-        tabled.insert(call.substr(0, call.find('(')));
+        const std::size_t open = call.find('(');
+        const std::string name = call.substr(0, open);
+        tabled.insert(name);
+        const std::vector<std::string> args =
+            Pieces(call.substr(open + 1, call.rfind(')') - open - 1));
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (receivers.contains(args[i])) nulled.insert({name, i});
     }
+    for (const NullMeans& n : NullMeansSomething()) {
+        EXPECT_FALSE(nulled.contains({n.command, n.place}))
+            << n.command << " " << n.place << " is in NullMeansSomething and given a null in a row";
+        nulled.insert({n.command, n.place});
+    }
+    std::map<std::string, bool> handle_free; // name: found among the declarations
+    for (const auto& [why, names] : HandleFreeCommands())
+        for (const std::string& name : names) handle_free[name] = false;
 
     const std::filesystem::path root = LAPIZ_SOURCE_DIR;
     std::set<std::string> declared;
-    std::string missing;
+    std::string problems;
     for (const std::filesystem::path& header : commandheaders::CommandHeaders(root)) {
         const std::string shown = std::filesystem::relative(header, root).generic_string();
         for (const commandheaders::Declaration& d :
              commandheaders::FileScopeFunctions(commandheaders::ReadFile(header))) {
+            const std::string at = shown + ":" + std::to_string(d.line) + ": " + d.name;
             declared.insert(d.name);
-            if (commandheaders::TakesHandle(d) && !tabled.contains(d.name))
-                missing += shown + ":" + std::to_string(d.line) + ": " + d.name + "\n";
+            if (!SignatureRows().contains(d.name))
+                problems += at + " has no row in the signature table (COMMAND)\n";
+            if (!commandheaders::TakesHandle(d)) {
+                if (handle_free.contains(d.name))
+                    handle_free[d.name] = true;
+                else
+                    problems += at + " takes no handle and is not in HandleFreeCommands\n";
+                continue;
+            }
+            if (handle_free.contains(d.name))
+                problems += at + " takes a handle but is in HandleFreeCommands\n";
+            if (!tabled.contains(d.name)) {
+                problems += at + " takes a handle and is not in NullCases\n";
+                continue;
+            }
+            const std::vector<std::string> params = Pieces(d.parameters);
+            for (std::size_t i = 0; i < params.size(); ++i) {
+                commandheaders::Declaration one;
+                one.parameters = params[i];
+                if (commandheaders::TakesHandle(one) && !nulled.contains({d.name, i}))
+                    problems += at + ": no row of NullCases gives its handle " +
+                                std::to_string(i + 1) + " (" + params[i] +
+                                ") a null one, nor does NullMeansSomething say why not\n";
+            }
         }
     }
     ASSERT_FALSE(declared.empty()) << "no command headers read under " << root;
-    EXPECT_TRUE(missing.empty())
-        << "Commands that take a handle but are not called with a null one in NullCases "
-           "(tests/unit/command_layer_test.cpp):\n"
-        << missing;
+    EXPECT_TRUE(problems.empty()) << "tests/unit/command_layer_test.cpp:\n" << problems;
     for (const std::string& name : tabled)
-        EXPECT_TRUE(declared.contains(name)) << name << " is in the table but no command";
+        EXPECT_TRUE(declared.contains(name)) << name << " is in NullCases but no command";
+    for (const std::string& name : SignatureRows())
+        EXPECT_TRUE(declared.contains(name)) << name << " is in the signature table but no command";
+    for (const auto& [name, found] : handle_free)
+        EXPECT_TRUE(found) << name << " is in HandleFreeCommands but no command";
+    for (const NullMeans& n : NullMeansSomething())
+        EXPECT_TRUE(tabled.contains(n.command))
+            << n.command << " (NullMeansSomething) is in no row";
 }
 
 #undef GIVES

@@ -2,7 +2,8 @@
 // tracks: every field of the source is given a value unlike any default, and the copy must read
 // the source's value in each field it takes and must not read it in each field it leaves. The
 // tables below name every per-instance field of each class; a field added to a class belongs in
-// its table, with the kinds whose copies take it.
+// its table, with the kinds whose copies take it, and the last test, which reads the classes'
+// fields from their headers, fails until it is there.
 #include "engine/animation/bone.h"
 #include "engine/collision/collision.h"
 #include "engine/collision/octree.h"
@@ -15,12 +16,17 @@
 #include "engine/texture/brush.h"
 #include "engine/texture/texture.h"
 
+#include "tests/unit/class_fields.h"
+
 #include "bone_fixture.h"
 #include "entity_fixture.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -613,18 +619,120 @@ TEST(CopyFieldsOfParts, BrushCopyTakesEverythingAndPaintingAllButTheFrame) {
     ExpectTaken(src, painted, kBrushFrame, Takes::kLeft, "paint");
 }
 
-TEST(CopyFieldsOfParts, KeyTrackCopyTakesEveryTrackDeeply) {
-    const std::vector<Field<TAnimationKeys>> rows = {
+const std::vector<Field<TAnimationKeys>>& KeyRows() {
+    static const std::vector<Field<TAnimationKeys>> rows = {
         FIELD(TAnimationKeys, frames),
         FIELD(TAnimationKeys, position),
         FIELD(TAnimationKeys, scale),
         FIELD(TAnimationKeys, rotation),
     };
+    return rows;
+}
+
+TEST(CopyFieldsOfParts, KeyTrackCopyTakesEveryTrackDeeply) {
+    const std::vector<Field<TAnimationKeys>>& rows = KeyRows();
     TAnimationKeys src;
     StampAll(src, rows, 0);
     auto copy = src.Copy();
     for (const auto& f : rows) ExpectTaken(src, *copy, f, Takes::kCopied, "keys");
     EXPECT_NE(copy->position.data(), src.position.data());
+}
+
+// ---- Every field in a table ----
+
+// A class whose copies take fields in groups, the fields its tables above read and those the
+// tests look at on their own.
+struct ClassTable {
+    std::string header; // under the source tree
+    std::string name;
+    std::vector<std::string> tabled;
+    std::vector<std::string> apart = {};
+};
+
+template <class C> std::vector<std::string> Names(const std::vector<Field<C>>& fields) {
+    std::vector<std::string> names;
+    for (const Field<C>& f : fields) names.push_back(f.name);
+    return names;
+}
+template <class Row> std::vector<std::string> RowNames(const std::vector<Row>& rows) {
+    std::vector<std::string> names;
+    for (const Row& r : rows) names.push_back(r.field.name);
+    return names;
+}
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<ClassTable> ClassTables() {
+    return {
+        // The links, the matrix that placing builds and the brush: the entity tests above.
+        {"engine/scene/entity.h",
+         "TEntity",
+         Joined(RowNames(EntityRows()), {"freed"}),
+         {"child_list", "parent", "entity_link", "mat", "brush"}},
+        {"engine/scene/camera.h", "TCamera", Joined(Names(CameraCopied()), Names(CameraLeft()))},
+        {"engine/scene/light.h", "TLight", Names(LightCopied())},
+        // The surface lists, their count and the bones: the mesh tests above.
+        {"engine/mesh/mesh.h",
+         "TMesh",
+         RowNames(MeshRows()),
+         {"no_surfs", "surf_list", "anim_surf_list", "bones"}},
+        {"engine/mesh/sprite.h", "TSprite", Names(SpriteCopied())},
+        // The transform pose_local stands for is the group's own (protected): read through
+        // UpdateMat.
+        {"engine/animation/bone.h", "TBone", Names(BoneCopied()), {"pose_local_of_"}},
+        {"engine/mesh/surface.h", "TSurface", Joined(Names(SurfaceCopied()), Names(SurfaceLeft()))},
+        {"engine/texture/brush.h", "TBrush", Joined(Names(BrushPainted()), {kBrushFrame.name})},
+        {"engine/animation/bone.h", "TAnimationKeys", Names(KeyRows())},
+    };
+}
+
+// Each class's fields, read from its header with those of the groups it takes as bases,
+// against the names its tables hold: a field of a class or group that no table names fails
+// here, whatever its size, until its table says whether the copies take it (and the tests above
+// then hold the copy to that).
+TEST(CopyFieldsOfParts, EveryFieldOfACopiedClassIsInItsTable) {
+    const std::filesystem::path root = LAPIZ_SOURCE_DIR;
+    std::map<std::string, classfields::ClassFields> classes;
+    for (const ClassTable& t : ClassTables()) {
+        for (auto& [name, fields] :
+             classfields::ClassesOf(commandheaders::ReadFile(root / t.header)))
+            classes.emplace(name, fields);
+    }
+    std::set<std::string> listed;
+    for (const ClassTable& t : ClassTables()) listed.insert(t.name);
+
+    for (const ClassTable& t : ClassTables()) {
+        ASSERT_TRUE(classes.contains(t.name)) << t.name << " not found in " << t.header;
+        std::multiset<std::string> declared;
+        std::string from = t.name;
+        for (const std::string& f : classes[t.name].fields) declared.insert(f);
+        for (const std::string& base : classes[t.name].bases) {
+            // A class of the list has its own row; the library's bases hold no copied fields.
+            if (listed.contains(base) || base.starts_with("std::")) continue;
+            ASSERT_TRUE(classes.contains(base))
+                << "the group " << base << " of " << t.name << " is not in the headers read";
+            from += ", " + base;
+            for (const std::string& f : classes[base].fields) declared.insert(f);
+        }
+        const std::multiset<std::string> named = [&] {
+            std::multiset<std::string> n(t.tabled.begin(), t.tabled.end());
+            n.insert(t.apart.begin(), t.apart.end());
+            return n;
+        }();
+        for (const std::string& f : declared) {
+            EXPECT_EQ(named.count(f), 1u)
+                << t.name << "::" << f << " (declared in " << from << ") is in no table of "
+                << "tests/unit/copy_fields_test.cpp: decide whether the copies take it (in a "
+                   "group the copy assigns whole) or leave it (in the class itself), then add "
+                   "it to the table with the kinds whose copies take it";
+        }
+        for (const std::string& f : named) {
+            EXPECT_EQ(declared.count(f), 1u)
+                << t.name << "::" << f << " is in a table but no field of " << from;
+        }
+    }
 }
 
 } // namespace

@@ -319,10 +319,13 @@ void printCurves(const Report& report) {
     std::printf("cost across sizes\n");
     for (const auto& [name, points] : report.curves) {
         std::printf("  %s\n", name.c_str());
-        for (const auto& [who, pick] :
+        for (const auto& row :
              {std::pair<const char*, double CurvePoint::*>{"program", &CurvePoint::program},
               {"peer", &CurvePoint::peer},
               {"floor", &CurvePoint::floor}}) {
+            // Plain names, not a structured binding: the lambda below captures pick.
+            const char* const who = row.first;
+            double CurvePoint::*const pick = row.second;
             if (std::none_of(points.begin(), points.end(),
                              [&](const CurvePoint& p) { return p.*pick > 0; }))
                 continue;
