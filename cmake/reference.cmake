@@ -38,6 +38,12 @@ function(lapiz_add_reference root)
     list(APPEND inputs "${root}/platform/${header}.h")
   endforeach()
   list(JOIN inputs "\" \"" inputs)
+  # The reference documents what a program calls and passes. The platform's objects behind its
+  # handles (images, pixmaps, samples, sounds, channels, streams, with their members) are its
+  # own, as the engine's classes are; the installed headers declare some of them only so that
+  # the platform's own files and the engine can reach them.
+  set(excluded TImage TPixmap TAudioSample TSound TChannel TStream)
+  list(JOIN excluded " " excluded)
 
   # Doxygen's defaults but for these.
   set(doxyfile "${CMAKE_BINARY_DIR}/Doxyfile.reference")
@@ -58,6 +64,8 @@ STRIP_FROM_PATH = \"${root}\"
 STRIP_FROM_INC_PATH = \"${root}\"
 JAVADOC_AUTOBRIEF = YES
 SORT_MEMBER_DOCS = NO
+DISTRIBUTE_GROUP_DOC = YES
+EXCLUDE_SYMBOLS = ${excluded}
 EXTRACT_ALL = NO
 WARN_IF_UNDOCUMENTED = YES
 WARN_NO_PARAMDOC = NO
