@@ -57,6 +57,15 @@ case "$mode" in
 run | test | fuzz | install | reference | sanitize | demo-check) ;;
 *) usage ;;
 esac
+# How long each fuzz target runs, checked here, before anything is installed or built.
+fuzz_seconds=${FUZZ_SECONDS:-30}
+[ "$mode" = fuzz ] && fuzz_seconds=${2:-30}
+if [ "$mode" = fuzz ] || [ "$mode" = test ]; then
+    [[ "$fuzz_seconds" =~ ^[1-9][0-9]*$ ]] || {
+        echo "$0: the fuzz time must be a whole number of seconds above 0, not '$fuzz_seconds'" >&2
+        usage
+    }
+fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
@@ -153,7 +162,7 @@ run_fuzzers() {
 }
 
 if [ "$mode" = fuzz ]; then
-    run_fuzzers "${2:-30}"
+    run_fuzzers "$fuzz_seconds"
     exit
 fi
 
@@ -185,7 +194,7 @@ test | sanitize)
     # Always the same virtual screen, so pixel read-backs see one renderer and one size.
     xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
         ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs"
-    [ "$mode" = sanitize ] || run_fuzzers "${FUZZ_SECONDS:-30}"
+    [ "$mode" = sanitize ] || run_fuzzers "$fuzz_seconds"
     ;;
 demo-check)
     export SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2 DBUS_SESSION_BUS_ADDRESS=disabled:
