@@ -324,7 +324,7 @@ void printCurves(const Report& report) {
               {"peer", &CurvePoint::peer},
               {"floor", &CurvePoint::floor}}) {
             if (std::none_of(points.begin(), points.end(),
-                             [&](const CurvePoint& p) { return p.*pick > 0; }))
+                             [field = pick](const CurvePoint& p) { return p.*field > 0; }))
                 continue;
             std::printf("    %-8s", who);
             for (const CurvePoint& p : points)
