@@ -13,16 +13,24 @@
 # tests/unit/command_docs_test.cpp enforces for the commands).
 #
 # Run as a script (cmake -DDOXYFILE=<file> -P reference.cmake), this file is the target's
-# command: it finds Doxygen and runs it on the settings written at configure time.
+# command: it finds Doxygen and runs it on the settings written at configure time, passing on
+# what Doxygen warns of. With -DCHECK=ON (the command_reference test) a warning fails it.
 if(CMAKE_SCRIPT_MODE_FILE)
   find_program(LAPIZ_DOXYGEN doxygen)
   if(NOT LAPIZ_DOXYGEN)
     message(FATAL_ERROR "The command reference needs Doxygen, which is not installed: "
                         "apt-get install doxygen, or run tools/dev.sh reference, which does.")
   endif()
-  execute_process(COMMAND ${LAPIZ_DOXYGEN} ${DOXYFILE} RESULT_VARIABLE status)
+  execute_process(COMMAND ${LAPIZ_DOXYGEN} ${DOXYFILE} RESULT_VARIABLE status
+                  ERROR_VARIABLE warnings)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "doxygen failed (${status})")
+    message(FATAL_ERROR "doxygen failed (${status})\n${warnings}")
+  endif()
+  if(NOT warnings STREQUAL "")
+    if(CHECK)
+      message(FATAL_ERROR "The command reference has warnings:\n${warnings}")
+    endif()
+    message(WARNING "${warnings}")
   endif()
   return()
 endif()

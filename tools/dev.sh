@@ -82,7 +82,7 @@ case "$mode" in
 run | install) ;;
 reference) packages+=(doxygen) ;;
 fuzz) packages+=(clang-14 libclang-rt-14-dev libgtest-dev) ;;
-test) packages+=(libgtest-dev xvfb xauth clang-14 libclang-rt-14-dev) ;;
+test) packages+=(libgtest-dev xvfb xauth clang-14 libclang-rt-14-dev doxygen) ;;
 sanitize | demo-check) packages+=(libgtest-dev xvfb xauth) ;;
 esac
 
