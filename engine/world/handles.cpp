@@ -3,10 +3,10 @@
 
 #include "engine/animation/bone.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/sprite.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 #include "engine/scene/pivot.h"
-#include "engine/scene/sprite.h"
 
 AnyEntityRef::AnyEntityRef(const PivotRef& pivot) : EntityRef(pivot) {}
 AnyEntityRef::AnyEntityRef(const CameraRef& camera) : EntityRef(camera) {}
