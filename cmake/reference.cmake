@@ -13,16 +13,24 @@
 # tests/unit/command_docs_test.cpp enforces for the commands).
 #
 # Run as a script (cmake -DDOXYFILE=<file> -P reference.cmake), this file is the target's
-# command: it finds Doxygen and runs it on the settings written at configure time.
+# command: it finds Doxygen and runs it on the settings written at configure time, passing on
+# what Doxygen warns of. With -DCHECK=ON (the command_reference test) a warning fails it.
 if(CMAKE_SCRIPT_MODE_FILE)
   find_program(LAPIZ_DOXYGEN doxygen)
   if(NOT LAPIZ_DOXYGEN)
     message(FATAL_ERROR "The command reference needs Doxygen, which is not installed: "
                         "apt-get install doxygen, or run tools/dev.sh reference, which does.")
   endif()
-  execute_process(COMMAND ${LAPIZ_DOXYGEN} ${DOXYFILE} RESULT_VARIABLE status)
+  execute_process(COMMAND ${LAPIZ_DOXYGEN} ${DOXYFILE} RESULT_VARIABLE status
+                  ERROR_VARIABLE warnings)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "doxygen failed (${status})")
+    message(FATAL_ERROR "doxygen failed (${status})\n${warnings}")
+  endif()
+  if(NOT warnings STREQUAL "")
+    if(CHECK)
+      message(FATAL_ERROR "The command reference has warnings:\n${warnings}")
+    endif()
+    message(WARNING "${warnings}")
   endif()
   return()
 endif()
@@ -38,6 +46,12 @@ function(lapiz_add_reference root)
     list(APPEND inputs "${root}/platform/${header}.h")
   endforeach()
   list(JOIN inputs "\" \"" inputs)
+  # The reference documents what a program calls and passes. The platform's objects behind its
+  # handles (images, pixmaps, samples, sounds, channels, streams, with their members) are its
+  # own, as the engine's classes are; the installed headers declare some of them only so that
+  # the platform's own files and the engine can reach them.
+  set(excluded TImage TPixmap TAudioSample TSound TChannel TStream)
+  list(JOIN excluded " " excluded)
 
   # Doxygen's defaults but for these.
   set(doxyfile "${CMAKE_BINARY_DIR}/Doxyfile.reference")
@@ -58,6 +72,8 @@ STRIP_FROM_PATH = \"${root}\"
 STRIP_FROM_INC_PATH = \"${root}\"
 JAVADOC_AUTOBRIEF = YES
 SORT_MEMBER_DOCS = NO
+DISTRIBUTE_GROUP_DOC = YES
+EXCLUDE_SYMBOLS = ${excluded}
 EXTRACT_ALL = NO
 WARN_IF_UNDOCUMENTED = YES
 WARN_NO_PARAMDOC = NO

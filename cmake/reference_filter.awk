@@ -6,7 +6,32 @@
 #   its lines become /// lines. Blocks followed by a blank line (section titles) stay plain.
 # - The block at the top of a file, directly above "#pragma once", documents the file: the
 #   pragma line becomes "/// @file".
-# - A comment after a declaration or enumerator on the same line ("int x; // ...") documents it.
+# - A comment after a declaration, an enumerator or an empty body on the same line ("int x;
+#   // ...", "X() {} // ...") documents it.
+# - A block above two or more one-line declarations (two constants, a type and the function
+#   that takes it) documents each of them: the ones after the first copy its documentation
+#   ("///< @copydoc first"), unless they carry comments of their own.
+
+# The name a one-line declaration declares: a type alias's, a function's, or a variable's;
+# "" for anything else.
+function declared_name(line) {
+    sub(/\/\/.*/, "", line)
+    if (match(line, /^[ \t]*using[ \t]+[A-Za-z_][A-Za-z_0-9]*/)) {
+        line = substr(line, RSTART, RLENGTH)
+        sub(/^[ \t]*using[ \t]+/, "", line)
+        return line
+    }
+    if (line ~ /^[ \t]*(class|struct|enum|return|typedef)[ \t]/) return ""
+    sub(/[ \t]*[(=;].*$/, "", line)
+    if (!match(line, /[A-Za-z_][A-Za-z_0-9]*$/)) return ""
+    return substr(line, RSTART, RLENGTH)
+}
+
+# Whether the line's braces do not pair up (it opens or closes a body).
+function unbalanced(line) {
+    sub(/\/\/.*/, "", line)
+    return gsub(/\{/, "{", line) != gsub(/\}/, "}", line)
+}
 
 function flush(as_doc,    i, line) {
     for (i = 1; i <= pending; ++i) {
@@ -34,11 +59,20 @@ function flush(as_doc,    i, line) {
             seen_code = 1
             next
         }
-        flush($0 ~ /^[ \t]*[^ \t#}]/)
+        documented = $0 ~ /^[ \t]*[^ \t#}]/
+        flush(documented)
+        # The first declaration under the block, when it is a whole one on its line.
+        first = documented && $0 ~ /;[ \t]*(\/\/.*)?$/ ? declared_name($0) : ""
+    } else if (first != "" && $0 ~ /;[ \t]*$/ && !unbalanced($0) && declared_name($0) != "") {
+        $0 = $0 " ///< @copydoc " first
+    } else {
+        first = ""
     }
+    if ($0 !~ /[^ \t]/ || unbalanced($0)) first = ""
     if ($0 ~ /[^ \t]/) seen_code = 1
-    if ($0 !~ /"/ && $0 !~ /\/\/\// && match($0, /[;,][ \t]*\/\/[ \t]?/)) {
-        $0 = substr($0, 1, RSTART) " ///< " substr($0, RSTART + RLENGTH)
+    if ($0 !~ /"/ && $0 !~ /\/\/\// && match($0, /([;,]|\{\})[ \t]*\/\/[ \t]?/)) {
+        $0 = substr($0, 1, RSTART + (substr($0, RSTART, 1) == "{")) " ///< " \
+             substr($0, RSTART + RLENGTH)
     }
     print
 }

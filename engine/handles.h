@@ -32,23 +32,23 @@ using EntityRef = std::shared_ptr<TEntity>;
 class AnyEntityRef : public EntityRef {
   public:
     AnyEntityRef() = default;
-    AnyEntityRef(std::nullptr_t) {}
-    AnyEntityRef(const EntityRef& entity) : EntityRef(entity) {}
-    AnyEntityRef(const std::shared_ptr<TPivot>& pivot);
-    AnyEntityRef(const std::shared_ptr<TCamera>& camera);
-    AnyEntityRef(const std::shared_ptr<TLight>& light);
-    AnyEntityRef(const std::shared_ptr<TMesh>& mesh);
-    AnyEntityRef(const std::shared_ptr<TSprite>& sprite);
-    AnyEntityRef(const std::shared_ptr<TBone>& bone);
+    AnyEntityRef(std::nullptr_t) {}                              // no entity
+    AnyEntityRef(const EntityRef& entity) : EntityRef(entity) {} // an entity of any kind
+    AnyEntityRef(const std::shared_ptr<TPivot>& pivot);          // a PivotRef's pivot
+    AnyEntityRef(const std::shared_ptr<TCamera>& camera);        // a CameraRef's camera
+    AnyEntityRef(const std::shared_ptr<TLight>& light);          // a LightRef's light
+    AnyEntityRef(const std::shared_ptr<TMesh>& mesh);            // a MeshRef's mesh
+    AnyEntityRef(const std::shared_ptr<TSprite>& sprite);        // a SpriteRef's sprite
+    AnyEntityRef(const std::shared_ptr<TBone>& bone);            // a BoneRef's bone
 };
 // A mesh as the commands take it: a MeshRef or a SpriteRef (a sprite is a mesh) or nullptr, as a
 // MeshRef to the same mesh; converted inside the engine as AnyEntityRef is.
 class AnyMeshRef : public std::shared_ptr<TMesh> {
   public:
     AnyMeshRef() = default;
-    AnyMeshRef(std::nullptr_t) {}
-    AnyMeshRef(const std::shared_ptr<TMesh>& mesh) : std::shared_ptr<TMesh>(mesh) {}
-    AnyMeshRef(const std::shared_ptr<TSprite>& sprite);
+    AnyMeshRef(std::nullptr_t) {}                                                    // no mesh
+    AnyMeshRef(const std::shared_ptr<TMesh>& mesh) : std::shared_ptr<TMesh>(mesh) {} // a MeshRef
+    AnyMeshRef(const std::shared_ptr<TSprite>& sprite); // a SpriteRef's sprite
 };
 // An empty entity that only places its children.
 using PivotRef = std::shared_ptr<TPivot>;

@@ -65,9 +65,9 @@ constexpr int kRampFrames = 220;
 class TAudioSample;
 class TSound;
 class TChannel;
-using AudioSampleRef = std::shared_ptr<TAudioSample>;
-using SoundRef = std::shared_ptr<TSound>;
-using ChannelRef = std::shared_ptr<TChannel>;
+using AudioSampleRef = std::shared_ptr<TAudioSample>; // sample frames (CreateAudioSample)
+using SoundRef = std::shared_ptr<TSound>;             // a sound ready to play (LoadSound)
+using ChannelRef = std::shared_ptr<TChannel>;         // a playing sound (PlaySound)
 
 // Sample frames in memory: `length` frames of `format` at `hertz` frames per second,
 // starting at `samples`. The memory is either owned (held by `store`) or borrowed from the
@@ -114,8 +114,8 @@ AudioSampleRef LoadAudioSample(const std::string& path, const LoadGivenUp& stop 
 
 // What the headers of an Ogg Vorbis file say, without decoding its audio.
 struct AudioFileInfo {
-    int channels = 0;
-    int hertz = 0;
+    int channels = 0;               // 1 or 2
+    int hertz = 0;                  // frames per second
     std::int64_t claimedFrames = 0; // the length the last page gives; a bad file can lie
 };
 // Reads the headers of every link and the last page of an Ogg Vorbis file. Returns "" and

@@ -17,7 +17,7 @@
 // than once if the program goes on after it (a test's exit hook), so it must allow that.
 class BeforeExit {
   public:
-    explicit BeforeExit(std::function<void()> action);
+    explicit BeforeExit(std::function<void()> action); // guards the action while it lives
     ~BeforeExit();
     BeforeExit(const BeforeExit&) = delete;
     BeforeExit& operator=(const BeforeExit&) = delete;

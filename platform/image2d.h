@@ -55,7 +55,7 @@ enum BlendMode : int {
 };
 
 class TImage;
-using ImageRef = std::shared_ptr<TImage>;
+using ImageRef = std::shared_ptr<TImage>; // a 2D image of one or more frames (LoadImage)
 
 // An image of one or more frames (cells) of the same size.
 class TImage {
@@ -125,10 +125,10 @@ ImageRef LoadAnimImage(const PixmapRef& pixmap, int cellWidth, int cellHeight, i
 // them, from cell `first` on; a width of 0 takes the whole pixmap as the one frame, as LoadImage
 // does.
 struct ImageCells {
-    int width = 0;
-    int height = 0;
-    int first = 0;
-    int count = 1;
+    int width = 0;  // of a cell, in pixels; 0: the whole pixmap as one frame
+    int height = 0; // of a cell, in pixels
+    int first = 0;  // the first cell taken, counted from 0
+    int count = 1;  // the cells taken
 };
 // The image that LoadImage (LoadAnimImage) makes of the pixmap, masked with `maskColour`
 // (0xRRGGBB) where the flags ask, made without a display and without touching the layer's state,

@@ -26,7 +26,7 @@ inline constexpr int kMaxPixmapSide = 16384;
 inline constexpr std::int64_t kMaxPixmapPixels = std::int64_t(1) << 26;
 
 class TPixmap;
-using PixmapRef = std::shared_ptr<TPixmap>;
+using PixmapRef = std::shared_ptr<TPixmap>; // pixels in memory (LoadPixmap, CreatePixmap)
 
 // A rectangle of pixels. A window (see Window) shares the pixel store and the row pitch of
 // the pixmap it was cut from; writes through either are seen by both.

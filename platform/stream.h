@@ -15,7 +15,7 @@
 #include <vector>
 
 class TStream;
-using StreamRef = std::shared_ptr<TStream>;
+using StreamRef = std::shared_ptr<TStream>; // an open file (OpenFile, WriteFile)
 
 class TStream {
   public:

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # One entry point for a fresh Debian 12 machine.
 #   tools/dev.sh run    install what is missing, build, run the program
-#   tools/dev.sh test   install what is missing, build, run the whole test suite headless, then
-#                       the fuzz targets for a short while (see fuzz)
+#   tools/dev.sh test   what CI runs: install what is missing, build everything with GCC and
+#                       the tests (build/), warnings as errors; run the whole test suite headless
+#                       while the whole tree builds again with clang (build-clang/, warnings as
+#                       errors, see fuzz); then the fuzz targets for a short while (see fuzz)
 #   tools/dev.sh fuzz [SECONDS]
-#                       build the libFuzzer targets with clang (build-fuzz/) and run each for
-#                       SECONDS (default 30) on its seed corpus in tools/fuzz/corpus, all at
-#                       once; fails when one finds a crash, a sanitizer report or a failed check
+#                       build the libFuzzer targets in the clang tree (build-clang/: everything
+#                       with clang 14, AddressSanitizer, UBSan and libFuzzer's coverage) and run
+#                       each for SECONDS (default 30) on its seed corpus in tools/fuzz/corpus, all
+#                       at once; fails when one finds a crash, a sanitizer report or a failed check
 #   tools/dev.sh install [PREFIX]
 #                       install what is missing, build the engine and platform in build/ (what
 #                       run built is used as it is) and install them with their headers, CMake
@@ -57,6 +60,15 @@ case "$mode" in
 run | test | fuzz | install | reference | sanitize | demo-check) ;;
 *) usage ;;
 esac
+# How long each fuzz target runs, checked here, before anything is installed or built.
+fuzz_seconds=${FUZZ_SECONDS:-30}
+[ "$mode" = fuzz ] && fuzz_seconds=${2:-30}
+if [ "$mode" = fuzz ] || [ "$mode" = test ]; then
+    [[ "$fuzz_seconds" =~ ^[1-9][0-9]*$ ]] || {
+        echo "$0: the fuzz time must be a whole number of seconds above 0, not '$fuzz_seconds'" >&2
+        usage
+    }
+fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 
@@ -69,8 +81,8 @@ packages+=(libfreetype-dev fonts-dejavu-core hershey-fonts-data)
 case "$mode" in
 run | install) ;;
 reference) packages+=(doxygen) ;;
-fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
-test) packages+=(libgtest-dev xvfb xauth clang-14 libclang-rt-14-dev) ;;
+fuzz) packages+=(clang-14 libclang-rt-14-dev libgtest-dev) ;;
+test) packages+=(libgtest-dev xvfb xauth clang-14 libclang-rt-14-dev doxygen) ;;
 sanitize | demo-check) packages+=(libgtest-dev xvfb xauth) ;;
 esac
 
@@ -118,15 +130,25 @@ if [ "$mode" = install ]; then
     exit 0
 fi
 
-# Builds the fuzz targets with clang in their own folder and runs each for $1 seconds on its
-# seed corpus, all at once. New inputs go to a scratch folder, so the committed corpora stay as
-# they are; each target's output is shown only when it fails, and the input that failed is
-# left in the build folder.
+# The clang tree: the whole project (engine, platform, demo, tools, examples, tests) built by
+# clang 14 with warnings as errors, so that what GCC lets through and clang does not fails CI.
+# The same tree is the fuzz build: everything in it carries ASan, UBSan and libFuzzer's coverage,
+# and its fuzz targets are what run_fuzzers runs. One tree serves both, so the sanitized
+# libraries are compiled once. Arguments: the targets to build (none: all).
+clang_build=${CLANG_BUILD_DIR:-$root/build-clang}
+build_clang_tree() {
+    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$clang_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DLAPIZ_TESTS=ON -DLAPIZ_FUZZ=ON -DLAPIZ_WERROR=ON >/dev/null
+    local targets=()
+    [ $# -eq 0 ] || targets=(--target "$@")
+    cmake --build "$clang_build" -j "$jobs" "${targets[@]}"
+}
+
+# Runs each fuzz target of the clang tree for $1 seconds on its seed corpus, all at once. New
+# inputs go to a scratch folder, so the committed corpora stay as they are; each target's
+# output is shown only when it fails, and the input that failed is left in the build folder.
 run_fuzzers() {
-    local seconds=$1 fuzz_build=${FUZZ_BUILD_DIR:-$root/build-fuzz} scratch status=0 target
-    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DLAPIZ_TESTS=OFF -DLAPIZ_FUZZ=ON
-    cmake --build "$fuzz_build" -j "$jobs" --target fuzz_b3d fuzz_song fuzz_image
+    local seconds=$1 fuzz_build=$clang_build scratch status=0 target
     scratch=$(mktemp -d)
     local -A pids
     for target in b3d song image; do
@@ -153,19 +175,22 @@ run_fuzzers() {
 }
 
 if [ "$mode" = fuzz ]; then
-    run_fuzzers "${2:-30}"
+    build_clang_tree fuzz_b3d fuzz_song fuzz_image
+    run_fuzzers "$fuzz_seconds"
     exit
 fi
 
 tests=ON
 sanitize=OFF
+werror=OFF
 [ "$mode" = run ] && tests=OFF
+[ "$mode" = test ] && werror=ON
 if [ "$mode" = sanitize ] || [ "$mode" = demo-check ]; then
     sanitize=ON
     build=${BUILD_DIR:-$root/build-asan}
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAPIZ_TESTS=$tests \
-    -DLAPIZ_SANITIZE=$sanitize
+    -DLAPIZ_SANITIZE=$sanitize -DLAPIZ_WERROR=$werror
 targets=()
 [ "$mode" = demo-check ] && targets=(--target bench_demo)
 cmake --build "$build" -j "$jobs" "${targets[@]}"
@@ -182,10 +207,34 @@ test | sanitize)
     export DBUS_SESSION_BUS_ADDRESS=disabled:
     export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    # install_package builds with ctest's job count (CTEST_PARALLEL_LEVEL), not every core.
+    export CTEST_PARALLEL_LEVEL=$jobs
+    # The display tests run one at a time and leave most cores idle, so the test run builds the
+    # clang tree meanwhile, at a lower priority; its output is shown when it fails.
+    clang_pid= clang_log=
+    if [ "$mode" = test ]; then
+        clang_log=$(mktemp)
+        (
+            renice -n 10 "$BASHPID" >/dev/null
+            build_clang_tree
+        ) >"$clang_log" 2>&1 &
+        clang_pid=$!
+    fi
     # Always the same virtual screen, so pixel read-backs see one renderer and one size.
+    status=0
     xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
-        ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs"
-    [ "$mode" = sanitize ] || run_fuzzers "${FUZZ_SECONDS:-30}"
+        ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$jobs" || status=$?
+    [ "$mode" = test ] || exit $status
+    if wait "$clang_pid"; then
+        echo "The clang tree ($clang_build) built with warnings as errors."
+    else
+        echo "The clang tree ($clang_build) FAILED to build; the end of its output:"
+        grep -E -B2 -A12 'error|FAILED' "$clang_log" | tail -n 120
+        status=1
+    fi
+    rm -f "$clang_log"
+    [ $status -eq 0 ] || exit $status
+    run_fuzzers "$fuzz_seconds"
     ;;
 demo-check)
     export SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2 DBUS_SESSION_BUS_ADDRESS=disabled:

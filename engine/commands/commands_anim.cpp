@@ -34,3 +34,15 @@ int Animating(const AnyEntityRef& entity) {
 int ExtractAnimSeq(const AnyEntityRef& entity, int first_frame, int last_frame, int seq) {
     return Live(entity) ? entity->ExtractAnimSeq(first_frame, last_frame, seq) : 0;
 }
+
+int LoadAnimSeq(const AnyEntityRef& /*entity*/, const std::string& /*file*/) {
+    return 0;
+}
+
+int SetAnimKey(const AnyEntityRef& /*entity*/) {
+    return 0;
+}
+
+int AddAnimSeq(const AnyEntityRef& /*entity*/) {
+    return 0;
+}

@@ -20,6 +20,8 @@
 
 #include "engine/handles.h"
 
+#include <string>
+
 // The world step: the collision pass, then every running animation posed and advanced by its
 // speed x anim_speed frames (1 plays at the speeds given to Animate).
 void UpdateWorld(float anim_speed);
@@ -44,3 +46,12 @@ int Animating(const AnyEntityRef& entity);
 // Adds a sequence of frames first_frame .. last_frame counted from the first frame of sequence
 // seq (absolute frames for seq 0); returns the new sequence's number.
 int ExtractAnimSeq(const AnyEntityRef& entity, int first_frame, int last_frame, int seq);
+
+// ---- Commands that accept their arguments and do nothing (each returns 0) ----
+
+// Accepts its arguments and does nothing (no file is read); returns 0.
+int LoadAnimSeq(const AnyEntityRef& entity, const std::string& file);
+// Accepts its argument and does nothing; returns 0.
+int SetAnimKey(const AnyEntityRef& entity);
+// Accepts its argument and does nothing; returns 0.
+int AddAnimSeq(const AnyEntityRef& entity);

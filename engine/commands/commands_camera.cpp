@@ -130,22 +130,6 @@ int LightMesh(const AnyMeshRef& /*mesh*/, float /*red*/, float /*green*/, float 
     return 0;
 }
 
-int MeshesIntersect(const AnyMeshRef& /*mesh*/, const AnyMeshRef& /*mesh2*/) {
-    return 0;
-}
-
 int CameraProjMode(const CameraRef& /*camera*/) {
-    return 0;
-}
-
-int LoadAnimSeq(const AnyEntityRef& /*entity*/, const std::string& /*file*/) {
-    return 0;
-}
-
-int SetAnimKey(const AnyEntityRef& /*entity*/) {
-    return 0;
-}
-
-int AddAnimSeq(const AnyEntityRef& /*entity*/) {
     return 0;
 }

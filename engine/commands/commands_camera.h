@@ -8,8 +8,6 @@
 #include "engine/flags.h"
 #include "engine/handles.h"
 
-#include <string>
-
 // ---- Cameras ----
 
 // A new camera under parent (null: at the top level) whose viewport is the whole display. One
@@ -105,13 +103,5 @@ void LightConeAngles(const LightRef& light, float inner_angle, float outer_angle
 // Accepts its arguments and does nothing; returns 0.
 int LightMesh(const AnyMeshRef& mesh, float red, float green, float blue, float range,
               float light_x, float light_y, float light_z);
-// Accepts its arguments and does nothing; returns 0.
-int MeshesIntersect(const AnyMeshRef& mesh, const AnyMeshRef& mesh2);
 // Accepts its argument and does nothing; returns 0.
 int CameraProjMode(const CameraRef& camera);
-// Accepts its arguments and does nothing (no file is read); returns 0.
-int LoadAnimSeq(const AnyEntityRef& entity, const std::string& file);
-// Accepts its argument and does nothing; returns 0.
-int SetAnimKey(const AnyEntityRef& entity);
-// Accepts its argument and does nothing; returns 0.
-int AddAnimSeq(const AnyEntityRef& entity);

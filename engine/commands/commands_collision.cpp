@@ -77,3 +77,7 @@ SurfaceRef CollisionSurface(const AnyEntityRef& entity, int index) {
 int CollisionTriangle(const AnyEntityRef& entity, int index) {
     return Live(entity) ? entity->CollisionTriangle(index) : 0;
 }
+
+int MeshesIntersect(const AnyMeshRef& /*mesh*/, const AnyMeshRef& /*mesh2*/) {
+    return 0;
+}

@@ -2,10 +2,6 @@
 
 #include "engine/render/text2d.h"
 
-void Text(int x, int y, const std::string& text) {
-    TQuendor2D::Text(x, y, text);
-}
-
 int MouseXSpeed() {
     return TQuendor2D::MouseXSpeed();
 }

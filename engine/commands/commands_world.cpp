@@ -1,5 +1,4 @@
 #include "engine/commands/commands_world.h"
-#include "engine/commands/commands_2d.h"
 
 #include "engine/global.h"
 
@@ -25,12 +24,4 @@ void RenderWorld() {
 
 void RenderWorldToCubeTex(const TextureRef& texture) {
     TGlobal::RenderWorldToCubeTex(texture);
-}
-
-void Begin2D() {
-    TGlobal::Begin2D();
-}
-
-void End2D() {
-    TGlobal::End2D();
 }

@@ -20,6 +20,7 @@
 #   -DBUILD_DIR=<project build>  -DSOURCE_DIR=<this folder>  -DPROJECT_DIR=<source root>
 #   -DWORK_DIR=<scratch>
 #   -DCXX=<compiler>  -DEXTRA_FLAGS=<flags for all builds, e.g. the sanitizers'>
+#   CTEST_PARALLEL_LEVEL in the environment: the number of build jobs (2 without it)
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -142,7 +143,13 @@ function(lapiz_matches var text regex)
   endif()
 endfunction()
 
-cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+# Its builds take the test run's job count, not every core: CTEST_PARALLEL_LEVEL, which ctest
+# reads as its own job count and tools/dev.sh sets to the run's (-j N, JOBS=N or nproc), so a
+# run given fewer jobs on a shared machine keeps to them. Without it (ctest -jN by hand), 2.
+set(jobs 2)
+if("$ENV{CTEST_PARALLEL_LEVEL}" MATCHES "^[1-9][0-9]*$")
+  set(jobs $ENV{CTEST_PARALLEL_LEVEL})
+endif()
 find_program(READELF readelf REQUIRED)
 file(STRINGS ${PROJECT_DIR}/CMakeLists.txt version_line REGEX "^project\\(lapiz3d VERSION")
 string(REGEX MATCH "([0-9]+)\\.([0-9]+)\\.[0-9]+" version "${version_line}")

@@ -327,7 +327,7 @@ void printCurves(const Report& report) {
             const char* const who = row.first;
             double CurvePoint::*const pick = row.second;
             if (std::none_of(points.begin(), points.end(),
-                             [&](const CurvePoint& p) { return p.*pick > 0; }))
+                             [field = pick](const CurvePoint& p) { return p.*field > 0; }))
                 continue;
             std::printf("    %-8s", who);
             for (const CurvePoint& p : points)

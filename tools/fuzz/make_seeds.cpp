@@ -121,10 +121,10 @@ Bytes wave8(int frames) {
     put32(36 + std::uint32_t(frames));
     for (char c : std::string("WAVEfmt ")) b.push_back(std::uint8_t(c));
     put32(16);
-    for (std::uint8_t v : {1, 0, 1, 0}) b.push_back(v); // PCM, one channel
+    b.insert(b.end(), {1, 0, 1, 0}); // PCM, one channel
     put32(8000);
     put32(8000);
-    for (std::uint8_t v : {1, 0, 8, 0}) b.push_back(v); // 1 byte a frame, 8 bits
+    b.insert(b.end(), {1, 0, 8, 0}); // 1 byte a frame, 8 bits
     for (char c : std::string("data")) b.push_back(std::uint8_t(c));
     put32(std::uint32_t(frames));
     for (int i = 0; i < frames; ++i) b.push_back(std::uint8_t(128 + 100 * std::sin(i * 0.2)));
