@@ -547,10 +547,12 @@ class B3DLoader {
                 // Shared with any earlier user of the same file and flags.
                 tex->blend = blend;
                 tex->coords = coords;
-                const bool finite =
-                    takeFinite(tex->u_pos, x_pos) & takeFinite(tex->v_pos, y_pos) &
-                    takeFinite(tex->u_scale, x_scale) & takeFinite(tex->v_scale, y_scale) &
-                    takeFinite(tex->angle, rotation);
+                // Every value is offered, so each finite one is taken.
+                bool finite = takeFinite(tex->u_pos, x_pos);
+                finite = takeFinite(tex->v_pos, y_pos) && finite;
+                finite = takeFinite(tex->u_scale, x_scale) && finite;
+                finite = takeFinite(tex->v_scale, y_scale) && finite;
+                finite = takeFinite(tex->angle, rotation) && finite;
                 if (!finite) warnNotFinite("texture entry", "that value left as it was");
             }
             setAt(textures_, id++, tex);

@@ -120,9 +120,9 @@ TEST_F(DemoRunTest, LatePhasesMatchTheirReferencesAndReasonedProperties) {
         EXPECT_EQ(tpieza::lista_piezas->Count(), built);
         EXPECT_EQ(tparticula::lista_particulas->Count(), 5 * recent);
         EXPECT_EQ(sincConstructorClap_pos, built);
-        // Phase 9 reads the scene file and the two trails.
-        EXPECT_EQ(OpenMediaFiles(),
-                  (std::vector<std::string>{"escenario1.esc", "estela.lap", "estela2.lap"}));
+        // Phase 9 reads the scene file, which it holds open, and the two trails, from the
+        // copies checked as they were opened (AbreDibujo), which hold no file.
+        EXPECT_EQ(OpenMediaFiles(), (std::vector<std::string>{"escenario1.esc"}));
         // The main view is the last viewport set, lowered by the jolt.
         TCamera& cam = *camara;
         EXPECT_EQ(cam.vwidth, 800);
