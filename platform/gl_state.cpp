@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -635,7 +636,7 @@ void ClearColourBuffer(GLuint framebuffer, GLenum buffer, const float colour[4])
 }
 
 IdentityMatrices::IdentityMatrices() {
-    for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+    for (GLenum mode : std::initializer_list<GLenum>{GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
         glMatrixMode(mode);
         glPushMatrix();
         glLoadIdentity();
@@ -643,7 +644,7 @@ IdentityMatrices::IdentityMatrices() {
 }
 
 IdentityMatrices::~IdentityMatrices() {
-    for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
+    for (GLenum mode : std::initializer_list<GLenum>{GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
         glMatrixMode(mode);
         glPopMatrix();
     }
@@ -761,7 +762,7 @@ void CheckGLState() {
     for (int i = 0; i < 3; ++i) {
         const Known<Colour>& k = r.material[std::size_t(i)];
         if (!k.known || (colourMaterial && i < 2)) continue;
-        for (GLenum face : {GL_FRONT, GL_BACK}) {
+        for (GLenum face : std::initializer_list<GLenum>{GL_FRONT, GL_BACK}) {
             Colour v{};
             glGetMaterialfv(face, kMaterials[i], v.data());
             if (v != k.value) differs("material " + hexName(kMaterials[i]));
