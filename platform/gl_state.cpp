@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -635,7 +636,7 @@ void ClearColourBuffer(GLuint framebuffer, GLenum buffer, const float colour[4])
 }
 
 IdentityMatrices::IdentityMatrices() {
-    for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+    for (GLenum mode : std::initializer_list<GLenum>{GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
         glMatrixMode(mode);
         glPushMatrix();
         glLoadIdentity();
@@ -643,7 +644,7 @@ IdentityMatrices::IdentityMatrices() {
 }
 
 IdentityMatrices::~IdentityMatrices() {
-    for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
+    for (GLenum mode : std::initializer_list<GLenum>{GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
         glMatrixMode(mode);
         glPopMatrix();
     }
@@ -665,6 +666,59 @@ bool& ChecksOn() {
 #endif
     return on;
 }
+
+namespace {
+
+// The record of texture unit `unit` against GL, the unit selected.
+void checkUnit(const Unit& u, int unit) {
+    for (int i = 0; i < kUnitCapCount; ++i) {
+        const Known<bool>& k = u.caps[std::size_t(i)];
+        if (k.known && (glIsEnabled(kUnitCaps[i]) == GL_TRUE) != k.value)
+            differs("texture capability " + hexName(kUnitCaps[i]), unit);
+    }
+    if (u.bound2D.known && GLuint(getInteger(GL_TEXTURE_BINDING_2D)) != u.bound2D.value)
+        differs("2D texture binding", unit);
+    if (u.boundCube.known && GLuint(getInteger(GL_TEXTURE_BINDING_CUBE_MAP)) != u.boundCube.value)
+        differs("cube-map texture binding", unit);
+    GLint env = 0;
+    if (u.envMode.known) {
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+        if (GLenum(env) != u.envMode.value) differs("texture environment mode", unit);
+    }
+    if (u.combineRGB.known) {
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB, &env);
+        if (GLenum(env) != u.combineRGB.value) differs("texture combine function", unit);
+    }
+    if (u.rgbScale.known) {
+        GLfloat scale = 0;
+        glGetTexEnvfv(GL_TEXTURE_ENV, GL_RGB_SCALE, &scale);
+        if (scale != u.rgbScale.value) differs("texture RGB scale", unit);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!u.genMode[std::size_t(i)].known) continue;
+        GLint mode = 0;
+        glGetTexGeniv(kGenCoords[i], GL_TEXTURE_GEN_MODE, &mode);
+        if (mode != u.genMode[std::size_t(i)].value) differs("texture generation mode", unit);
+    }
+    if (u.texCoordArray.known &&
+        (glIsEnabled(GL_TEXTURE_COORD_ARRAY) == GL_TRUE) != u.texCoordArray.value)
+        differs("texture coordinate array", unit);
+    if (u.matrixScale.known) {
+        const auto [su, sv] = u.matrixScale.value;
+        const bool scaled = su != 0.0f || sv != 0.0f;
+        GLfloat want[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        if (scaled) {
+            want[0] = su;
+            want[5] = sv;
+        }
+        GLfloat m[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, m);
+        for (int i = 0; i < 16; ++i)
+            if (m[i] != want[i]) differs("texture matrix", unit);
+    }
+}
+
+} // namespace
 
 void CheckGLState() {
     if (!ChecksOn()) return;
@@ -708,7 +762,7 @@ void CheckGLState() {
     for (int i = 0; i < 3; ++i) {
         const Known<Colour>& k = r.material[std::size_t(i)];
         if (!k.known || (colourMaterial && i < 2)) continue;
-        for (GLenum face : {GL_FRONT, GL_BACK}) {
+        for (GLenum face : std::initializer_list<GLenum>{GL_FRONT, GL_BACK}) {
             Colour v{};
             glGetMaterialfv(face, kMaterials[i], v.data());
             if (v != k.value) differs("material " + hexName(kMaterials[i]));
@@ -743,57 +797,11 @@ void CheckGLState() {
         differs("active texture unit");
     const int units = capabilities().multitexture ? capabilities().textureUnits : 1;
     for (int unit = 0; unit < units; ++unit) {
-        const Unit& u = r.units[std::size_t(unit)];
         if (capabilities().multitexture) {
             glActiveTexture(GLenum(GL_TEXTURE0 + unit));
             glClientActiveTexture(GLenum(GL_TEXTURE0 + unit));
         }
-        for (int i = 0; i < kUnitCapCount; ++i) {
-            const Known<bool>& k = u.caps[std::size_t(i)];
-            if (k.known && (glIsEnabled(kUnitCaps[i]) == GL_TRUE) != k.value)
-                differs("texture capability " + hexName(kUnitCaps[i]), unit);
-        }
-        if (u.bound2D.known && GLuint(getInteger(GL_TEXTURE_BINDING_2D)) != u.bound2D.value)
-            differs("2D texture binding", unit);
-        if (u.boundCube.known &&
-            GLuint(getInteger(GL_TEXTURE_BINDING_CUBE_MAP)) != u.boundCube.value)
-            differs("cube-map texture binding", unit);
-        GLint env = 0;
-        if (u.envMode.known) {
-            glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
-            if (GLenum(env) != u.envMode.value) differs("texture environment mode", unit);
-        }
-        if (u.combineRGB.known) {
-            glGetTexEnviv(GL_TEXTURE_ENV, GL_COMBINE_RGB, &env);
-            if (GLenum(env) != u.combineRGB.value) differs("texture combine function", unit);
-        }
-        if (u.rgbScale.known) {
-            GLfloat scale = 0;
-            glGetTexEnvfv(GL_TEXTURE_ENV, GL_RGB_SCALE, &scale);
-            if (scale != u.rgbScale.value) differs("texture RGB scale", unit);
-        }
-        for (int i = 0; i < 3; ++i) {
-            if (!u.genMode[std::size_t(i)].known) continue;
-            GLint mode = 0;
-            glGetTexGeniv(kGenCoords[i], GL_TEXTURE_GEN_MODE, &mode);
-            if (mode != u.genMode[std::size_t(i)].value) differs("texture generation mode", unit);
-        }
-        if (u.texCoordArray.known &&
-            (glIsEnabled(GL_TEXTURE_COORD_ARRAY) == GL_TRUE) != u.texCoordArray.value)
-            differs("texture coordinate array", unit);
-        if (u.matrixScale.known) {
-            const auto [su, sv] = u.matrixScale.value;
-            const bool scaled = su != 0.0f || sv != 0.0f;
-            GLfloat want[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-            if (scaled) {
-                want[0] = su;
-                want[5] = sv;
-            }
-            GLfloat m[16];
-            glGetFloatv(GL_TEXTURE_MATRIX, m);
-            for (int i = 0; i < 16; ++i)
-                if (m[i] != want[i]) differs("texture matrix", unit);
-        }
+        checkUnit(r.units[std::size_t(unit)], unit);
     }
     if (capabilities().multitexture) {
         glActiveTexture(GLenum(active));

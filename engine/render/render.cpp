@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -206,8 +207,9 @@ void drawWhole(GLuint texture, float weight, bool add, int width, int height) {
     const int units = glstate::Capabilities().textureUnits;
     for (int unit = units - 1; unit >= 0; --unit) {
         if (glstate::Capabilities().multitexture) glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP,
-                           GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
+        for (GLenum cap : std::initializer_list<GLenum>{
+                 GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_GEN_S,
+                 GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
             glDisable(cap);
     }
     glEnable(GL_TEXTURE_2D);
@@ -215,9 +217,9 @@ void drawWhole(GLuint texture, float weight, bool add, int width, int height) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     std::optional<glstate::IdentityMatrices> matrices(std::in_place);
     glViewport(0, 0, width, height);
-    for (GLenum cap :
-         {GL_LIGHTING, GL_FOG, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_CULL_FACE,
-          GL_ALPHA_TEST, GL_COLOR_SUM, GL_COLOR_LOGIC_OP, GL_DITHER, GL_COLOR_MATERIAL})
+    for (GLenum cap : std::initializer_list<GLenum>{
+             GL_LIGHTING, GL_FOG, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_CULL_FACE,
+             GL_ALPHA_TEST, GL_COLOR_SUM, GL_COLOR_LOGIC_OP, GL_DITHER, GL_COLOR_MATERIAL})
         glDisable(cap);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -21,6 +21,7 @@
 
 #include <GL/glew.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -326,10 +327,11 @@ int TGlobal::End2D() {
 }
 
 int TGlobal::EnableStates() {
-    for (GLenum cap :
-         {GL_LIGHTING, GL_DEPTH_TEST, GL_FOG, GL_CULL_FACE, GL_SCISSOR_TEST, GL_NORMALIZE})
+    for (GLenum cap : std::initializer_list<GLenum>{GL_LIGHTING, GL_DEPTH_TEST, GL_FOG,
+                                                    GL_CULL_FACE, GL_SCISSOR_TEST, GL_NORMALIZE})
         glstate::Enable(cap, true);
-    for (GLenum array : {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY})
+    for (GLenum array :
+         std::initializer_list<GLenum>{GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_NORMAL_ARRAY})
         glstate::ClientArray(array, true);
     return 0;
 }
