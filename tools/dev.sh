@@ -182,15 +182,17 @@ fi
 
 tests=ON
 sanitize=OFF
-werror=OFF
+settings=()
 [ "$mode" = run ] && tests=OFF
-[ "$mode" = test ] && werror=ON
+# CI's build takes warnings as errors; the others leave the setting as it is (off in a new
+# build), so that run after test compiles nothing again.
+[ "$mode" = test ] && settings=(-DLAPIZ_WERROR=ON)
 if [ "$mode" = sanitize ] || [ "$mode" = demo-check ]; then
     sanitize=ON
     build=${BUILD_DIR:-$root/build-asan}
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAPIZ_TESTS=$tests \
-    -DLAPIZ_SANITIZE=$sanitize -DLAPIZ_WERROR=$werror
+    -DLAPIZ_SANITIZE=$sanitize "${settings[@]}"
 targets=()
 [ "$mode" = demo-check ] && targets=(--target bench_demo)
 cmake --build "$build" -j "$jobs" "${targets[@]}"
