@@ -13,7 +13,7 @@
 #pragma once
 
 #include "engine/collision/collision_broad.h"
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/render/inspector.h"
 #include "engine/render/render_order.h"
 #include "engine/scene/entity.h"
@@ -33,9 +33,9 @@ struct RenderBuffersFree {
 struct EngineState {
     // The engine's lists; each exists from static initialisation on, empty.
     struct Lists {
-        TEntity::EntityListRef entity_list = CreateList<EntityRef>();
-        TEntity::EntityListRef cam_list = CreateList<EntityRef>();
-        std::shared_ptr<TList<LightRef>> light_list = CreateList<LightRef>();
+        TEntity::EntityListRef entity_list = CreateList<EntityPtr>();
+        TEntity::EntityListRef cam_list = CreateList<EntityPtr>();
+        std::shared_ptr<TList<LightPtr>> light_list = CreateList<LightPtr>();
         std::shared_ptr<TList<TextureRef>> tex_list = CreateList<TextureRef>();
         std::shared_ptr<TList<TextureFilterRef>> filter_list = CreateList<TextureFilterRef>();
         std::shared_ptr<TList<CollisionRef>> collision_list = CreateList<CollisionRef>();
@@ -93,7 +93,7 @@ struct EngineState {
     // Objects held between calls, and the storage passes keep for its capacity alone.
     struct Held {
         std::weak_ptr<TEntity> picked_ent;
-        MeshRef debug_sphere;
+        MeshPtr debug_sphere;
         std::vector<TDebugLine> debug_printed;
         PassOrder pass_storage;              // render.cpp
         CollisionBroadPhase collision_broad; // collision.cpp

@@ -172,9 +172,9 @@ Spot SpotOf(const TEntity& e) {
 // One method 1 rule for the source at list index i: the targets of type des_type the broad phase
 // names, in list order. A slide that moves the source (or a refusal that puts it back) changes
 // what it can reach, so the targets after the one just tried are asked for again.
-void SphereRule(const std::vector<EntityRef>& entities, CollisionBroadPhase& broad, int i,
+void SphereRule(const std::vector<EntityPtr>& entities, CollisionBroadPhase& broad, int i,
                 int des_type, std::vector<int>& targets) {
-    const EntityRef& ent = entities[std::size_t(i)];
+    const EntityPtr& ent = entities[std::size_t(i)];
     // What SphereToEllipsoid asks of the source before any target.
     if (!Moved(*ent)) return;
     const TVector radii = SourceRadii(*ent);
@@ -195,7 +195,7 @@ void SphereRule(const std::vector<EntityRef>& entities, CollisionBroadPhase& bro
 } // namespace
 
 int TCollision::AddImpact(TEntity& source, const TVector& point, const TVector& normal, float time,
-                          const EntityRef& hit, const SurfaceRef& surf, int tri) {
+                          const EntityPtr& hit, const SurfaceRef& surf, int tri) {
     auto impact = std::make_shared<TCollisionImpact>();
     impact->x = point.x;
     impact->y = point.y;
@@ -239,7 +239,7 @@ int TCollision::UpdateCollisions() {
     const std::vector<CollisionRef> rules = list ? list->ToVector() : std::vector<CollisionRef>{};
     if (rules.empty()) {
         // Nothing moves: the pass only forgets the last collisions and keeps the positions.
-        TEntity::entity_list->ForEachWhileUnchanged([&](const EntityRef& ent) {
+        TEntity::entity_list->ForEachWhileUnchanged([&](const EntityPtr& ent) {
             if (!ent) return;
             ent->no_collisions = 0;
             ent->collision.clear();
@@ -247,10 +247,10 @@ int TCollision::UpdateCollisions() {
         });
         return 0;
     }
-    const std::vector<EntityRef> entities = TEntity::entity_list->ToVector();
+    const std::vector<EntityPtr> entities = TEntity::entity_list->ToVector();
     // An entity no pass has seen yet (new, or a copy) starts where it stands, as a source and
     // as a moving target alike: it was placed there, it did not travel there.
-    for (const EntityRef& ent : entities) {
+    for (const EntityPtr& ent : entities) {
         if (ent && !ent->old_known) KeepSweepStart(*ent);
     }
 
@@ -259,7 +259,7 @@ int TCollision::UpdateCollisions() {
     std::vector<int>& targets = engineState.world.held.collision_targets;
     broad.Begin(entities, rules);
     for (std::size_t n = 0; n < entities.size(); ++n) {
-        const EntityRef& ent = entities[n];
+        const EntityPtr& ent = entities[n];
         if (!ent) continue;
         const int i = int(n);
         ent->no_collisions = 0;
@@ -276,7 +276,7 @@ int TCollision::UpdateCollisions() {
                     // Every target of the type in list order; each slide moves only the source.
                     for (const int j : broad.OfType(rule->des_type)) {
                         if (j == i) continue;
-                        const EntityRef& e2 = entities[std::size_t(j)];
+                        const EntityPtr& e2 = entities[std::size_t(j)];
                         if (QuickCheck(ent, e2) != 1) continue;
                         const Spot before = SpotOf(*ent);
                         if (rule->method == WORLDMESHCOLLISION) {
@@ -298,7 +298,7 @@ int TCollision::UpdateCollisions() {
     return 0;
 }
 
-int TCollision::QuickCheck(const EntityRef& ent, const EntityRef& e2) {
+int TCollision::QuickCheck(const EntityPtr& ent, const EntityPtr& e2) {
     if (!ent || !e2) return 0;
     if (!Moved(*ent)) return 0;
     // A mesh's sphere is around what it draws, from its bounds brought up to date (so a mesh
@@ -316,7 +316,7 @@ float TCollision::StandOff(float magnitude) {
     return std::max(veryCloseDistance, resolution);
 }
 
-AABB TCollision::GetBB(const EntityRef& ent) {
+AABB TCollision::GetBB(const EntityPtr& ent) {
     if (!ent) return AABB{};
     return PaddedBox(OldPosition(*ent), GlobalPosition(*ent), SourceRadii(*ent));
 }
@@ -347,7 +347,7 @@ AABB TCollision::GetBB4(const TCollisionPacket& packet) {
     return PaddedBox(start, end, TVector{PadOver(r.x, s.x), PadOver(r.y, s.y), PadOver(r.z, s.z)});
 }
 
-int TCollision::SphereToMesh2(const EntityRef& ent, const EntityRef& e2) {
+int TCollision::SphereToMesh2(const EntityPtr& ent, const EntityPtr& e2) {
     if (!ent || !dynamic_cast<TMesh*>(e2.get())) return 0;
     const TVector radii = SourceRadii(*ent);
     if (!UsableRadii(radii)) return 0;
@@ -373,7 +373,7 @@ int TCollision::SphereToMesh2(const EntityRef& ent, const EntityRef& e2) {
     return 0;
 }
 
-int TCollision::SphereToMesh4(const EntityRef& ent, const EntityRef& e2) {
+int TCollision::SphereToMesh4(const EntityPtr& ent, const EntityPtr& e2) {
     if (!ent || !dynamic_cast<TMesh*>(e2.get())) return 0;
     const TVector scale = e2->GlobalScale();
     if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return 0;
@@ -405,7 +405,7 @@ int TCollision::SphereToMesh4(const EntityRef& ent, const EntityRef& e2) {
     return 0;
 }
 
-int TCollision::SphereToEllipsoid(const EntityRef& ent, const EntityRef& e2) {
+int TCollision::SphereToEllipsoid(const EntityPtr& ent, const EntityPtr& e2) {
     if (!ent || !e2 || !Moved(*ent)) return 0;
     const TVector radii = SourceRadii(*ent);
     if (!UsableRadii(radii)) return 0;
@@ -435,7 +435,7 @@ bool TCollision::EllipsoidInReach(const TEntity& ent, const TVector& radii, cons
     return true;
 }
 
-int TCollision::EllipsoidMove(const EntityRef& ent, const TVector& radii, const EntityRef& e2,
+int TCollision::EllipsoidMove(const EntityPtr& ent, const TVector& radii, const EntityPtr& e2,
                               const TVector& target_radii) {
     if (!EllipsoidInReach(*ent, radii, *e2, target_radii)) return 0;
     const TVector centre = GlobalPosition(*e2);
@@ -486,7 +486,7 @@ int TCollision::SweptSpheres(const TVector& c0, const TVector& d0, float r0, con
     return 1;
 }
 
-int TCollision::SphereToSphere(const EntityRef& ent, const EntityRef& e2, float t) {
+int TCollision::SphereToSphere(const EntityPtr& ent, const EntityPtr& e2, float t) {
     if (!ent || !e2) return 0;
     const TVector c0 = OldPosition(*ent);
     const TVector c1 = OldPosition(*e2);
@@ -494,7 +494,7 @@ int TCollision::SphereToSphere(const EntityRef& ent, const EntityRef& e2, float 
                         GlobalPosition(*e2).Subtract(c1), 1.0f, t);
 }
 
-int TCollision::SphereToSphere1(const EntityRef& ent, const EntityRef& e2, float t) {
+int TCollision::SphereToSphere1(const EntityPtr& ent, const EntityPtr& e2, float t) {
     if (!ent || !e2) return 0;
     const TVector c0 = OldPosition(*ent);
     const TVector c1 = OldPosition(*e2);
@@ -561,20 +561,20 @@ int TEntity::EntityBox(float x, float y, float z, float w, float h, float d) {
 int TEntity::EntityType(int type, int recursive) {
     collision_type = type;
     if (recursive == 1) {
-        for (const EntityRef& child : child_list) {
+        for (const EntityPtr& child : child_list) {
             if (child) child->EntityType(type, 1);
         }
     }
     return 0;
 }
 
-EntityRef TEntity::EntityCollided(int type) const {
+EntityPtr TEntity::EntityCollided(int type) const {
     for (int i = 1; i <= CountCollisions(); ++i) {
-        EntityRef hit = CollisionEntity(i);
+        EntityPtr hit = CollisionEntity(i);
         if (hit && hit->collision_type == type) return hit;
     }
     if (!entity_list) return nullptr;
-    for (const EntityRef& e : *entity_list) {
+    for (const EntityPtr& e : *entity_list) {
         if (!e || e->collision_type != type) continue;
         for (int i = 1; i <= e->CountCollisions(); ++i) {
             if (e->CollisionEntity(i).get() == this) return e;
@@ -618,7 +618,7 @@ float TEntity::CollisionTime(int index) const {
     return c ? c->time : 0.0f;
 }
 
-EntityRef TEntity::CollisionEntity(int index) const {
+EntityPtr TEntity::CollisionEntity(int index) const {
     const TCollisionImpact* c = ImpactAt(*this, index);
     return c ? c->ent.lock() : nullptr;
 }

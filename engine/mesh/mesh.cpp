@@ -13,8 +13,8 @@
 
 // ---- Creation, copying, freeing ----
 
-MeshRef TMesh::CreateMesh(const EntityRef& parent) {
-    MeshRef m = Make<TMesh>();
+MeshPtr TMesh::CreateMesh(const EntityPtr& parent) {
+    MeshPtr m = Make<TMesh>();
     m->class_name = "Mesh";
     m->PlaceNew(parent);
     return m;
@@ -37,8 +37,8 @@ void TMesh::CopyMeshSettingsFrom(const TMesh& src) {
 
 LAPIZ_FIELD_SIZE(TMesh, 656);
 
-EntityRef TMesh::CopyEntity(const EntityRef& new_parent) {
-    MeshRef c = Make<TMesh>();
+EntityPtr TMesh::CopyEntity(const EntityPtr& new_parent) {
+    MeshPtr c = Make<TMesh>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
     c->CopyPlacementFields(*this);
@@ -132,11 +132,11 @@ int TMesh::CountTriangles() const {
     return n;
 }
 
-int TMesh::CopyBonesList(const EntityRef& entity, BoneList& list) {
+int TMesh::CopyBonesList(const EntityPtr& entity, BoneList& list) {
     if (!entity) return 0;
-    for (const EntityRef& c : entity->child_list) {
+    for (const EntityPtr& c : entity->child_list) {
         if (!c) continue;
-        if (BoneRef b = std::dynamic_pointer_cast<TBone>(c)) list.AddLast(b);
+        if (BonePtr b = std::dynamic_pointer_cast<TBone>(c)) list.AddLast(b);
         CopyBonesList(c, list);
     }
     return 0;

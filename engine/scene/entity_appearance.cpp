@@ -63,7 +63,7 @@ int TEntity::EntityOrder(int new_order) {
     order = new_order;
     if (dynamic_cast<TCamera*>(this) && TCamera::cam_list) {
         // Only a camera still in the list goes back in: a freed camera must stay out of it.
-        if (EntityRef me = self(); me && TCamera::cam_list->Remove(me)) {
+        if (EntityPtr me = self(); me && TCamera::cam_list->Remove(me)) {
             EntityListAdd(TCamera::cam_list);
         }
     }

@@ -63,7 +63,7 @@ int TBrush::BrushFX(int f) {
     return 0;
 }
 
-BrushRef TBrush::GetEntityBrush(const EntityRef& entity) {
+BrushRef TBrush::GetEntityBrush(const EntityPtr& entity) {
     if (!entity || !entity->brush) return nullptr;
     return entity->brush.Read()->Copy();
 }
