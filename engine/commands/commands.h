@@ -1,6 +1,6 @@
 // The engine's procedural command layer, and the one header a program needs: every command of
 // the engine, the handle and flag types they take (a MeshRef, CameraRef, LightRef, PivotRef,
-// SpriteRef or BoneRef passes wherever an entity is taken, as an AnyEntityRef), the 2D/3D
+// SpriteRef or BoneRef passes wherever an entity is taken, as an EntityRef), the 2D/3D
 // hand-over, and the platform's program-facing layer beneath the engine (display and Flip,
 // input, 2D images, text, sound, clock, random numbers, files, errors). A program reaches the
 // engine's objects through commands only: the handles are opaque, their classes are the

@@ -536,7 +536,7 @@ TVector TEntity::GlobalScale() const {
 
 float TEntity::EntityScaleX(int global) const {
     float s = sx;
-    if (global == 1) {
+    if (global != 0) {
         for (EntityPtr e = parent.lock(); e; e = e->parent.lock()) s *= e->sx;
     }
     return s;
@@ -544,7 +544,7 @@ float TEntity::EntityScaleX(int global) const {
 
 float TEntity::EntityScaleY(int global) const {
     float s = sy;
-    if (global == 1) {
+    if (global != 0) {
         for (EntityPtr e = parent.lock(); e; e = e->parent.lock()) s *= e->sy;
     }
     return s;
@@ -552,7 +552,7 @@ float TEntity::EntityScaleY(int global) const {
 
 float TEntity::EntityScaleZ(int global) const {
     float s = sz;
-    if (global == 1) {
+    if (global != 0) {
         for (EntityPtr e = parent.lock(); e; e = e->parent.lock()) s *= e->sz;
     }
     return s;

@@ -32,8 +32,7 @@
 //
 // The global flag
 // - Setters convert world values only when global is exactly 1 and the entity has a parent.
-// - Position and angle getters return world values for any non-zero global; scale getters only
-//   for global 1 and only when the entity has a parent.
+// - Getters (positions, angles and scales) return world values for any non-zero global.
 #pragma once
 
 #include "engine/flags.h"
@@ -43,6 +42,7 @@
 #include "engine/texture/brush.h"
 #include "platform/collections.h"
 
+#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -496,4 +496,21 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
 template <class T> const std::shared_ptr<T>& Live(const std::shared_ptr<T>& handle) {
     static const std::shared_ptr<T> none;
     return handle && handle->freed ? none : handle;
+}
+// The same of a program's handle: the object it holds while that is live, as the engine holds
+// it (as a shared pointer of the handle's kind), or null.
+inline const EntityPtr& Live(const EntityRef& handle) { return Live(HandleAccess::Object(handle)); }
+template <class Ref>
+    requires std::derived_from<Ref, EntityRef>
+std::shared_ptr<HandleKindOf<Ref>> Live(const Ref& handle) {
+    const EntityPtr& object = Live(HandleAccess::Object(handle));
+    return std::static_pointer_cast<HandleKindOf<Ref>>(object);
+}
+// The object a command acts on, of the handle's kind: null for a null handle or a freed entity.
+// No reference is taken: the caller's handle keeps the object.
+template <class Ref>
+    requires std::derived_from<Ref, EntityRef>
+HandleKindOf<Ref>* Receiver(const Ref& handle) {
+    TEntity* object = HandleAccess::Object(handle).get();
+    return object && !object->freed ? static_cast<HandleKindOf<Ref>*>(object) : nullptr;
 }

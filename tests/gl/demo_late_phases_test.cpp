@@ -124,7 +124,7 @@ TEST_F(DemoRunTest, LatePhasesMatchTheirReferencesAndReasonedProperties) {
         EXPECT_EQ(OpenMediaFiles(),
                   (std::vector<std::string>{"escenario1.esc", "estela.lap", "estela2.lap"}));
         // The main view is the last viewport set, lowered by the jolt.
-        TCamera& cam = *camara;
+        TCamera& cam = *ObjectOf(camara);
         EXPECT_EQ(cam.vwidth, 800);
         EXPECT_EQ(cam.vheight, 536);
         EXPECT_EQ(600 - cam.vy - 536, int(32 - tamcreditos));

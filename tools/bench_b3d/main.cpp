@@ -287,10 +287,10 @@ void line(const char* model, const char* what, const std::vector<double>& ms) {
 // LoadMesh) and poses the last animated result; adds the load median to total_ms.
 bool bench(const char* name, const std::string& file, int reps, bool collapse, double& total_ms) {
     std::vector<double> load_ms, mesh_ms, pose_ms;
-    MeshRef kept;
+    MeshPtr kept;
     for (int r = 0; r < reps; ++r) {
         const auto t0 = Clock::now();
-        MeshRef m = LoadAnimMesh(file, nullptr);
+        MeshPtr m = ObjectOf(LoadAnimMesh(file, nullptr));
         load_ms.push_back(msSince(t0));
         if (!m) {
             std::fprintf(stderr, "%s: the model did not load\n", name);
@@ -303,7 +303,7 @@ bool bench(const char* name, const std::string& file, int reps, bool collapse, d
     total_ms += percentile(load_ms, 0.5);
     for (int r = 0; collapse && r < reps; ++r) {
         const auto t0 = Clock::now();
-        MeshRef m = LoadMesh(file, nullptr);
+        MeshPtr m = ObjectOf(LoadMesh(file, nullptr));
         mesh_ms.push_back(msSince(t0));
         if (!m) {
             std::fprintf(stderr, "%s: the model did not load as one mesh\n", name);
