@@ -5,6 +5,7 @@
 #include "engine/texture/texture.h"
 #include "engine_fixture.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/stream.h"
 
 #include "../unit/b3d_writer.h"

@@ -14,6 +14,7 @@
 #include "engine/commands/commands.h"
 #include "engine/scene/camera.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 
 #include "demo_fixture_gl.h"

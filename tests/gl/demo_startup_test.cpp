@@ -1,5 +1,7 @@
 // The demo's start-up on the real display: its order, what each step leaves, the first frame,
 // Escape before the first frame, and missing or undecodable media.
+#include "platform/audio_class.h"
+#include "platform/image2d_class.h"
 #include "tests/unit/handle_objects.h"
 #include "demo/demo.h"
 #include "demo/flash.h"

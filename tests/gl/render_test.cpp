@@ -15,6 +15,7 @@
 #include "platform/gltext.h"
 
 #include "../unit/temp_dir.h"
+#include "platform/pixmap_class.h"
 
 #include <array>
 #include <cstdint>

@@ -41,6 +41,7 @@
 #include "engine/texture/texture.h"
 #include "platform/display.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 #include "tools/bench_engine/processes.h"
 #include "tools/bench_engine/scene_args.h"
