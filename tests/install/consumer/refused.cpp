@@ -8,7 +8,7 @@ void Refused() {
     SpriteRef sprite = CreateSprite(nullptr);
     EntityRef picked = PickedEntity();
     ImageRef image = LoadImage("missing.png", 0);
-    PixmapRef pixmap = CreatePixmap(4, 4);
+    PixmapRef pixmap = CreatePixmap(4, 4, PF_RGBA8888);
     SoundRef sound = LoadSound("missing.ogg", 0);
     ChannelRef channel = PlaySound(sound);
 #if LAPIZ_REFUSED == 1 // a mesh where a camera is taken
