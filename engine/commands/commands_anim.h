@@ -1,5 +1,5 @@
 // Keyframe animation commands and the world step: each forwards to the entity operation (or
-// the TGlobal type function) of the same name, the entity first. A null entity makes a command
+// the engine-wide function) of the same name, the entity first. A null entity makes a command
 // a no-op returning 0.
 //
 // Times and lengths are in frames of the model file's key tracks. Only animated meshes (loaded

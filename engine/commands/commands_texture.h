@@ -1,5 +1,5 @@
-// Texture and brush commands: each forwards to the TTexture or TBrush operation of the same
-// name. A null texture or brush handle is a safe no-op (queries return 0, null or the empty
+// Texture and brush commands: each forwards to the texture's or the brush's operation of the
+// same name. A null texture or brush handle is a safe no-op (queries return 0, null or the empty
 // string).
 //
 // Texture flags (flags.h): 1 colour, 2 alpha, 4 masked, 8 mipmapped, 16 clamp u, 32 clamp v,
