@@ -12,16 +12,52 @@
 // something outside the world (the display, the GL context).
 #pragma once
 
-#include "engine/collision/collision_broad.h"
 #include "engine/handle_access.h"
-#include "engine/render/inspector.h"
-#include "engine/render/render_order.h"
-#include "engine/scene/entity.h"
 #include "platform/collections.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
+
+// The state stands below every part of the engine (engine/ itself is the core the folders
+// stand on), so what it holds of a part above is either a plain record defined here or, for a
+// class with behaviour of its own, held through a pointer whose deleter that part defines.
+
+// One line of text the inspector printed at window pixel (x, y) (TDebug::printed,
+// inspector.cpp).
+struct TDebugLine {
+    int x = 0;
+    int y = 0;
+    std::string text;
+
+    bool operator==(const TDebugLine&) const = default;
+};
+
+// The meshes of one camera pass in drawing order, with the storage that puts them in order
+// (render.cpp, engine/render/render_order.h). The vectors keep their capacity from pass to pass:
+// a pass allocates nothing once they have grown. The meshes are held by their handles elsewhere.
+struct PassOrder {
+    std::vector<TMesh*> shown;                    // shown and in the frustum, in entity order
+    std::vector<TMesh*> drawn;                    // the render list's order, then drawing order
+    std::vector<std::pair<int, TMesh*>> by_order; // positive, then negative orders
+    std::vector<std::pair<float, TMesh*>> by_key; // translucent, then opaque by distance
+
+    void Clear() {
+        shown.clear();
+        drawn.clear();
+    }
+};
+
+class TCollision;
+
+// The collision pass's broad phase (engine/collision/collision_broad.h), made on the pass's
+// first use.
+class CollisionBroadPhase;
+struct CollisionBroadPhaseFree {
+    void operator()(CollisionBroadPhase* broad) const;
+};
 
 // The display-sized framebuffers of the anti-aliased render (render.cpp): GL names of the
 // display's context, made on first use.
@@ -33,12 +69,13 @@ struct RenderBuffersFree {
 struct EngineState {
     // The engine's lists; each exists from static initialisation on, empty.
     struct Lists {
-        TEntity::EntityListRef entity_list = CreateList<EntityPtr>();
-        TEntity::EntityListRef cam_list = CreateList<EntityPtr>();
+        std::shared_ptr<TList<EntityPtr>> entity_list = CreateList<EntityPtr>();
+        std::shared_ptr<TList<EntityPtr>> cam_list = CreateList<EntityPtr>();
         std::shared_ptr<TList<LightPtr>> light_list = CreateList<LightPtr>();
         std::shared_ptr<TList<TextureRef>> tex_list = CreateList<TextureRef>();
         std::shared_ptr<TList<TextureFilterRef>> filter_list = CreateList<TextureFilterRef>();
-        std::shared_ptr<TList<CollisionRef>> collision_list = CreateList<CollisionRef>();
+        std::shared_ptr<TList<std::shared_ptr<TCollision>>> collision_list =
+            CreateList<std::shared_ptr<TCollision>>();
     };
 
     // What programs set: the world's look, anti-aliasing, the light limit, the inspector's
@@ -95,9 +132,10 @@ struct EngineState {
         std::weak_ptr<TEntity> picked_ent;
         MeshPtr debug_sphere;
         std::vector<TDebugLine> debug_printed;
-        PassOrder pass_storage;              // render.cpp
-        CollisionBroadPhase collision_broad; // collision.cpp
-        std::vector<int> collision_targets;  // collision.cpp
+        PassOrder pass_storage; // render.cpp
+        std::unique_ptr<CollisionBroadPhase, CollisionBroadPhaseFree>
+            collision_broad;                // collision.cpp
+        std::vector<int> collision_targets; // collision.cpp
     };
 
     // Everything ResetEngine returns to its start value.

@@ -139,3 +139,13 @@ int TBone::FreeEntity() {
     }
     return TEntity::FreeEntity();
 }
+
+int TMesh::CopyBonesList(const EntityPtr& entity, BoneList& list) {
+    if (!entity) return 0;
+    for (const EntityPtr& c : entity->child_list) {
+        if (!c) continue;
+        if (BonePtr b = std::dynamic_pointer_cast<TBone>(c)) list.AddLast(b);
+        CopyBonesList(c, list);
+    }
+    return 0;
+}

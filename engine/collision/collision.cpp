@@ -255,7 +255,9 @@ int TCollision::UpdateCollisions() {
     }
 
     // Kept from pass to pass for its storage only; each pass starts it afresh.
-    CollisionBroadPhase& broad = engineState.world.held.collision_broad;
+    auto& held_broad = engineState.world.held.collision_broad;
+    if (!held_broad) held_broad.reset(new CollisionBroadPhase);
+    CollisionBroadPhase& broad = *held_broad;
     std::vector<int>& targets = engineState.world.held.collision_targets;
     broad.Begin(entities, rules);
     for (std::size_t n = 0; n < entities.size(); ++n) {

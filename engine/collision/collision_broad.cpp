@@ -1,6 +1,7 @@
 // The collision pass's buckets by collision type and its grid over ellipsoid targets.
 #include "engine/collision/collision_broad.h"
 
+#include "engine/engine_state.h"
 #include "engine/flags.h"
 #include "engine/scene/entity.h"
 
@@ -41,6 +42,10 @@ void SweepInterval(const TEntity& e, const TVector& r, double lo[3], double hi[3
 }
 
 } // namespace
+
+void CollisionBroadPhaseFree::operator()(CollisionBroadPhase* broad) const {
+    delete broad;
+}
 
 void CollisionBroadPhase::Begin(const std::vector<EntityPtr>& entities,
                                 const std::vector<CollisionRef>& rules) {

@@ -6,10 +6,10 @@
 #include "engine/flags.h"
 #include "engine/global.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/sprite.h"
 #include "engine/mesh/surface.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/entity.h"
-#include "engine/scene/sprite.h"
 #include "platform/display.h"
 #include "platform/mathfn.h"
 

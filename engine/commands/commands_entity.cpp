@@ -3,11 +3,11 @@
 #include "engine/animation/bone.h"
 #include "engine/math/vector.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/sprite.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/light.h"
 #include "engine/scene/pivot.h"
-#include "engine/scene/sprite.h"
 
 PivotRef CreatePivot(const EntityRef& parent) {
     return TPivot::CreatePivot(Live(parent));

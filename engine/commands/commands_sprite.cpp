@@ -1,5 +1,5 @@
 #include "engine/commands/commands_sprite.h"
-#include "engine/scene/sprite.h"
+#include "engine/mesh/sprite.h"
 
 SpriteRef CreateSprite(const EntityRef& parent) {
     return TSprite::CreateSprite(Live(parent));

@@ -1,6 +1,5 @@
 #include "engine/mesh/mesh.h"
 
-#include "engine/animation/bone.h"
 #include "engine/field_sizes.h"
 #include "engine/flags.h"
 #include "engine/texture/brush.h"
@@ -8,6 +7,7 @@
 #include "platform/mathfn.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -132,16 +132,6 @@ int TMesh::CountTriangles() const {
     return n;
 }
 
-int TMesh::CopyBonesList(const EntityPtr& entity, BoneList& list) {
-    if (!entity) return 0;
-    for (const EntityPtr& c : entity->child_list) {
-        if (!c) continue;
-        if (BonePtr b = std::dynamic_pointer_cast<TBone>(c)) list.AddLast(b);
-        CopyBonesList(c, list);
-    }
-    return 0;
-}
-
 // ---- Bounds and transparency ----
 
 namespace {
@@ -224,6 +214,33 @@ int TMesh::GetBounds() {
     bounds_dirty = 0;
     bounds_revision = newest;
     return 0;
+}
+
+int TMesh::EntityBlend(int blend) {
+    TEntity::EntityBlend(blend);
+    for (const SurfaceRef& s : *surf_list) {
+        if (s && s->brush) s->brush->blend = blend;
+    }
+    return 0;
+}
+
+TSphere TMesh::BoundingSphere() const {
+    return WorldSphere(min_x + (max_x - min_x) / 2.0f, min_y + (max_y - min_y) / 2.0f,
+                       min_z + (max_z - min_z) / 2.0f, std::fabs(cull_radius));
+}
+
+TSphere TMesh::WorldSphere(float x, float y, float z, float radius) const {
+    // The point through the global matrix, as TFormPoint computes it, without a handle or a copy
+    // of the matrix: this runs for every mesh every frame.
+    TSphere sphere;
+    float cz = 0.0f;
+    mat.ApplyToPoint(x, y, -z, sphere.centre.x, sphere.centre.y, cz);
+    sphere.centre.z = -cz;
+    // Scaled by the largest magnitude of the global scales: a mirrored axis (negative scale)
+    // stretches the mesh as much as a positive one.
+    const TVector s = GlobalScale();
+    sphere.radius = radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    return sphere;
 }
 
 TSphere TMesh::CullSphere() const {

@@ -304,6 +304,11 @@ class TMesh : public TEntity, public TMeshBox {
     // around the box of the posed positions, its radius worked out as GetBounds does; else
     // BoundingSphere.
     TSphere CullSphere() const override;
+    // WorldSphere around the middle of the bounds as they stand, radius |cull_radius|.
+    TSphere BoundingSphere() const override;
+    void RefreshBounds() override { GetBounds(); }
+    // The entity brush's blend, and every surface brush's.
+    int EntityBlend(int blend) override;
 
   private:
     // The sphere around the box of the posed positions (see CullSphere).

@@ -45,6 +45,11 @@ SurfaceRef TSurface::Copy() const {
     return s;
 }
 
+BrushRef TBrush::GetSurfaceBrush(const SurfaceRef& surface) {
+    if (!surface || !surface->brush) return nullptr;
+    return surface->brush->Copy();
+}
+
 int TSurface::PaintSurface(const BrushRef& b) {
     brush = b;
     return 0;

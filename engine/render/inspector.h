@@ -14,19 +14,11 @@
 // The colours it sets replace the entities' own brush colours and are not restored.
 #pragma once
 
+#include "engine/engine_state.h" // TDebugLine, one line printed at window pixel (x, y)
 #include "engine/handle_access.h"
 
 #include <string>
 #include <vector>
-
-// One line of text printed by the inspector at window pixel (x, y).
-struct TDebugLine {
-    int x = 0;
-    int y = 0;
-    std::string text;
-
-    bool operator==(const TDebugLine&) const = default;
-};
 
 // Type functions only; never instantiated.
 class TDebug {

@@ -2,6 +2,8 @@
 // Inside the engine only: this header is not installed.
 #pragma once
 
+#include "engine/engine_state.h" // PassOrder, the pass storage it works in
+
 #include <span>
 #include <utility>
 #include <vector>
@@ -12,17 +14,3 @@ class TMesh;
 // given (what a camera pass draws in, before its opaque meshes are put nearest first). The
 // meshes are held by their handles elsewhere.
 std::vector<TMesh*> RenderListOrder(std::span<TMesh* const> meshes);
-
-// The meshes of one camera pass in drawing order, with the storage that puts them in order. The
-// vectors keep their capacity from pass to pass: a pass allocates nothing once they have grown.
-struct PassOrder {
-    std::vector<TMesh*> shown;                    // shown and in the frustum, in entity order
-    std::vector<TMesh*> drawn;                    // the render list's order, then drawing order
-    std::vector<std::pair<int, TMesh*>> by_order; // positive, then negative orders
-    std::vector<std::pair<float, TMesh*>> by_key; // translucent, then opaque by distance
-
-    void Clear() {
-        shown.clear();
-        drawn.clear();
-    }
-};

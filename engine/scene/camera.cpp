@@ -4,7 +4,6 @@
 #include "engine/field_sizes.h"
 #include "engine/flags.h"
 #include "engine/global.h"
-#include "engine/mesh/mesh.h"
 #include "platform/display.h"
 #include "platform/gl_state.h"
 #include "platform/mathfn.h"
@@ -410,7 +409,7 @@ bool TCamera::SphereInScissor(const TSphere& sphere) const {
 
 float TCamera::EntityInView(const EntityPtr& entity) {
     if (!entity) return 0.0f;
-    if (auto* mesh = dynamic_cast<TMesh*>(entity.get())) mesh->GetBounds();
+    entity->RefreshBounds();
     return EntityInFrustum(entity);
 }
 

@@ -374,9 +374,12 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // replacing it (0 stores -0, which does not count as fixed).
     virtual int MeshCullRadius(float radius);
     // The bounding sphere in world space: centre at the global position, or for a mesh at the
-    // middle of its bounds (as they stand) carried to the world; radius |cull_radius|, for a
-    // mesh multiplied by the largest magnitude of its three global scales.
+    // middle of its bounds (as they stand) carried to the world (TMesh overrides it); radius
+    // |cull_radius|, for a mesh multiplied by the largest magnitude of its three global scales.
     virtual TSphere BoundingSphere() const;
+    // Brings what BoundingSphere is worked out from up to date: a mesh's bounds (GetBounds);
+    // nothing for the other kinds.
+    virtual void RefreshBounds() {}
     // The sphere the camera's frustum test takes: around what a camera pass draws of the
     // entity. BoundingSphere here; meshes that draw posed vertices and sprites override it.
     virtual TSphere CullSphere() const;

@@ -1,7 +1,5 @@
 // TEntity's appearance and render settings: the entity brush, fading, drawing order, the cull
 // radius and the bounding sphere.
-#include "engine/mesh/mesh.h"
-#include "engine/mesh/surface.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/entity.h"
 
@@ -33,11 +31,6 @@ int TEntity::EntityTexture(const TextureRef& texture, int frame, int index) {
 
 int TEntity::EntityBlend(int blend) {
     if (TBrush* b = brush.Own()) b->blend = blend;
-    if (const auto* mesh = dynamic_cast<const TMesh*>(this)) {
-        for (const SurfaceRef& s : *mesh->surf_list) {
-            if (s && s->brush) s->brush->blend = blend;
-        }
-    }
     return 0;
 }
 
@@ -59,6 +52,11 @@ int TEntity::PaintEntity(const BrushRef& source) {
     return 0;
 }
 
+BrushRef TBrush::GetEntityBrush(const EntityPtr& entity) {
+    if (!entity || !entity->brush) return nullptr;
+    return entity->brush.Read()->Copy();
+}
+
 int TEntity::EntityOrder(int new_order) {
     order = new_order;
     if (dynamic_cast<TCamera*>(this) && TCamera::cam_list) {
@@ -76,12 +74,6 @@ int TEntity::MeshCullRadius(float radius) {
 }
 
 TSphere TEntity::BoundingSphere() const {
-    if (const TMesh* mesh = AsMesh()) {
-        return mesh->WorldSphere(mesh->min_x + (mesh->max_x - mesh->min_x) / 2.0f,
-                                 mesh->min_y + (mesh->max_y - mesh->min_y) / 2.0f,
-                                 mesh->min_z + (mesh->max_z - mesh->min_z) / 2.0f,
-                                 std::fabs(cull_radius));
-    }
     TSphere sphere;
     sphere.centre.x = EntityX(1);
     sphere.centre.y = EntityY(1);
@@ -92,18 +84,4 @@ TSphere TEntity::BoundingSphere() const {
 
 TSphere TEntity::CullSphere() const {
     return BoundingSphere();
-}
-
-TSphere TMesh::WorldSphere(float x, float y, float z, float radius) const {
-    // The point through the global matrix, as TFormPoint computes it, without a handle or a copy
-    // of the matrix: this runs for every mesh every frame.
-    TSphere sphere;
-    float cz = 0.0f;
-    mat.ApplyToPoint(x, y, -z, sphere.centre.x, sphere.centre.y, cz);
-    sphere.centre.z = -cz;
-    // Scaled by the largest magnitude of the global scales: a mirrored axis (negative scale)
-    // stretches the mesh as much as a positive one.
-    const TVector s = GlobalScale();
-    sphere.radius = radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-    return sphere;
 }

@@ -1,8 +1,6 @@
 #include "engine/texture/brush.h"
 
 #include "engine/field_sizes.h"
-#include "engine/mesh/surface.h"
-#include "engine/scene/entity.h"
 #include "engine/texture/texture.h"
 
 #include <memory>
@@ -61,16 +59,6 @@ int TBrush::BrushBlend(int b) {
 int TBrush::BrushFX(int f) {
     fx = f;
     return 0;
-}
-
-BrushRef TBrush::GetEntityBrush(const EntityPtr& entity) {
-    if (!entity || !entity->brush) return nullptr;
-    return entity->brush.Read()->Copy();
-}
-
-BrushRef TBrush::GetSurfaceBrush(const SurfaceRef& surface) {
-    if (!surface || !surface->brush) return nullptr;
-    return surface->brush->Copy();
 }
 
 int TBrush::BrushTexture(const TextureRef& texture, int frame, int index) {

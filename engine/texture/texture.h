@@ -143,7 +143,7 @@ class TTexture {
     // can read when drawn through the camera: the coordinates its cube mode generates at each
     // vertex (from the camera's position for mode 1), over the triangles of every surface that
     // carries this texture that are not culled as facing away from the camera, with a texel of
-    // margin (engine/texture/cube_map.cpp). Whole faces for a sprite, a cube mode other than 1 or 2
+    // margin (engine/render/cube_map_texels.cpp). Whole faces for a sprite, a cube mode other than 1 or 2
     // or a mesh matrix that cannot carry normals; all six empty for a null or freed mesh, a null
     // camera, a texture that is not a cube map or a mesh that does not carry it.
     std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const MeshPtr& mesh,

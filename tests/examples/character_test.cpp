@@ -3,7 +3,7 @@
 // while the near ground keeps its own; the sprites show (leaves masked, fireflies glowing).
 #include "example_run.h"
 
-#include "engine/scene/sprite.h"
+#include "engine/mesh/sprite.h"
 
 #include <algorithm>
 #include <cmath>

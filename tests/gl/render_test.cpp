@@ -6,10 +6,10 @@
 // (400 + 400 x / z, 300 - 400 y / z), counted from the top left.
 #include "engine/commands/commands.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/sprite.h"
 #include "engine/mesh/surface.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/pivot.h"
-#include "engine/scene/sprite.h"
 #include "engine/texture/texture.h"
 #include "engine_fixture.h"
 #include "platform/gltext.h"

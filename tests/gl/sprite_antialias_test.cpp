@@ -4,7 +4,7 @@
 #include "engine/commands/commands.h"
 #include "engine_fixture.h"
 #include "engine/scene/pivot.h"
-#include "engine/scene/sprite.h"
+#include "engine/mesh/sprite.h"
 #include "platform/testing.h"
 
 #include <cmath>

@@ -1,42 +1,87 @@
-# The engine's include arrows run one way, from the command layer down: the command layer
-# (engine/commands/) is included by programs and by nothing else inside the engine, and the math
-# folder (engine/math/) stands on nothing else of the engine. A class that needs what a command
-# does calls the class operation the command forwards to.
-# As a control, the same look must find the command layer including the classes below it and
-# the math headers included from outside engine/math, so a look that reads nothing cannot pass.
+# The engine's folders stand in one order, each including only its own headers and those of the
+# folders below it (HACKING.md, "Layout and build"), from the bottom:
+#   math       vectors, matrices, geometry tests
+#   core       the files at the top of engine/: handle types, flags, the engine state, TGlobal's
+#              declarations, the field guard
+#   texture    brushes, textures, texture filters, cube-map values
+#   scene      entities, pivots, cameras, lights
+#   mesh       meshes, surfaces, sprites, normals, the ready-made shapes
+#   collision  collision rules and passes, picking, the octree
+#   animation  keyframes, bones, skinning, the world step
+#   loader     the model loader
+#   render     the camera pass, mesh drawing, cube-map reads, 2D text, the inspector
+#   world      the display and world set-up (TGlobal's own), the handle conversions
+#   commands   the command layer, which only programs include
+# A folder that is not in the order fails the test until it is given its place. A class that
+# needs what a higher folder does calls through a virtual its subclass overrides, or has that
+# operation defined in the higher folder's files.
+# As a control, every folder of the order must hold files, the command layer must be seen
+# including the folders below it and the math headers included from above, so a look that reads
+# nothing cannot pass.
 #   -DROOT=<source tree>
 cmake_minimum_required(VERSION 3.25)
+
+set(order math core texture scene mesh collision animation loader render world commands)
+
+# The layer a path under engine/ belongs to: its first folder, or core for the top-level files.
+function(engine_layer path out)
+  if(path MATCHES "^engine/([a-z_0-9]+)/")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${out} core PARENT_SCOPE)
+  endif()
+endfunction()
 
 file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/engine/*.cpp ${ROOT}/engine/*.h)
 
 set(problems "")
-set(seen_commands_down FALSE)
-set(seen_math_up FALSE)
+set(unplaced "")
 foreach(file ${sources})
+  engine_layer(${file} from)
+  set(has_files_${from} TRUE)
+  list(FIND order ${from} from_rank)
+  if(from_rank LESS 0)
+    list(APPEND unplaced ${from})
+    continue()
+  endif()
   file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]engine/")
   foreach(line ${includes})
     string(REGEX MATCH "engine/[a-z_0-9/]+\\.h" header "${line}")
-    if(header MATCHES "^engine/commands/")
-      if(NOT file MATCHES "^engine/commands/")
-        string(APPEND problems "  ${file} includes ${header}: only the command layer and programs "
-               "include the command headers; call the class operation instead\n")
-      endif()
-    elseif(file MATCHES "^engine/commands/")
-      set(seen_commands_down TRUE)
-    endif()
-    if(file MATCHES "^engine/math/" AND NOT header MATCHES "^engine/math/")
-      string(APPEND problems "  ${file} includes ${header}: the math folder stands on nothing "
-             "else of the engine\n")
-    elseif(header MATCHES "^engine/math/" AND NOT file MATCHES "^engine/math/")
-      set(seen_math_up TRUE)
+    engine_layer(${header} to)
+    list(FIND order ${to} to_rank)
+    if(to_rank LESS 0)
+      list(APPEND unplaced ${to})
+    elseif(to_rank GREATER from_rank)
+      string(APPEND problems "  ${file} (${from}) includes ${header} (${to}), a folder above it\n")
+    elseif(to_rank LESS from_rank)
+      set(reaches_down_${from} TRUE)
+      set(reached_from_above_${to} TRUE)
     endif()
   endforeach()
 endforeach()
 
-if(NOT seen_commands_down OR NOT seen_math_up)
-  message(FATAL_ERROR "the look at the engine's includes under ${ROOT} found no command header "
-                      "including a class header or no math header included: it reads nothing")
+set(unread "")
+foreach(layer ${order})
+  if(NOT has_files_${layer})
+    string(APPEND unread " no file in ${layer};")
+  endif()
+endforeach()
+if(NOT reaches_down_commands)
+  string(APPEND unread " the command layer includes nothing below it;")
+endif()
+if(NOT reached_from_above_math)
+  string(APPEND unread " no math header is included from above;")
+endif()
+if(NOT unread STREQUAL "")
+  message(FATAL_ERROR "the look at the engine's includes under ${ROOT} read too little:${unread}")
+endif()
+if(unplaced)
+  list(REMOVE_DUPLICATES unplaced)
+  message(FATAL_ERROR "engine folders without a place in the order of layers: ${unplaced}; "
+                      "add each to the order in ${CMAKE_CURRENT_LIST_FILE} and HACKING.md")
 endif()
 if(NOT problems STREQUAL "")
-  message(FATAL_ERROR "engine includes against the direction of its layers:\n${problems}")
+  string(REPLACE ";" " " bottom_first "${order}")
+  message(FATAL_ERROR "engine includes against the order of its folders (${bottom_first}, "
+                      "bottom first):\n${problems}")
 endif()

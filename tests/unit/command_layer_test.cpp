@@ -2,7 +2,7 @@
 // family reaching its operations, forwarding by the receiver's kind with the stated exceptions,
 // and null handles, and freed entities, on every command that takes a receiver.
 #include "engine/commands/commands.h"
-#include "engine/scene/sprite.h"
+#include "engine/mesh/sprite.h"
 #include "engine/texture/texture.h"
 #include "engine/texture/texture_filter.h"
 

@@ -7,11 +7,11 @@
 #include "engine/collision/collision.h"
 #include "engine/collision/octree.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/sprite.h"
 #include "engine/mesh/surface.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 #include "engine/scene/pivot.h"
-#include "engine/scene/sprite.h"
 #include "engine/texture/brush.h"
 #include "engine/texture/texture.h"
 

@@ -4,9 +4,9 @@
 #include "engine/commands/commands_mesh.h"
 #include "engine/commands/commands_sprite.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/sprite.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
-#include "engine/scene/sprite.h"
 #include "entity_fixture.h"
 
 #include <functional>

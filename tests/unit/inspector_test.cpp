@@ -2,8 +2,8 @@
 // the text of its pages (as recorded in TDebug::printed) and the overlay sphere's placement.
 #include "engine/commands/commands.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/sprite.h"
 #include "engine/render/inspector.h"
-#include "engine/scene/sprite.h"
 #include "entity_fixture.h"
 #include "inspector_fixture.h"
 #include "platform/input.h"

@@ -4,7 +4,7 @@
 #include "engine/collision/octree.h"
 #include "engine/collision/pick.h"
 #include "engine/commands/commands.h"
-#include "engine/scene/sprite.h"
+#include "engine/mesh/sprite.h"
 
 #include "pick_fixture.h"
 #include "view_fixture.h"

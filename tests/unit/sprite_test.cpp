@@ -2,7 +2,7 @@
 // camera in each view mode.
 #include "engine/commands/commands.h"
 #include "engine/mesh/mesh.h"
-#include "engine/scene/sprite.h"
+#include "engine/mesh/sprite.h"
 
 #include "view_fixture.h"
 

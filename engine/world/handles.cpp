@@ -4,10 +4,10 @@
 
 #include "engine/animation/bone.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/sprite.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 #include "engine/scene/pivot.h"
-#include "engine/scene/sprite.h"
 
 EntityRef::EntityRef(const PivotPtr& pivot) noexcept : object_(pivot) {}
 EntityRef::EntityRef(const CameraPtr& camera) noexcept : object_(camera) {}

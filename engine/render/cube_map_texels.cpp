@@ -9,9 +9,9 @@
 // inside the face's pyramid of directions.
 #include "engine/flags.h"
 #include "engine/mesh/mesh.h"
+#include "engine/mesh/sprite.h"
 #include "engine/mesh/surface.h"
 #include "engine/scene/camera.h"
-#include "engine/scene/sprite.h"
 #include "engine/texture/brush.h"
 #include "engine/texture/cube_face_table.h"
 #include "engine/texture/texture.h"

@@ -1,4 +1,4 @@
-#include "engine/scene/sprite.h"
+#include "engine/mesh/sprite.h"
 
 #include "engine/field_sizes.h"
 #include "engine/flags.h"
