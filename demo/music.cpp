@@ -15,23 +15,25 @@ float ticks = 0;
 // Every intermediate value is held as a float, as the clock has always computed it:
 // products and quotients are formed in double and rounded when stored. The rounding
 // matters: 1 tick is 1469.99994 frames at 44,100 Hz in double but 1470 as a float.
-SongSpan GetSongSpan(const TAudioSample& song, float start, float end) {
+SongSpan GetSongSpan(const AudioSampleRef& song, float start, float end) {
+    const int length = AudioSampleLength(song);
+    const int hertz = AudioSampleHertz(song);
     float s = MulF(start, kMsPerTick);
     float e = MulF(end, kMsPerTick);
-    s = float(double(s) / 1000.0 * song.hertz);
-    e = float(double(e) / 1000.0 * song.hertz);
-    if (e == 0 || std::isnan(e) || double(e) > song.length) e = float(song.length);
+    s = float(double(s) / 1000.0 * hertz);
+    e = float(double(e) / 1000.0 * hertz);
+    if (e == 0 || std::isnan(e) || double(e) > length) e = float(length);
 
     SongSpan span;
     span.startframe = s;
     // Start on a whole frame; a negative (or non-numeric) start plays from the beginning.
-    const int first = s > 0 ? int(std::min<double>(s, song.length)) : 0;
-    int bytes = BytesPerSample(song.format);
+    const int first = s > 0 ? int(std::min<double>(s, length)) : 0;
+    int bytes = BytesPerSample(AudioSampleFormat(song));
     if (bytes == 0) bytes = 1;
     span.offset = std::int64_t(first) * bytes;
     const double frames = std::trunc(double(e) - double(s));
     // Never past the end of the song, whatever the float rounding of e and s did.
-    span.frames = frames > 0 ? int(std::min<double>(frames, song.length - first)) : 0;
+    span.frames = frames > 0 ? int(std::min<double>(frames, length - first)) : 0;
     return span;
 }
 
@@ -73,7 +75,7 @@ tmusicRef tmusic::loadMain(const std::string& path) {
 
 tmusicRef tmusic::loadMain(AudioSampleRef sample, const std::string& path) {
     tmusicRef music = load(std::move(sample), path);
-    const std::string why = MainSongTooShort(music->sample->length);
+    const std::string why = MainSongTooShort(AudioSampleLength(music->sample));
     if (!why.empty()) RuntimeError("Song too short: " + path + " " + why);
     return music;
 }
@@ -85,10 +87,10 @@ void tmusic::stop() {
 void tmusic::Play(float start, float end) {
     startpos = start;
     if (!sample) return;
-    const SongSpan span = GetSongSpan(*sample, start, end);
-    if (span.startframe > float(sample->length)) End();
+    const SongSpan span = GetSongSpan(sample, start, end);
+    if (span.startframe > float(AudioSampleLength(sample))) End();
     // The span shares the song's memory: nothing is copied.
-    const int first = int(span.offset / BytesPerSample(sample->format));
+    const int first = int(span.offset / BytesPerSample(AudioSampleFormat(sample)));
     channel = PlaySound(ShareSound(sample, first, span.frames, 0), nullptr);
 }
 
@@ -98,7 +100,7 @@ float tmusic::position() const {
 }
 
 int tmusic::GetLength() const {
-    if (!sample || sample->hertz <= 0) return 0;
-    const double ms = double(sample->length) / sample->hertz * 1000.0;
+    if (AudioSampleHertz(sample) <= 0) return 0;
+    const double ms = double(AudioSampleLength(sample)) / AudioSampleHertz(sample) * 1000.0;
     return ms < INT_MAX ? int(ms) : INT_MAX;
 }

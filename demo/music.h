@@ -25,7 +25,7 @@ struct SongSpan {
     std::int64_t offset = 0; // byte offset of the first frame played: whole frames
     int frames = 0;          // number of frames played
 };
-SongSpan GetSongSpan(const TAudioSample& song, float start, float end);
+SongSpan GetSongSpan(const AudioSampleRef& song, float start, float end);
 
 // The rate of every song of the show: the clock counts 44.1 frames a millisecond whatever the
 // song's rate, and the end song is heard after it at the same pace. "" for a song at this rate,

@@ -19,11 +19,10 @@ namespace {
 // Whether the brush's first texture holds only fully opaque texels.
 bool TexturaOpaca(const BrushRef& brocha) {
     const ConstPixmapRef p = TexturePixmap(GetBrushTexture(brocha, 0));
-    if (!p || p->format != PF_RGBA8888) return false;
-    for (int y = 0; y < p->height; ++y) {
-        const std::uint8_t* fila = p->PixelPtr(0, y);
-        for (int x = 0; x < p->width; ++x)
-            if (fila[4 * x + 3] != 255) return false;
+    if (PixmapFormat(p) != PF_RGBA8888) return false;
+    for (int y = 0; y < PixmapHeight(p); ++y) {
+        for (int x = 0; x < PixmapWidth(p); ++x)
+            if (ReadPixel(p, x, y) >> 24 != 255) return false;
     }
     return true;
 }

@@ -12,7 +12,7 @@
 // something outside the world (the display, the GL context).
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "platform/collections.h"
 
 #include <cstdint>
@@ -75,9 +75,9 @@ struct RenderBuffersFree {
 struct EngineState {
     // The engine's lists; each exists from static initialisation on, empty.
     struct Lists {
-        std::shared_ptr<TList<EntityRef>> entity_list = CreateList<EntityRef>();
-        std::shared_ptr<TList<EntityRef>> cam_list = CreateList<EntityRef>();
-        std::shared_ptr<TList<LightRef>> light_list = CreateList<LightRef>();
+        std::shared_ptr<TList<EntityPtr>> entity_list = CreateList<EntityPtr>();
+        std::shared_ptr<TList<EntityPtr>> cam_list = CreateList<EntityPtr>();
+        std::shared_ptr<TList<LightPtr>> light_list = CreateList<LightPtr>();
         std::shared_ptr<TList<TextureRef>> tex_list = CreateList<TextureRef>();
         std::shared_ptr<TList<TextureFilterRef>> filter_list = CreateList<TextureFilterRef>();
         std::shared_ptr<TList<std::shared_ptr<TCollision>>> collision_list =
@@ -136,7 +136,7 @@ struct EngineState {
     // Objects held between calls, and the storage passes keep for its capacity alone.
     struct Held {
         std::weak_ptr<TEntity> picked_ent;
-        MeshRef debug_sphere;
+        MeshPtr debug_sphere;
         std::vector<TDebugLine> debug_printed;
         PassOrder pass_storage; // render.cpp
         std::unique_ptr<CollisionBroadPhase, CollisionBroadPhaseFree>

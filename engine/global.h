@@ -8,7 +8,7 @@
 // starting with Begin2D; every engine drawing call runs outside a Begin2D/End2D bracket.
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "platform/collections.h"
 
 // The engine module's initialiser: creates the engine's type-level lists (entities, cameras,
@@ -118,16 +118,16 @@ class TGlobal {
     // window row of the display that row 0 of the drawing target stands for (0 for the display
     // itself; for a cube-map face, the bottom row of the rectangle BackBufferToCubeTex would
     // copy), passed to the camera's Update. Returns 0.
-    static int RenderCamera(const CameraRef& cam, int target_y = 0);
+    static int RenderCamera(const CameraPtr& cam, int target_y = 0);
     // fade_alpha of ent from its distance to cam: 0 up to fade_near, rising linearly to 1 at
     // fade_far, 1 beyond. Returns 0.
-    static int AutoFade(const CameraRef& cam, const EntityRef& ent);
+    static int AutoFade(const CameraPtr& cam, const EntityPtr& ent);
     // Inserts mesh into the render list at its place: positive orders first (highest first),
     // then opaque meshes of order 0 (the newest first), then translucent ones far to near, then
     // negative orders (highest first). Returns 0.
-    static int RenderListAdd(const MeshRef& mesh, TList<MeshRef>& list);
+    static int RenderListAdd(const MeshPtr& mesh, TList<MeshPtr>& list);
     // Builds the drawing matrix of every sprite of the list for the camera (TSprite). Returns 0.
-    static int UpdateSprites(const CameraRef& cam, const TList<MeshRef>& list);
+    static int UpdateSprites(const CameraPtr& cam, const TList<MeshPtr>& list);
 
     // True when a frame is to be rendered anti-aliased: aa is on with a sample table and the
     // display has framebuffer objects or an accumulation buffer that adds exactly.

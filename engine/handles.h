@@ -1,10 +1,11 @@
-// Forward declarations of the engine's object types and the handle types through which
-// programs and the engine itself hold them. Every engine object is reference-counted: a handle
-// that holds nothing is the null object, and every operation given a null handle is a safe
-// no-op that returns 0 or null.
+// The handles through which programs hold the engine's objects, and the engine's object types,
+// declared only. Every engine object is reference-counted: a handle that holds nothing is the
+// null object, and every command given a null handle is a safe no-op that returns 0 or null.
 #pragma once
 
+#include <compare>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 class TEntity;
@@ -22,46 +23,110 @@ class TAnimationKeys;
 struct PreparedTexture;
 class TPixmap; // the platform's image in memory (platform/pixmap.h)
 
-// Any entity: pivot, camera, light, mesh, sprite or bone; every other handle kind converts to it.
-using EntityRef = std::shared_ptr<TEntity>;
-// An entity as the commands take it: a handle of any entity kind (EntityRef, PivotRef, CameraRef,
-// LightRef, MeshRef, SpriteRef, BoneRef) or nullptr, as an EntityRef to the same entity. The
-// kinds are converted inside the engine, so a program passes any of them without the classes
-// behind the handles. It also compares handles of different kinds:
-// `PickedEntity() == AnyEntityRef(cube)`.
-class AnyEntityRef : public EntityRef {
+// Entity handles. Each kind of entity has its handle class, and the classes stand in the kinds'
+// own hierarchy: every handle is an EntityRef, a SpriteRef is a MeshRef. A handle holds a shared
+// reference to the engine's object and nothing a program can reach into; it converts to the
+// handles of its bases by itself (a MeshRef passes wherever an EntityRef is taken, and in lists,
+// containers and braced lists of EntityRef), never to another kind: a program narrows an
+// EntityRef with AsMesh, AsCamera, ... (commands_entity.h), which answer null for another kind.
+// Handles of any kinds compare (==, <=>: the same object or not, in a fixed order), hash, and
+// test as booleans (true while they hold an object; a freed entity's handle stays true, and
+// every command treats it as null). Copies share the object.
+class EntityRef {
   public:
-    AnyEntityRef() = default;
-    AnyEntityRef(std::nullptr_t) {}                              // no entity
-    AnyEntityRef(const EntityRef& entity) : EntityRef(entity) {} // an entity of any kind
-    AnyEntityRef(const std::shared_ptr<TPivot>& pivot);          // a PivotRef's pivot
-    AnyEntityRef(const std::shared_ptr<TCamera>& camera);        // a CameraRef's camera
-    AnyEntityRef(const std::shared_ptr<TLight>& light);          // a LightRef's light
-    AnyEntityRef(const std::shared_ptr<TMesh>& mesh);            // a MeshRef's mesh
-    AnyEntityRef(const std::shared_ptr<TSprite>& sprite);        // a SpriteRef's sprite
-    AnyEntityRef(const std::shared_ptr<TBone>& bone);            // a BoneRef's bone
+    EntityRef() noexcept = default;
+    EntityRef(std::nullptr_t) noexcept {}
+    // The engine makes handles of its objects; a program gets them from the commands.
+    EntityRef(const std::shared_ptr<TEntity>& entity) noexcept : object_(entity) {}
+    EntityRef(const std::shared_ptr<TPivot>& pivot) noexcept;
+    EntityRef(const std::shared_ptr<TCamera>& camera) noexcept;
+    EntityRef(const std::shared_ptr<TLight>& light) noexcept;
+    EntityRef(const std::shared_ptr<TMesh>& mesh) noexcept;
+    EntityRef(const std::shared_ptr<TSprite>& sprite) noexcept;
+    EntityRef(const std::shared_ptr<TBone>& bone) noexcept;
+
+    explicit operator bool() const noexcept { return object_ != nullptr; }
+    friend bool operator==(const EntityRef& a, const EntityRef& b) noexcept {
+        return a.object_ == b.object_;
+    }
+    friend std::strong_ordering operator<=>(const EntityRef& a, const EntityRef& b) noexcept {
+        return std::compare_three_way{}(a.object_.get(), b.object_.get());
+    }
+
+  private:
+    std::shared_ptr<TEntity> object_; // the object, of whatever kind
+    friend struct HandleAccess;       // the engine's way in (engine/handle_access.h)
+    friend struct std::hash<EntityRef>;
 };
-// A mesh as the commands take it: a MeshRef or a SpriteRef (a sprite is a mesh) or nullptr, as a
-// MeshRef to the same mesh; converted inside the engine as AnyEntityRef is.
-class AnyMeshRef : public std::shared_ptr<TMesh> {
-  public:
-    AnyMeshRef() = default;
-    AnyMeshRef(std::nullptr_t) {}                                                    // no mesh
-    AnyMeshRef(const std::shared_ptr<TMesh>& mesh) : std::shared_ptr<TMesh>(mesh) {} // a MeshRef
-    AnyMeshRef(const std::shared_ptr<TSprite>& sprite); // a SpriteRef's sprite
-};
+
 // An empty entity that only places its children.
-using PivotRef = std::shared_ptr<TPivot>;
+class PivotRef : public EntityRef {
+  public:
+    PivotRef() noexcept = default;
+    PivotRef(std::nullptr_t) noexcept {}
+    PivotRef(const std::shared_ptr<TPivot>& pivot) noexcept;
+    PivotRef(const EntityRef&) = delete; // another kind is no pivot: narrow with AsPivot
+};
 // A camera: renders the world into its viewport.
-using CameraRef = std::shared_ptr<TCamera>;
+class CameraRef : public EntityRef {
+  public:
+    CameraRef() noexcept = default;
+    CameraRef(std::nullptr_t) noexcept {}
+    CameraRef(const std::shared_ptr<TCamera>& camera) noexcept;
+    CameraRef(const EntityRef&) = delete; // another kind is no camera: narrow with AsCamera
+};
 // A light: directional, point or spot.
-using LightRef = std::shared_ptr<TLight>;
+class LightRef : public EntityRef {
+  public:
+    LightRef() noexcept = default;
+    LightRef(std::nullptr_t) noexcept {}
+    LightRef(const std::shared_ptr<TLight>& light) noexcept;
+    LightRef(const EntityRef&) = delete; // another kind is no light: narrow with AsLight
+};
 // A mesh: surfaces of triangles drawn with its brush.
-using MeshRef = std::shared_ptr<TMesh>;
-// A sprite: a textured quad that turns to the camera.
-using SpriteRef = std::shared_ptr<TSprite>;
+class MeshRef : public EntityRef {
+  public:
+    MeshRef() noexcept = default;
+    MeshRef(std::nullptr_t) noexcept {}
+    MeshRef(const std::shared_ptr<TMesh>& mesh) noexcept;
+    MeshRef(const std::shared_ptr<TSprite>& sprite) noexcept;
+    MeshRef(const EntityRef&) = delete; // another kind is no mesh: narrow with AsMesh
+};
+// A sprite: a textured quad that turns to the camera. A sprite is a mesh.
+class SpriteRef : public MeshRef {
+  public:
+    SpriteRef() noexcept = default;
+    SpriteRef(std::nullptr_t) noexcept {}
+    SpriteRef(const std::shared_ptr<TSprite>& sprite) noexcept;
+    SpriteRef(const EntityRef&) = delete; // another kind is no sprite: narrow with AsSprite
+};
 // A bone of an animated model: moves the vertices weighted to it.
-using BoneRef = std::shared_ptr<TBone>;
+class BoneRef : public EntityRef {
+  public:
+    BoneRef() noexcept = default;
+    BoneRef(std::nullptr_t) noexcept {}
+    BoneRef(const std::shared_ptr<TBone>& bone) noexcept;
+    BoneRef(const EntityRef&) = delete; // another kind is no bone: narrow with AsBone
+};
+
+// The names the commands took entities and meshes by in the last release: the same types.
+using AnyEntityRef = EntityRef;
+using AnyMeshRef = MeshRef;
+
+// Hashes of the entity handles, so that they key unordered containers: equal handles (the same
+// object, of any kinds) hash alike.
+template <> struct std::hash<EntityRef> {
+    std::size_t operator()(const EntityRef& entity) const noexcept {
+        return std::hash<const void*>()(entity.object_.get());
+    }
+};
+template <> struct std::hash<PivotRef> : std::hash<EntityRef> {};
+template <> struct std::hash<CameraRef> : std::hash<EntityRef> {};
+template <> struct std::hash<LightRef> : std::hash<EntityRef> {};
+template <> struct std::hash<MeshRef> : std::hash<EntityRef> {};
+template <> struct std::hash<SpriteRef> : std::hash<EntityRef> {};
+template <> struct std::hash<BoneRef> : std::hash<EntityRef> {};
+
 // A surface of a mesh: vertices and triangles drawn with one brush.
 using SurfaceRef = std::shared_ptr<TSurface>;
 // A brush: colour, alpha, shininess, blend, effects and up to eight texture layers.

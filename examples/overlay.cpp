@@ -30,15 +30,15 @@ PixmapRef sky() {
     for (int y = 0; y < h; ++y) {
         const float t = float(y) / float(h - 1); // 0 at the top, 1 at the bottom
         const int r = int(40 + 200 * t * t), g = int(60 + 80 * t), b = int(140 - 80 * t);
-        for (int x = 0; x < w; ++x) p->WritePixel(x, y, rgb(r, g, b));
+        for (int x = 0; x < w; ++x) WritePixel(p, x, y, rgb(r, g, b));
     }
     for (int i = 0; i < 120; ++i) {
         const int x = Rand(0, w - 1), y = Rand(0, h * 2 / 5);
-        p->WritePixel(x, y, rgb(255, 255, 230));
+        WritePixel(p, x, y, rgb(255, 255, 230));
     }
     for (int x = 0; x < w; ++x) {
         const double top = h * 0.8 + 18 * std::sin(x * 0.021) + 9 * std::sin(x * 0.057 + 1.0);
-        for (int y = int(top); y < h; ++y) p->WritePixel(x, y, rgb(30, 25, 45));
+        for (int y = int(top); y < h; ++y) WritePixel(p, x, y, rgb(30, 25, 45));
     }
     return p;
 }
@@ -51,7 +51,7 @@ PixmapRef heart() {
             // The heart curve (x^2 + y^2 - 1)^3 - x^2 y^3 <= 0, y up.
             const double u = (x - 11.5) / 10.0, v = (12.0 - y) / 10.0 + 0.15;
             const double a = u * u + v * v - 1.0;
-            p->WritePixel(x, y,
+            WritePixel(p, x, y,
                           a * a * a - u * u * v * v * v <= 0 ? rgb(230, 30, 60) : rgb(0, 0, 0));
         }
     return p;

@@ -42,7 +42,7 @@ PixmapRef bricks() {
             const std::uint32_t r = std::uint32_t(mortar ? 200 : 170 + shade);
             const std::uint32_t g = std::uint32_t(mortar ? 195 : 70 + shade / 2);
             const std::uint32_t b = std::uint32_t(mortar ? 185 : 50);
-            p->WritePixel(x, y, 0xff000000u | r << 16 | g << 8 | b);
+            WritePixel(p, x, y, 0xff000000u | r << 16 | g << 8 | b);
         }
     return p;
 }
@@ -54,7 +54,7 @@ PixmapRef glow() {
         for (int x = 0; x < 64; ++x) {
             const double d = std::hypot(x - 31.5, y - 31.5) / 32.0;
             const double a = d >= 1.0 ? 0.0 : (1.0 - d) * (1.0 - d);
-            p->WritePixel(x, y, std::uint32_t(a * 255.0) << 24 | 0xfff0c0u);
+            WritePixel(p, x, y, std::uint32_t(a * 255.0) << 24 | 0xfff0c0u);
         }
     return p;
 }

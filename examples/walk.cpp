@@ -157,7 +157,7 @@ int main() {
             EntityRef hit = CameraPick(camera, float(MouseX()), float(MouseY()));
             picked_name = hit ? EntityName(hit) : "nothing";
             for (const Prop& p : props) {
-                if (AnyEntityRef(p.mesh) == hit)
+                if (p.mesh == hit)
                     EntityColor(p.mesh, 255, 220, 0);
                 else
                     EntityColor(p.mesh, float(p.red), float(p.green), float(p.blue));

@@ -2,6 +2,7 @@
 // file's loader, audio_files.h), make sounds of them, and play them on channels through the
 // mixer (audio_mixer.h).
 #include "platform/audio.h"
+#include "platform/audio_class.h"
 
 #include "platform/audio_files.h"
 #include "platform/audio_mixer.h"
@@ -329,4 +330,16 @@ void PauseChannel(const ChannelRef& channel) {
 
 void ResumeChannel(const ChannelRef& channel) {
     if (Voice* v = voiceNow(channel)) v->paused.store(false);
+}
+
+int AudioSampleLength(const AudioSampleRef& sample) {
+    return sample ? sample->length : 0;
+}
+
+int AudioSampleHertz(const AudioSampleRef& sample) {
+    return sample ? sample->hertz : 0;
+}
+
+int AudioSampleFormat(const AudioSampleRef& sample) {
+    return sample ? sample->format : 0;
 }

@@ -69,17 +69,12 @@ using AudioSampleRef = std::shared_ptr<TAudioSample>; // sample frames (CreateAu
 using SoundRef = std::shared_ptr<TSound>;             // a sound ready to play (LoadSound)
 using ChannelRef = std::shared_ptr<TChannel>;         // a playing sound (PlaySound)
 
-// Sample frames in memory: `length` frames of `format` at `hertz` frames per second,
-// starting at `samples`. The memory is either owned (held by `store`) or borrowed from the
-// caller (a static sample, `store` null), in which case the caller keeps it alive.
-class TAudioSample {
-  public:
-    std::uint8_t* samples = nullptr;
-    int length = 0; // frames
-    int hertz = 0;
-    int format = 0;
-    std::shared_ptr<std::vector<std::uint8_t>> store;
-};
+// A sample's length in frames, its rate in frames per second and its format (SF_...); 0 for
+// null. A program holds samples, sounds and channels through their handles only.
+int AudioSampleLength(const AudioSampleRef& sample);
+int AudioSampleHertz(const AudioSampleRef& sample);
+int AudioSampleFormat(const AudioSampleRef& sample);
+
 
 // A new sample of the given size with its own zeroed memory. Null for a negative length, a
 // rate outside kLeastAudioHertz to kMostAudioHertz, an unknown format, or more frames than
@@ -127,19 +122,6 @@ std::string ProbeAudioFile(const std::string& path, AudioFileInfo* info = nullpt
 // Sound flags.
 constexpr int kSoundLoop = 1; // the sound repeats until its channel is stopped
 
-// A sound ready for the mixer: sample frames as signed 16-bit PCM (interleaved when stereo),
-// with the rate and channel count of the sample it was made of. `pcm` points at the first
-// value and holds the memory alive: a copy of the sound's own, or the memory of the sample it
-// shares (ShareSound); `values` counts the values there from `pcm` on.
-class TSound {
-  public:
-    int length = 0; // frames
-    int hertz = 0;
-    int channels = 0; // 1 or 2
-    int flags = 0;
-    std::shared_ptr<const std::int16_t> pcm;
-    std::size_t values = 0;
-};
 
 // A sound made of a copy of the sample's frames; later changes to the sample's memory do
 // not reach it. Null for a null or invalid sample, and (with a warning) for one whose copy
@@ -155,13 +137,6 @@ SoundRef ShareSound(const AudioSampleRef& sample, int first, int frames, int fla
 // why, when the file cannot be loaded.
 SoundRef LoadSound(const std::string& path, int flags = 0);
 
-// One playing sound. A channel stops when StopChannel is called or when a sound that does
-// not repeat reaches its end.
-class TChannel {
-  public:
-    struct Voice;
-    std::shared_ptr<Voice> voice; // mixer state, shared with the audio thread
-};
 
 // Starts the sound from its first frame and returns its channel: a new channel when
 // `channel` is null, else the given channel, whose previous sound stops. Where that sound was

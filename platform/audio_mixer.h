@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/audio.h"
+#include "platform/audio_class.h"
 
 #include <SDL.h>
 #include <samplerate.h>

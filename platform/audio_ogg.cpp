@@ -1,6 +1,7 @@
 // Ogg Vorbis songs: the file checked on opening, its pages read through (checksums, page
 // numbers, stream starts and ends, positions) before any audio is decoded, and the decoding,
 // in parts on threads of their own where the pages allow it, else in one pass.
+#include "platform/audio_class.h"
 #include "platform/audio_files.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS

@@ -1,10 +1,12 @@
 #include "platform/image2d.h"
+#include "platform/image2d_class.h"
 
 #include "platform/display.h"
 #include "platform/error.h"
 #include "platform/for_engine.h"
 #include "platform/gl_state.h"
 #include "platform/internal.h"
+#include "platform/pixmap_class.h"
 
 #include <GL/glew.h>
 

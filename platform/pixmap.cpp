@@ -1,6 +1,7 @@
 // Pixmaps: pixel formats, conversions and resampling. The image file decoders are in
 // pixmap_formats.cpp and the files it names.
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 
 #include "platform/pixmap_formats.h"
 
@@ -287,4 +288,24 @@ PixmapRef ResizePixmap(const PixmapRef& src, int width, int height) {
         break;
     }
     return dst;
+}
+
+int PixmapWidth(const std::shared_ptr<const TPixmap>& pixmap) {
+    return pixmap ? pixmap->width : 0;
+}
+
+int PixmapHeight(const std::shared_ptr<const TPixmap>& pixmap) {
+    return pixmap ? pixmap->height : 0;
+}
+
+int PixmapFormat(const std::shared_ptr<const TPixmap>& pixmap) {
+    return pixmap ? pixmap->format : 0;
+}
+
+std::uint32_t ReadPixel(const std::shared_ptr<const TPixmap>& pixmap, int x, int y) {
+    return pixmap ? pixmap->ReadPixel(x, y) : 0;
+}
+
+void WritePixel(const PixmapRef& pixmap, int x, int y, std::uint32_t argb) {
+    if (pixmap) pixmap->WritePixel(x, y, argb);
 }

@@ -1,4 +1,5 @@
 // JPEG files, read through libjpeg.
+#include "platform/pixmap_class.h"
 #include "platform/pixmap_formats.h"
 
 // jpeglib.h needs size_t and FILE declared before it, and jerror.h comes after it.

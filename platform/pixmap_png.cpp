@@ -1,4 +1,5 @@
 // PNG files, read and written through libpng.
+#include "platform/pixmap_class.h"
 #include "platform/pixmap_formats.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+#include "platform/pixmap_class.h"
 #include "platform/pixmap_surface.h"
 
 #include <SDL_image.h>

@@ -1,5 +1,6 @@
 // TGA files: the header and the pixel data's lengths are checked here, the pixels decoded by
 // SDL2_image.
+#include "platform/pixmap_class.h"
 #include "platform/pixmap_surface.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The test library: the seams of platform/testing.h, over the state the platform's modules own
 // and read (platform/seam_state.h). Linked by the tests and the tools, never by the program.
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 
 #include "platform/display.h"

@@ -230,7 +230,7 @@ void poseBone(const TMesh* mesh, TBone& bone, const Position& p, const Rotation&
     local.grid[3][2] = p.z;
     local.Scale(s.x, s.y, s.z);
 
-    const EntityRef up = bone.parent.lock();
+    const EntityPtr up = bone.parent.lock();
     TMatrix skin = parentSkin(mesh, up.get());
     skin.Multiply(local);
     bone.skin_mat.Overwrite(skin);
@@ -255,7 +255,7 @@ void poseBone(const TMesh* mesh, TBone& bone, const Position& p, const Rotation&
         bone.UpdateMat(1);
     }
     if (bone.child_list.IsEmpty()) return;
-    for (const EntityRef& c : bone.child_list) {
+    for (const EntityPtr& c : bone.child_list) {
         if (!c || c->IsBone()) continue;
         c->mat.Overwrite(bone.mat);
         c->UpdateMat(0);
@@ -297,8 +297,8 @@ void TAnimation::PoseAtRest(const TMesh* mesh, TBone& bone) {
 
 // ---- Posing ----
 
-int TAnimation::AnimateMesh(const EntityRef& entity, float frame, int first, int last) {
-    const MeshRef mesh = std::dynamic_pointer_cast<TMesh>(entity);
+int TAnimation::AnimateMesh(const EntityPtr& entity, float frame, int first, int last) {
+    const MeshPtr mesh = std::dynamic_pointer_cast<TMesh>(entity);
     if (!mesh || mesh->anim == 0) return 0;
     mesh->anim_render = 1;
     Touched touched = newTouched(*mesh);
@@ -308,7 +308,7 @@ int TAnimation::AnimateMesh(const EntityRef& entity, float frame, int first, int
     const KeyFrames k = keyFrames(*mesh, first, last);
 
     // Posing changes no list: the bones are walked without holding their links.
-    mesh->bones.ForEachWhileUnchanged([&](const BoneRef& bone) {
+    mesh->bones.ForEachWhileUnchanged([&](const BonePtr& bone) {
         if (!bone) return;
         const TAnimationKeys* keys = bone->keys.get();
 
@@ -335,8 +335,8 @@ int TAnimation::AnimateMesh(const EntityRef& entity, float frame, int first, int
     return 0;
 }
 
-int TAnimation::AnimateMesh2(const EntityRef& entity, float t, int first, int last) {
-    const MeshRef mesh = std::dynamic_pointer_cast<TMesh>(entity);
+int TAnimation::AnimateMesh2(const EntityPtr& entity, float t, int first, int last) {
+    const MeshPtr mesh = std::dynamic_pointer_cast<TMesh>(entity);
     if (!mesh || mesh->anim == 0) return 0;
     mesh->anim_render = 1;
     Touched touched = newTouched(*mesh);
@@ -352,7 +352,7 @@ int TAnimation::AnimateMesh2(const EntityRef& entity, float t, int first, int la
         return blend(current,
                      keyedValue(track, float(start), start, k.first, k.last, rest, read, blend), t);
     };
-    mesh->bones.ForEachWhileUnchanged([&](const BoneRef& bone) {
+    mesh->bones.ForEachWhileUnchanged([&](const BonePtr& bone) {
         if (!bone) return;
         const TAnimationKeys* keys = bone->keys.get();
         const Position pos = target(keys ? &keys->position : nullptr,
@@ -378,7 +378,7 @@ int TGlobal::UpdateWorld(float anim_speed_factor) {
     if (!TEntity::entity_list) return 0;
 
     // Posing adds and removes no entities.
-    TEntity::entity_list->ForEachWhileUnchanged([anim_speed_factor](const EntityRef& e) {
+    TEntity::entity_list->ForEachWhileUnchanged([anim_speed_factor](const EntityPtr& e) {
         if (!e || e->anim == 0 || e->anim_update != 1) return;
         // A sequence number that names no sequence (set directly) leaves the entity alone.
         if (!e->HasAnimSeq(e->anim_seq)) return;

@@ -52,7 +52,7 @@
 // sequence's first frame.
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/math/matrix.h"
 
 #include <vector>
@@ -70,12 +70,12 @@ class TAnimation {
     // of the whole animation, sequence 0, so a range poses a frame as the whole animation does),
     // stored in the pose fields, the bone's matrices and local transform, then VertexDeform. Sets
     // anim_render. Does nothing for an entity that is not a mesh or whose anim is 0. Returns 0.
-    static int AnimateMesh(const EntityRef& entity, float frame, int first, int last);
+    static int AnimateMesh(const EntityPtr& entity, float frame, int first, int last);
     // Poses the mesh blended by factor t from its last AnimateMesh pose toward the pose of the
     // frame the range starts from (first, or last for an entity playing backwards: a negative
     // speed in modes 1 to 3), as AnimateMesh would pose it (a kind without keys takes its rest
     // value unblended). The pose fields are left alone. Same conditions as AnimateMesh. Returns 0.
-    static int AnimateMesh2(const EntityRef& entity, float t, int first, int last);
+    static int AnimateMesh2(const EntityPtr& entity, float t, int first, int last);
 
     // The number of vertices bones can name: the skin map's count for a loaded mesh, else the
     // vertex count of the first surface.
@@ -92,14 +92,14 @@ class TAnimation {
 
     // Adds the bone's weighted contribution (skin_mat x inv_mat applied to the bind position, times
     // the weight) to the animated positions of its vertices. Returns 0.
-    static int VertexDeform(const MeshRef& mesh, const BoneRef& bone, Touched& touched);
+    static int VertexDeform(const MeshPtr& mesh, const BonePtr& bone, Touched& touched);
     // Sets the animated positions of the bone's vertices to skin_mat x inv_mat applied to their
     // bind positions, ignoring the weights and the touched table. The surfaces are found as
     // VertexDeform finds them. Returns 0.
-    static int VertexDeform1(const MeshRef& mesh, const BoneRef& bone, Touched& touched);
+    static int VertexDeform1(const MeshPtr& mesh, const BonePtr& bone, Touched& touched);
     // Keeps at most four influences per vertex (of SkinVertexCount) (a fifth replaces the smallest
     // held one when it is larger) and, when a vertex's weights do not sum to within 0.99 .. 1.01,
     // scales them to sum 1. The kept weights are written back into the bones' `verts_w` entries;
     // the entries of dropped influences (and of weights at or below 0) become 0. Returns 0.
-    static int UpdateWeights(const MeshRef& mesh);
+    static int UpdateWeights(const MeshPtr& mesh);
 };

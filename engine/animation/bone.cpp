@@ -55,7 +55,7 @@ std::shared_ptr<TAnimationKeys> TAnimationKeys::Copy() const {
     return std::make_shared<TAnimationKeys>(*this);
 }
 
-BoneRef TBone::New() {
+BonePtr TBone::New() {
     return Make<TBone>();
 }
 
@@ -98,8 +98,8 @@ int TBone::UpdateMat(int load_identity) {
     return 0;
 }
 
-EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
-    BoneRef c = New();
+EntityPtr TBone::CopyEntity(const EntityPtr& new_parent) {
+    BonePtr c = New();
     // Children first, under the new bone.
     c->CopyChildrenFrom(*this);
     // Parent and entity list; the matrices follow once the local transform is copied.
@@ -123,27 +123,27 @@ EntityRef TBone::CopyEntity(const EntityRef& new_parent) {
 namespace {
 
 // Removes entity and every bone below it from list.
-void dropBones(const EntityRef& entity, TMesh::BoneList& list) {
+void dropBones(const EntityPtr& entity, TMesh::BoneList& list) {
     if (!entity) return;
-    if (BoneRef b = std::dynamic_pointer_cast<TBone>(entity)) list.Remove(b);
-    for (const EntityRef& c : entity->child_list) dropBones(c, list);
+    if (BonePtr b = std::dynamic_pointer_cast<TBone>(entity)) list.Remove(b);
+    for (const EntityPtr& c : entity->child_list) dropBones(c, list);
 }
 
 } // namespace
 
 int TBone::FreeEntity() {
-    EntityRef me = self();
-    for (EntityRef up = parent.lock(); up; up = up->parent.lock()) {
+    EntityPtr me = self();
+    for (EntityPtr up = parent.lock(); up; up = up->parent.lock()) {
         if (auto mesh = std::dynamic_pointer_cast<TMesh>(up)) dropBones(me, mesh->bones);
     }
     return TEntity::FreeEntity();
 }
 
-int TMesh::CopyBonesList(const EntityRef& entity, BoneList& list) {
+int TMesh::CopyBonesList(const EntityPtr& entity, BoneList& list) {
     if (!entity) return 0;
-    for (const EntityRef& c : entity->child_list) {
+    for (const EntityPtr& c : entity->child_list) {
         if (!c) continue;
-        if (BoneRef b = std::dynamic_pointer_cast<TBone>(c)) list.AddLast(b);
+        if (BonePtr b = std::dynamic_pointer_cast<TBone>(c)) list.AddLast(b);
         CopyBonesList(c, list);
     }
     return 0;

@@ -10,7 +10,7 @@
 // list and in its mesh's `bones` list; copies come from CopyEntity.
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/math/matrix.h"
 #include "engine/scene/entity.h"
 
@@ -158,7 +158,7 @@ class TBone : public TEntity, public TBoneRest, public TBoneSkin, public TBonePo
   public:
     // A new bone with the defaults above, in no list and without a class name (the loader sets
     // "Bone"). It must be placed (AddParent, EntityListAdd) by its maker.
-    static BoneRef New();
+    static BonePtr New();
 
     // A copy of the bone and its descendants under parent, in this order: the children are
     // copied under the new bone; the new bone gets its parent and its place in entity_list;
@@ -169,7 +169,7 @@ class TBone : public TEntity, public TBoneRest, public TBoneSkin, public TBonePo
     // descendants' are built from parent's (the copy stands relative to parent where this bone
     // stands relative to its own). Brush, fade, collision, pick and animation settings take their
     // defaults.
-    EntityRef CopyEntity(const EntityRef& parent) override;
+    EntityPtr CopyEntity(const EntityPtr& parent) override;
     // Bones are not drawn.
     int Update() override { return 0; }
     // Unlinks the bone like any entity: out of entity_list and its parent's child list, its

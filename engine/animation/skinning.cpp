@@ -154,12 +154,12 @@ const SkinPose::Arrays* SkinPose::pairFor(int id) const {
     return &pairs_.back();
 }
 
-int TAnimation::VertexDeform(const MeshRef& mesh, const BoneRef& bone, Touched& touched) {
+int TAnimation::VertexDeform(const MeshPtr& mesh, const BonePtr& bone, Touched& touched) {
     if (mesh && bone) SkinPose(*mesh).Deform(*bone, touched);
     return 0;
 }
 
-int TAnimation::VertexDeform1(const MeshRef& mesh, const BoneRef& bone, Touched& /*touched*/) {
+int TAnimation::VertexDeform1(const MeshPtr& mesh, const BonePtr& bone, Touched& /*touched*/) {
     if (mesh && bone) SkinPose(*mesh).DeformWhole(*bone);
     return 0;
 }
@@ -192,13 +192,13 @@ void gather(Slots& slots, const Influence& in) {
 
 } // namespace
 
-int TAnimation::UpdateWeights(const MeshRef& mesh) {
+int TAnimation::UpdateWeights(const MeshPtr& mesh) {
     if (!mesh) return 0;
     const int n = SkinVertexCount(*mesh);
     if (n == 0) return 0;
     std::vector<Slots> table(static_cast<std::size_t>(n));
 
-    for (const BoneRef& bone : mesh->bones) {
+    for (const BonePtr& bone : mesh->bones) {
         if (!bone) continue;
         const std::size_t count = influenceCount(*bone);
         for (std::size_t i = 0; i < count; ++i) {
@@ -219,7 +219,7 @@ int TAnimation::UpdateWeights(const MeshRef& mesh) {
 
     // Write-back: every entry for a vertex of the table loses its weight, then each kept
     // influence gets its renormalised weight in the very entry it came from.
-    for (const BoneRef& bone : mesh->bones) {
+    for (const BonePtr& bone : mesh->bones) {
         if (!bone) continue;
         const std::size_t count = influenceCount(*bone);
         for (std::size_t i = 0; i < count; ++i) {

@@ -164,7 +164,7 @@ void SettleScratchFree::operator()(TSettleScratch* scratch) const {
 }
 
 int TCollision::AddImpact(TEntity& source, const TVector& point, const TVector& normal, float time,
-                          const EntityRef& hit, const SurfaceRef& surf, int tri) {
+                          const EntityPtr& hit, const SurfaceRef& surf, int tri) {
     auto impact = std::make_shared<TCollisionImpact>();
     impact->x = point.x;
     impact->y = point.y;
@@ -208,7 +208,7 @@ int TCollision::UpdateCollisions() {
     const std::vector<CollisionRef> rules = list ? list->ToVector() : std::vector<CollisionRef>{};
     if (rules.empty()) {
         // Nothing moves: the pass only forgets the last collisions and keeps the positions.
-        TEntity::entity_list->ForEachWhileUnchanged([&](const EntityRef& ent) {
+        TEntity::entity_list->ForEachWhileUnchanged([&](const EntityPtr& ent) {
             if (!ent) return;
             ent->no_collisions = 0;
             ent->collision.clear();
@@ -216,10 +216,10 @@ int TCollision::UpdateCollisions() {
         });
         return 0;
     }
-    const std::vector<EntityRef> entities = TEntity::entity_list->ToVector();
+    const std::vector<EntityPtr> entities = TEntity::entity_list->ToVector();
     // An entity no pass has seen yet (new, or a copy) starts where it stands, as a source and
     // as a moving target alike: it was placed there, it did not travel there.
-    for (const EntityRef& ent : entities) {
+    for (const EntityPtr& ent : entities) {
         if (ent && !ent->old_known) KeepSweepStart(*ent);
     }
 
@@ -244,7 +244,7 @@ int TCollision::UpdateCollisions() {
                Moved(e);
     };
     for (std::size_t n = 0; n < entities.size(); ++n) {
-        const EntityRef& ent = entities[n];
+        const EntityPtr& ent = entities[n];
         if (!ent) continue;
         const int i = int(n);
         ent->no_collisions = 0;
@@ -290,8 +290,8 @@ int TCollision::UpdateCollisions() {
     return 0;
 }
 
-int TCollision::SettleMover(const EntityRef& ent, const std::vector<CollisionRef>& rules,
-                            const std::vector<EntityRef>& entities) {
+int TCollision::SettleMover(const EntityPtr& ent, const std::vector<CollisionRef>& rules,
+                            const std::vector<EntityPtr>& entities) {
     if (!ent || ent->collision_type == 0 || ent->EntityHidden() != 0) return 0;
     if (std::none_of(rules.begin(), rules.end(), [&](const CollisionRef& rule) {
             return rule && rule->src_type == ent->collision_type;
@@ -313,7 +313,7 @@ int TCollision::SettleMover(const EntityRef& ent, const std::vector<CollisionRef
         for (const CollisionRef& rule : rules) {
             if (!rule || rule->src_type != ent->collision_type) continue;
             for (std::size_t j = 0; j < entities.size(); ++j) {
-                const EntityRef& e2 = entities[j];
+                const EntityPtr& e2 = entities[j];
                 if (!e2 || e2 == ent || e2->collision_type == 0) continue;
                 if (e2->collision_type != rule->des_type || e2->EntityHidden() != 0) continue;
                 out.push_back({&e2, int(j), rule->method, rule->response, settles_later(j)});
@@ -379,7 +379,7 @@ TVector FromPacketVector(const TCollisionPacket& packet, const TVector& v, const
 
 // The settle's state for the target named t, made (its packet set up for the source ent with
 // radii, the settle's stand-off) the first time the settle names it.
-TSettleState& StateFor(TSettleScratch& scratch, const TSettleTarget& t, const EntityRef& ent,
+TSettleState& StateFor(TSettleScratch& scratch, const TSettleTarget& t, const EntityPtr& ent,
                        const TVector& radii, float stand_off) {
     for (std::size_t k = 0; k < scratch.used; ++k) {
         if (scratch.states[k].key == t.key) return scratch.states[k];
@@ -450,7 +450,7 @@ bool InReach(const TSettleTarget& t, const AABB& reach) {
 
 } // namespace
 
-int TCollision::Settle(const EntityRef& ent, const SettleGather& gather) {
+int TCollision::Settle(const EntityPtr& ent, const SettleGather& gather) {
     if (!ent || !Moved(*ent)) return 0;
     const TVector radii = SourceRadii(*ent);
     if (!UsableRadii(radii)) return 0;
@@ -545,7 +545,7 @@ int TCollision::Settle(const EntityRef& ent, const SettleGather& gather) {
     return 0;
 }
 
-int TCollision::QuickCheck(const EntityRef& ent, const EntityRef& e2) {
+int TCollision::QuickCheck(const EntityPtr& ent, const EntityPtr& e2) {
     if (!ent || !e2) return 0;
     if (!Moved(*ent)) return 0;
     // A mesh's sphere is around what it draws, from its bounds brought up to date (so a mesh
@@ -563,7 +563,7 @@ float TCollision::StandOff(float magnitude) {
     return std::max(veryCloseDistance, resolution);
 }
 
-AABB TCollision::GetBB(const EntityRef& ent) {
+AABB TCollision::GetBB(const EntityPtr& ent) {
     if (!ent) return AABB{};
     return PaddedBox(OldPosition(*ent), GlobalPosition(*ent), SourceRadii(*ent));
 }
@@ -597,7 +597,7 @@ AABB TCollision::GetBB4(const TCollisionPacket& packet) {
 namespace {
 
 // Settles ent against e2 alone by method, sliding.
-int SettleAgainstOne(const EntityRef& ent, const EntityRef& e2, int method) {
+int SettleAgainstOne(const EntityPtr& ent, const EntityPtr& e2, int method) {
     if (!ent || !e2) return 0;
     const auto gather = [&](const AABB&, std::vector<TSettleTarget>& out) {
         out.push_back({&e2, 0, method, SLIDERESPONSE});
@@ -607,17 +607,17 @@ int SettleAgainstOne(const EntityRef& ent, const EntityRef& e2, int method) {
 
 } // namespace
 
-int TCollision::SphereToMesh2(const EntityRef& ent, const EntityRef& e2) {
+int TCollision::SphereToMesh2(const EntityPtr& ent, const EntityPtr& e2) {
     if (!dynamic_cast<TMesh*>(e2.get())) return 0;
     return SettleAgainstOne(ent, e2, WORLDMESHCOLLISION);
 }
 
-int TCollision::SphereToMesh4(const EntityRef& ent, const EntityRef& e2) {
+int TCollision::SphereToMesh4(const EntityPtr& ent, const EntityPtr& e2) {
     if (!dynamic_cast<TMesh*>(e2.get())) return 0;
     return SettleAgainstOne(ent, e2, LOCALMESHCOLLISION);
 }
 
-int TCollision::SphereToEllipsoid(const EntityRef& ent, const EntityRef& e2) {
+int TCollision::SphereToEllipsoid(const EntityPtr& ent, const EntityPtr& e2) {
     return SettleAgainstOne(ent, e2, SPHERECOLLISION);
 }
 
@@ -667,7 +667,7 @@ int TCollision::SweptSpheres(const TVector& c0, const TVector& d0, float r0, con
     return 1;
 }
 
-int TCollision::SphereToSphere(const EntityRef& ent, const EntityRef& e2, float t) {
+int TCollision::SphereToSphere(const EntityPtr& ent, const EntityPtr& e2, float t) {
     if (!ent || !e2) return 0;
     const TVector c0 = OldPosition(*ent);
     const TVector c1 = OldPosition(*e2);
@@ -675,7 +675,7 @@ int TCollision::SphereToSphere(const EntityRef& ent, const EntityRef& e2, float 
                         GlobalPosition(*e2).Subtract(c1), 1.0f, t);
 }
 
-int TCollision::SphereToSphere1(const EntityRef& ent, const EntityRef& e2, float t) {
+int TCollision::SphereToSphere1(const EntityPtr& ent, const EntityPtr& e2, float t) {
     if (!ent || !e2) return 0;
     const TVector c0 = OldPosition(*ent);
     const TVector c1 = OldPosition(*e2);
@@ -742,20 +742,20 @@ int TEntity::EntityBox(float x, float y, float z, float w, float h, float d) {
 int TEntity::EntityType(int type, int recursive) {
     collision_type = type;
     if (recursive == 1) {
-        for (const EntityRef& child : child_list) {
+        for (const EntityPtr& child : child_list) {
             if (child) child->EntityType(type, 1);
         }
     }
     return 0;
 }
 
-EntityRef TEntity::EntityCollided(int type) const {
+EntityPtr TEntity::EntityCollided(int type) const {
     for (int i = 1; i <= CountCollisions(); ++i) {
-        EntityRef hit = CollisionEntity(i);
+        EntityPtr hit = CollisionEntity(i);
         if (hit && hit->collision_type == type) return hit;
     }
     if (!entity_list) return nullptr;
-    for (const EntityRef& e : *entity_list) {
+    for (const EntityPtr& e : *entity_list) {
         if (!e || e->collision_type != type) continue;
         for (int i = 1; i <= e->CountCollisions(); ++i) {
             if (e->CollisionEntity(i).get() == this) return e;
@@ -799,7 +799,7 @@ float TEntity::CollisionTime(int index) const {
     return c ? c->time : 0.0f;
 }
 
-EntityRef TEntity::CollisionEntity(int index) const {
+EntityPtr TEntity::CollisionEntity(int index) const {
     const TCollisionImpact* c = ImpactAt(*this, index);
     return c ? c->ent.lock() : nullptr;
 }

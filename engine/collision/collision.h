@@ -37,7 +37,7 @@
 #pragma once
 
 #include "engine/flags.h"
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/math/geometry.h"
 #include "engine/math/vector.h"
 #include "platform/collections.h"
@@ -77,8 +77,8 @@ struct TCollisionPacket {
     // SPHERECOLLISION, WORLDMESHCOLLISION or LOCALMESHCOLLISION: what the target offers (its
     // ellipsoid or its triangles) and which ellipsoid space.
     int method = 0;
-    EntityRef source;
-    EntityRef target;
+    EntityPtr source;
+    EntityPtr target;
     // The box swept by the move in the target's own space; the octree walk tests its node
     // boxes against it, and triangles wholly outside it are not tested. Each pass of the slide
     // replaces it with the box its own sweep can reach (the slide leaves the box of the whole
@@ -130,7 +130,7 @@ struct TCollisionPacket {
 // rule it is met by, and whether it is met where its own move of this pass starts (an
 // ellipsoid whose own settle is still to come stands there until then).
 struct TSettleTarget {
-    const EntityRef* entity = nullptr;
+    const EntityPtr* entity = nullptr;
     int key = 0;
     int method = 0;
     int response = 0;
@@ -198,29 +198,29 @@ class TCollision {
     // meets a target, and applies that target's response in its ellipsoid space; the next step
     // starts where that left the centre. Sources take part as for SphereToMesh2; refusals as
     // there. ent ends where the settle ends, untouched when it met nothing. Returns 0.
-    static int Settle(const EntityRef& ent, const SettleGather& gather);
+    static int Settle(const EntityPtr& ent, const SettleGather& gather);
     // Settle against every visible, typed entity other than ent of the destination type of
     // each rule whose source type is ent's (rules in list order, entities in list order): the
     // pass's settle without its broad phase. Returns 0.
-    static int SettleMover(const EntityRef& ent, const std::vector<CollisionRef>& rules,
-                           const std::vector<EntityRef>& entities);
+    static int SettleMover(const EntityPtr& ent, const std::vector<CollisionRef>& rules,
+                           const std::vector<EntityPtr>& entities);
     // 1 when the pair needs the narrow phase: ent moved since the last pass and its swept box
     // (GetBB) touches e2's world sphere (a mesh's TMesh::HitSphere: around its pose while it
     // is drawn posed).
-    static int QuickCheck(const EntityRef& ent, const EntityRef& e2);
+    static int QuickCheck(const EntityPtr& ent, const EntityPtr& e2);
     // One method 2 or method 4 settle of ent against the mesh e2 alone, sliding; ent ends
     // where the slide ends. A source without a positive finite radius on every axis, a target that is not a
     // mesh and (method 4) a target with a zero global scale take no part. A move that float
     // arithmetic cannot resolve (non-finite, or so long or so far out, counted in radii, that
     // the stand-off would exceed kMaxStandOff: a huge move, a far-away wall, a tiny radius) is
     // refused: ent goes back to where the move started and the debug log says why. Return 0.
-    static int SphereToMesh2(const EntityRef& ent, const EntityRef& e2);
-    static int SphereToMesh4(const EntityRef& ent, const EntityRef& e2);
+    static int SphereToMesh2(const EntityPtr& ent, const EntityPtr& e2);
+    static int SphereToMesh4(const EntityPtr& ent, const EntityPtr& e2);
     // One method 1 settle of ent against e2's ellipsoid alone, where e2 stands now, sliding;
     // ent ends where the slide ends. Sources take part as for SphereToMesh2; a target whose
     // radii or global scale are not finite takes none (a zero radius makes it a point).
     // Refusals as for SphereToMesh2. Returns 0.
-    static int SphereToEllipsoid(const EntityRef& ent, const EntityRef& e2);
+    static int SphereToEllipsoid(const EntityPtr& ent, const EntityPtr& e2);
     // e's ellipsoid as a method 1 target: |radius x global scale| per axis.
     static TVector TargetRadii(const TEntity& e);
     // The box test of a method 1 step: the target's centre lies in reach (the world box the
@@ -232,7 +232,7 @@ class TCollision {
     static bool EllipsoidInReach(const TEntity& ent, const TVector& radii, const TEntity& e2,
                                  const TVector& target_radii);
     // ent's swept box in world space: old and current global position, padded by its radii.
-    static AABB GetBB(const EntityRef& ent);
+    static AABB GetBB(const EntityPtr& ent);
     // The swept box in the target's space for method 2 (one pad: the largest radius over the
     // smallest global scale of the target) and method 4 (per axis: radius over scale).
     static AABB GetBB2(const TCollisionPacket& packet);
@@ -303,15 +303,15 @@ class TCollision {
 
     // Appends an impact to source's collision array and counts it. Returns 0.
     static int AddImpact(TEntity& source, const TVector& point, const TVector& normal, float time,
-                         const EntityRef& hit, const SurfaceRef& surf, int tri);
+                         const EntityPtr& hit, const SurfaceRef& surf, int tri);
 
     // ---- Spheres ----
 
     // 1 when two unit spheres at ent's and e2's old positions, moving to their current ones,
     // meet during the move (t is the caller's time variable, taken by value).
-    static int SphereToSphere(const EntityRef& ent, const EntityRef& e2, float t);
+    static int SphereToSphere(const EntityPtr& ent, const EntityPtr& e2, float t);
     // The same question answered with a segment-sphere test.
-    static int SphereToSphere1(const EntityRef& ent, const EntityRef& e2, float t);
+    static int SphereToSphere1(const EntityPtr& ent, const EntityPtr& e2, float t);
     // Two spheres of radius r0 and r1 at c0 and c1 moving by d0 and d1: 1 when they meet during
     // the move, with the time (0..1) in t; overlapping spheres meet at t = 0.
     static int SweptSpheres(const TVector& c0, const TVector& d0, float r0, const TVector& c1,

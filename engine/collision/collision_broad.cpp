@@ -47,7 +47,7 @@ void CollisionBroadPhaseFree::operator()(CollisionBroadPhase* broad) const {
     delete broad;
 }
 
-void CollisionBroadPhase::Begin(const std::vector<EntityRef>& entities,
+void CollisionBroadPhase::Begin(const std::vector<EntityPtr>& entities,
                                 const std::vector<CollisionRef>& rules) {
     slots_.assign(entities.size(), Slot{});
     for (auto& bucket : of_type_) bucket.second.clear();
@@ -256,7 +256,7 @@ void CollisionBroadPhase::Refresh(int i) {
     while (!pending.empty()) {
         const TEntity* parent = pending.back();
         pending.pop_back();
-        for (const EntityRef& child : parent->child_list) {
+        for (const EntityPtr& child : parent->child_list) {
             if (!child) continue;
             const auto it = slot_of_.find(child.get());
             if (it != slot_of_.end()) RefreshOne(it->second);

@@ -28,7 +28,7 @@ class CollisionBroadPhase {
     // Starts a pass. entities: the pass's snapshot of the entity list (null entries allowed);
     // rules: the pass's rules. Every entity's old position must be known. The storage of the
     // last pass is reused, so a pass allocates only when it needs more than that one did.
-    void Begin(const std::vector<EntityRef>& entities, const std::vector<CollisionRef>& rules);
+    void Begin(const std::vector<EntityPtr>& entities, const std::vector<CollisionRef>& rules);
 
     // Entity i has a collision type and is not hidden: it takes part as source and target.
     bool TakesPart(int i) const { return slots_[std::size_t(i)].type != 0; }

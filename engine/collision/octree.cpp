@@ -354,7 +354,7 @@ class OctreeBuild {
     }
 };
 
-int TOctree::CreateOctree(const MeshRef& mesh, int max_polys, int max_levels) {
+int TOctree::CreateOctree(const MeshPtr& mesh, int max_polys, int max_levels) {
     if (!mesh) return 0;
     max_polys = std::max(max_polys, 0);
     max_levels = std::max(max_levels, 0);
@@ -531,7 +531,7 @@ struct PickWalk {
     TVector a, b;
     float dir[3];
     float inv[3];
-    const MeshRef* mesh;
+    const MeshPtr* mesh;
 
     // The node entered at entry: its leaf triangles, or its children nearest first.
     void Visit(const TOctree& node, float entry, float& best_t, float& box_t) const {
@@ -561,7 +561,7 @@ struct PickWalk {
 
 } // namespace
 
-int TOctree::OctPick(const TVector& a, const TVector& b, const MeshRef& mesh, float& best_t,
+int TOctree::OctPick(const TVector& a, const TVector& b, const MeshPtr& mesh, float& best_t,
                      float& box_t) const {
     PickWalk walk_{a, b, {b.x - a.x, b.y - a.y, b.z - a.z}, {}, &mesh};
     for (int k = 0; k < 3; ++k) walk_.inv[k] = 1.0f / walk_.dir[k];

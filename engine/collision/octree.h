@@ -23,7 +23,7 @@
 #pragma once
 
 #include "engine/collision/polygon.h"
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/math/geometry.h"
 #include "engine/math/vector.h"
 
@@ -131,7 +131,7 @@ class TOctree {
     // kMaxExplicitEntries; otherwise nothing is built, the mesh keeps its previous octree and a
     // warning says so. Either way a node whose box is too small to be cut on any axis (float
     // resolution) stays a leaf. A null mesh is a no-op. Returns 0.
-    static int CreateOctree(const MeshRef& mesh, int max_polys, int max_levels);
+    static int CreateOctree(const MeshPtr& mesh, int max_polys, int max_levels);
 
     // 1 when the list names at least max_polys distinct triangle indices (always for 0), else 0.
     // Distinctness is by index alone, whatever the surface; the build splits a node by the same
@@ -157,7 +157,7 @@ class TOctree {
     // TPick::PickTriangles with best_t, nearer boxes first; a leaf that gives a hit lowers box_t
     // to the new best_t. A box entered after the best hit so far cannot hold a nearer one.
     // Returns 0.
-    int OctPick(const TVector& a, const TVector& b, const MeshRef& mesh, float& best_t,
+    int OctPick(const TVector& a, const TVector& b, const MeshPtr& mesh, float& best_t,
                 float& box_t) const;
     // The collision walk: every leaf whose box (see WalkBox) overlaps or touches box adds the
     // length of its list to no_polys_active and is handed to check. Children in index order.

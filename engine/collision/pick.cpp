@@ -40,7 +40,7 @@ TVector tformed() {
 }
 
 // The point carried from source's space to dest's (null: world).
-TVector tformPoint(const TVector& p, const EntityRef& source, const EntityRef& dest) {
+TVector tformPoint(const TVector& p, const EntityPtr& source, const EntityPtr& dest) {
     TEntity::TFormPoint(p.x, p.y, p.z, source, dest);
     return tformed();
 }
@@ -206,7 +206,7 @@ int TPick::IntersectSegmentAABB(const TVector& a, const TVector& b, float x, flo
 
 // ---- Picks ----
 
-void TPick::RecordHit(const EntityRef& ent, const TVector& hit, const TVector& normal, float t) {
+void TPick::RecordHit(const EntityPtr& ent, const TVector& hit, const TVector& normal, float t) {
     picked_x = hit.x;
     picked_y = hit.y;
     picked_z = hit.z;
@@ -218,7 +218,7 @@ void TPick::RecordHit(const EntityRef& ent, const TVector& hit, const TVector& n
 }
 
 bool TPick::PickTriangle(const TVector& a, const TVector& b, const TVector& t0, const TVector& t1,
-                         const TVector& t2, const MeshRef& mesh, const SurfaceRef& surf, int tri,
+                         const TVector& t2, const MeshPtr& mesh, const SurfaceRef& surf, int tri,
                          float& best) {
     float u = 0.0f, v = 0.0f, w = 0.0f, t = 0.0f;
     if (!segmentTriangle(a, b, t0, t1, t2, u, v, w, t) || !(t <= best)) return false;
@@ -236,7 +236,7 @@ bool TPick::PickTriangle(const TVector& a, const TVector& b, const TVector& t0, 
     return true;
 }
 
-void TPick::PickSprite(const TVector& a, const TVector& b, const MeshRef& mesh, const TMatrix& m,
+void TPick::PickSprite(const TVector& a, const TVector& b, const MeshPtr& mesh, const TMatrix& m,
                        float& best) {
     // Corners go through the matrix in the stored (z-negated) form and come back to world
     // command coordinates; a mirroring matrix turns their order, which is put back so the quad
@@ -261,7 +261,7 @@ void TPick::PickSprite(const TVector& a, const TVector& b, const MeshRef& mesh, 
 }
 
 int TPick::PickTriangles(const TVector& a, const TVector& b, const TOctree& tree,
-                         std::span<const int> tris, const MeshRef& mesh, float& best) {
+                         std::span<const int> tris, const MeshPtr& mesh, float& best) {
     int result = 0;
     const AABB reach = segmentBox(a, b);
     for (int i : tris) {
@@ -275,7 +275,7 @@ int TPick::PickTriangles(const TVector& a, const TVector& b, const TOctree& tree
     return result;
 }
 
-EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz, float radius) {
+EntityPtr TPick::Pick(float ax, float ay, float az, float bx, float by, float bz, float radius) {
     (void)radius;
     picked_ent.reset();
     picked_time = 1.0f;
@@ -284,7 +284,7 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
     const TVector b{bx, by, bz};
     if (!TEntity::entity_list) return nullptr;
 
-    for (const EntityRef& ent : *TEntity::entity_list) {
+    for (const EntityPtr& ent : *TEntity::entity_list) {
         if (!ent || ent->pick_mode == NOPICK || ent->EntityHidden() != 0) continue;
         float t = 0.0f;
         TVector hit;
@@ -298,7 +298,7 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
                 RecordHit(ent, hit, n, t);
             }
         } else if (ent->pick_mode == POLYGONPICK) {
-            MeshRef mesh = std::dynamic_pointer_cast<TMesh>(ent);
+            MeshPtr mesh = std::dynamic_pointer_cast<TMesh>(ent);
             if (!mesh) continue;
             if (const TSprite* sprite = mesh->AsSprite();
                 sprite && sprite->view_mode != FREESPRITE) {
@@ -341,7 +341,7 @@ EntityRef TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
     return picked_ent.lock();
 }
 
-EntityRef TPick::CameraPick(const CameraRef& camera, float x, float y) {
+EntityPtr TPick::CameraPick(const CameraPtr& camera, float x, float y) {
     if (!camera) return nullptr;
     const double wy = double(GraphicsHeight()) - double(y);
     GLdouble nx = 0.0, ny = 0.0, nz = 0.0, fx = 0.0, fy = 0.0, fz = 0.0;
@@ -356,30 +356,30 @@ EntityRef TPick::CameraPick(const CameraRef& camera, float x, float y) {
         return nullptr;
     }
     pickingCamera = camera.get();
-    EntityRef picked =
+    EntityPtr picked =
         Pick(float(nx), float(ny), float(-nz), float(fx), float(fy), float(-fz), 0.0f);
     pickingCamera = nullptr;
     return picked;
 }
 
-EntityRef TPick::EntityPick(const EntityRef& entity, float range) {
+EntityPtr TPick::EntityPick(const EntityPtr& entity, float range) {
     if (!entity) return nullptr;
     const TVector a = tformPoint(TVector{0.0f, 0.0f, 0.0f}, entity, nullptr);
     const TVector b = tformPoint(TVector{0.0f, 0.0f, range}, entity, nullptr);
     return Pick(a.x, a.y, a.z, b.x, b.y, b.z, 0.0f);
 }
 
-EntityRef TPick::LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) {
+EntityPtr TPick::LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) {
     return Pick(x, y, z, x + dx, y + dy, z + dz, radius);
 }
 
-int TPick::EntityVisible(const EntityRef& src_entity, const EntityRef& dest_entity) {
+int TPick::EntityVisible(const EntityPtr& src_entity, const EntityPtr& dest_entity) {
     if (!src_entity || !dest_entity) return 0;
     const PickResults saved{picked_x,  picked_y,    picked_z,   picked_nx,      picked_ny,
                             picked_nz, picked_time, picked_ent, picked_surface, picked_triangle};
     const TVector a = worldPosition(*src_entity);
     const TVector b = worldPosition(*dest_entity);
-    const EntityRef blocker = Pick(a.x, a.y, a.z, b.x, b.y, b.z, 0.0f);
+    const EntityPtr blocker = Pick(a.x, a.y, a.z, b.x, b.y, b.z, 0.0f);
     picked_x = saved.x;
     picked_y = saved.y;
     picked_z = saved.z;
@@ -395,15 +395,15 @@ int TPick::EntityVisible(const EntityRef& src_entity, const EntityRef& dest_enti
 
 // ---- The entity and camera methods that forward here ----
 
-EntityRef TEntity::EntityPick(float range) {
+EntityPtr TEntity::EntityPick(float range) {
     return TPick::EntityPick(self(), range);
 }
 
-EntityRef TEntity::LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) {
+EntityPtr TEntity::LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) {
     return TPick::LinePick(x, y, z, dx, dy, dz, radius);
 }
 
-int TEntity::EntityVisible(const EntityRef& src_entity, const EntityRef& dest_entity) {
+int TEntity::EntityVisible(const EntityPtr& src_entity, const EntityPtr& dest_entity) {
     return TPick::EntityVisible(src_entity, dest_entity);
 }
 
@@ -413,6 +413,6 @@ int TEntity::EntityPickMode(int mode, int obscurer_flag) {
     return 0;
 }
 
-EntityRef TCamera::CameraPick(float x, float y) {
+EntityPtr TCamera::CameraPick(float x, float y) {
     return TPick::CameraPick(std::static_pointer_cast<TCamera>(self()), x, y);
 }

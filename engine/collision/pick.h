@@ -23,7 +23,7 @@
 // A segment of zero length hits nothing.
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/math/matrix.h"
 #include "engine/math/vector.h"
 
@@ -50,16 +50,16 @@ class TPick {
     // of the display, from its near to its far plane as last rendered (the matrices and viewport
     // its last Update read back). A camera whose matrices cannot be inverted (one never
     // rendered) picks nothing: the result is that of a pick that hits nothing.
-    static EntityRef CameraPick(const CameraRef& camera, float x, float y);
+    static EntityPtr CameraPick(const CameraPtr& camera, float x, float y);
     // From the entity's origin along its local +z axis for range (its scale stretches it).
-    static EntityRef EntityPick(const EntityRef& entity, float range);
+    static EntityPtr EntityPick(const EntityPtr& entity, float range);
     // From (x, y, z) to (x + dx, y + dy, z + dz); radius has no effect.
-    static EntityRef LinePick(float x, float y, float z, float dx, float dy, float dz,
+    static EntityPtr LinePick(float x, float y, float z, float dx, float dy, float dz,
                               float radius);
     // 1 when no pickable entity lies on the segment between the two world positions (src and
     // dest included: a pickable dest always blocks), else 0; the pick results are restored.
     // 0 for a null entity.
-    static int EntityVisible(const EntityRef& src_entity, const EntityRef& dest_entity);
+    static int EntityVisible(const EntityPtr& src_entity, const EntityPtr& dest_entity);
 
     static float PickedX() { return picked_x; }
     static float PickedY() { return picked_y; }
@@ -68,18 +68,18 @@ class TPick {
     static float PickedNY() { return picked_ny; }
     static float PickedNZ() { return picked_nz; }
     static float PickedTime() { return picked_time; }
-    static EntityRef PickedEntity() { return picked_ent.lock(); }
+    static EntityPtr PickedEntity() { return picked_ent.lock(); }
     static SurfaceRef PickedSurface() { return picked_surface; }
     static int PickedTriangle() { return picked_triangle; }
 
     // The core pick from a to b in world space; returns the entity picked. radius is not used.
-    static EntityRef Pick(float ax, float ay, float az, float bx, float by, float bz, float radius);
+    static EntityPtr Pick(float ax, float ay, float az, float bx, float by, float bz, float radius);
     // Tests each of the octree's triangles tris (indices into tree's table; a, b and the
     // triangles in mesh's space); records each hit at t <= best: best = t, the results from the
     // hit, the triangle's normal carried to world space, mesh and the triangle's surface and
     // index. 1 when any hit was accepted, else 0.
     static int PickTriangles(const TVector& a, const TVector& b, const TOctree& tree,
-                             std::span<const int> tris, const MeshRef& mesh, float& best);
+                             std::span<const int> tris, const MeshPtr& mesh, float& best);
     // Segment a -> b against the sphere: 1 on a hit, with t the fraction (0 when a is inside)
     // and hit the first point on the sphere (a itself when inside); else 0.
     static int IntersectSegmentSphere(const TVector& a, const TVector& b, const TVector& centre,
@@ -98,16 +98,16 @@ class TPick {
 
   private:
     // Sets the position, normal, time and entity of the results.
-    static void RecordHit(const EntityRef& ent, const TVector& hit, const TVector& normal, float t);
+    static void RecordHit(const EntityPtr& ent, const TVector& hit, const TVector& normal, float t);
     // Segment a -> b against the triangle t0, t1, t2 of mesh (all in its space): a hit at
     // t <= best becomes the best and the result, with the point and the face normal of
     // triangle tri of surf carried to world space. True when the hit was accepted.
     static bool PickTriangle(const TVector& a, const TVector& b, const TVector& t0,
-                             const TVector& t1, const TVector& t2, const MeshRef& mesh,
+                             const TVector& t1, const TVector& t2, const MeshPtr& mesh,
                              const SurfaceRef& surf, int tri, float& best);
     // The sprite's triangles under m (its matrix as drawn, TSprite::PickMatrix) against the
     // world segment a -> b, each hit at t <= best recorded as PickTriangle does, with the normal
     // of the face toward the segment's start.
-    static void PickSprite(const TVector& a, const TVector& b, const MeshRef& mesh,
+    static void PickSprite(const TVector& a, const TVector& b, const MeshPtr& mesh,
                            const TMatrix& m, float& best);
 };

@@ -61,7 +61,7 @@ PolygonRef TPolygon::CreateFromPoints(const std::vector<TVector>& points) {
     return poly;
 }
 
-PolygonList TPolygon::MeshToPolygons(const MeshRef& mesh) {
+PolygonList TPolygon::MeshToPolygons(const MeshPtr& mesh) {
     PolygonList polys;
     if (!mesh) return polys;
     const int no_surfs = mesh->CountSurfaces();

@@ -15,7 +15,7 @@
 // Coordinates are the mesh's own, as the commands give them (z not negated).
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/math/geometry.h"
 #include "engine/math/vector.h"
 
@@ -45,7 +45,7 @@ class TPolygon {
     // One 3-vertex polygon per triangle of surfaces 1 .. CountSurfaces() in order, corners in
     // the order given when the triangle was added, tagged with its surface and index. Empty for
     // a null mesh or a mesh without triangles. Animated positions are not used.
-    static PolygonList MeshToPolygons(const MeshRef& mesh);
+    static PolygonList MeshToPolygons(const MeshPtr& mesh);
     // Splits each non-null polygon of polys by the plane and appends its pieces to front (the
     // side the normal points to, and pieces within the plane's tolerance) and back. front and
     // back grow by doubling (1, 2, 4, ... entries, the spares null); at the end every 4-vertex

@@ -1,10 +1,11 @@
 // The engine's procedural command layer, and the one header a program needs: every command of
 // the engine, the handle and flag types they take (a MeshRef, CameraRef, LightRef, PivotRef,
-// SpriteRef or BoneRef passes wherever an entity is taken, as an AnyEntityRef), the 2D/3D
-// hand-over, and the platform's program-facing layer beneath the engine (display and Flip,
-// input, 2D images, text, sound, clock, random numbers, files, errors). A program reaches the
-// engine's objects through commands only: the handles are opaque, their classes are the
-// engine's own and not installed.
+// SpriteRef or BoneRef is an EntityRef and passes wherever an entity is taken; AsMesh, AsCamera,
+// ... narrow an EntityRef back to its kind), the 2D/3D hand-over, and the platform's
+// program-facing layer beneath the engine (display and Flip, input, 2D images, text, sound,
+// clock, random numbers and the trigonometry in degrees, files, errors). A program reaches the
+// engine's objects through commands only: the handles hold them privately, their classes are
+// the engine's own and not installed.
 //
 //     #include "engine/commands/commands.h"
 //
@@ -29,8 +30,9 @@
 // that returns 0, 0.0, an empty string or null. An entity once freed (FreeEntity) is to every
 // command what a null handle is, as receiver and as any other argument (a freed parent is none).
 //
-// The engine's own files include the command headers they use (`engine/commands_<group>.h`),
-// which name the engine's types through engine/handles.h only.
+// The group headers (`engine/commands/commands_<group>.h`) name the engine's types through
+// engine/handles.h only. Sin, Cos, Tan, ASin, ACos, ATan and ATan2 in degrees come with
+// platform/mathfn.h, which this header includes.
 #pragma once
 
 #include "engine/commands/commands_2d.h"
@@ -56,6 +58,7 @@
 #include "platform/gltext.h"
 #include "platform/image2d.h"
 #include "platform/input.h"
+#include "platform/mathfn.h"
 #include "platform/pixmap.h"
 #include "platform/random.h"
 #include "platform/stream.h"

@@ -23,7 +23,8 @@ void Begin2D();
 void End2D();
 
 // Draws the text in white with the built-in 8x16 font, the top left of its first cell at
-// window pixel (x, y) counted from the top left, over the rendered frame (see
-// TQuendor2D::Text for the GL state it leaves). Any x and y are safe: text wholly outside the
-// window draws nothing. Without a display it does nothing.
+// window pixel (x, y) counted from the top left, over the rendered frame, straight through
+// OpenGL; afterwards the matrix mode is GL_TEXTURE, texture unit 0 is active, blending and 2D
+// texturing are off and lighting is on. Any x and y are safe: text wholly outside the window
+// draws nothing. Without a display it does nothing.
 void Text(int x, int y, const std::string& text);

@@ -7,32 +7,37 @@ void UpdateWorld(float anim_speed) {
     TGlobal::UpdateWorld(anim_speed);
 }
 
-void Animate(const AnyEntityRef& entity, int mode, float speed, int seq, int trans) {
-    if (Live(entity)) entity->Animate(mode, speed, seq, trans);
+void Animate(const EntityRef& entity, int mode, float speed, int seq, int trans) {
+    if (auto* live = Receiver(entity)) live->Animate(mode, speed, seq, trans);
 }
 
-void SetAnimTime(const AnyEntityRef& entity, float time, int seq) {
-    if (Live(entity)) entity->SetAnimTime(time, seq);
+void SetAnimTime(const EntityRef& entity, float time, int seq) {
+    if (auto* live = Receiver(entity)) live->SetAnimTime(time, seq);
 }
 
-int AnimSeq(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->AnimSeq() : 0;
+int AnimSeq(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->AnimSeq() : 0;
 }
 
-int AnimLength(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->AnimLength() : 0;
+int AnimLength(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->AnimLength() : 0;
 }
 
-float AnimTime(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->AnimTime() : 0.0f;
+float AnimTime(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->AnimTime() : 0.0f;
 }
 
-int Animating(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->Animating() : 0;
+int Animating(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->Animating() : 0;
 }
 
-int ExtractAnimSeq(const AnyEntityRef& entity, int first_frame, int last_frame, int seq) {
-    return Live(entity) ? entity->ExtractAnimSeq(first_frame, last_frame, seq) : 0;
+int ExtractAnimSeq(const EntityRef& entity, int first_frame, int last_frame, int seq) {
+    auto* live = Receiver(entity);
+    return live ? live->ExtractAnimSeq(first_frame, last_frame, seq) : 0;
 }
 
 int LoadAnimSeq(const AnyEntityRef& /*entity*/, const std::string& /*file*/) {

@@ -1,5 +1,5 @@
 // Keyframe animation commands and the world step: each forwards to the entity operation (or
-// the TGlobal type function) of the same name, the entity first. A null entity makes a command
+// the engine-wide function) of the same name, the entity first. A null entity makes a command
 // a no-op returning 0.
 //
 // Times and lengths are in frames of the model file's key tracks. Only animated meshes (loaded
@@ -30,19 +30,19 @@ void UpdateWorld(float anim_speed);
 // UpdateWorld poses it. A negative speed plays the sequence backwards: loop and one-shot start
 // from its last frame (one-shot stops on the first), ping-pong starts backwards from the last
 // frame; a transition then blends toward the last frame.
-void Animate(const AnyEntityRef& entity, int mode, float speed, int seq, int trans);
+void Animate(const EntityRef& entity, int mode, float speed, int seq, int trans);
 // Poses the entity at once at time frames into sequence seq (wrapped into the sequence when
 // outside it) and stops its animation.
-void SetAnimTime(const AnyEntityRef& entity, float time, int seq);
+void SetAnimTime(const EntityRef& entity, float time, int seq);
 // The number of the current sequence (0 until Animate or SetAnimTime chooses another).
-int AnimSeq(const AnyEntityRef& entity);
+int AnimSeq(const EntityRef& entity);
 // Last minus first frame of the current sequence.
-int AnimLength(const AnyEntityRef& entity);
+int AnimLength(const EntityRef& entity);
 // Frames since the first frame of the current sequence, while it runs in a mode above 0 or
 // after SetAnimTime; 0 during a transition and once stopped.
-float AnimTime(const AnyEntityRef& entity);
+float AnimTime(const EntityRef& entity);
 // 1 while a transition runs or the mode is above 0 (a finished one-shot reads 0), else 0.
-int Animating(const AnyEntityRef& entity);
+int Animating(const EntityRef& entity);
 // Adds a sequence of frames first_frame .. last_frame counted from the first frame of sequence
 // seq (absolute frames for seq 0); returns the new sequence's number.
 int ExtractAnimSeq(const AnyEntityRef& entity, int first_frame, int last_frame, int seq);

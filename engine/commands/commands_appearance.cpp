@@ -2,43 +2,43 @@
 
 #include "engine/mesh/mesh.h"
 
-void EntityColor(const AnyEntityRef& entity, float red, float green, float blue) {
-    if (Live(entity)) entity->EntityColor(red, green, blue);
+void EntityColor(const EntityRef& entity, float red, float green, float blue) {
+    if (auto* live = Receiver(entity)) live->EntityColor(red, green, blue);
 }
 
-void EntityAlpha(const AnyEntityRef& entity, float alpha) {
-    if (Live(entity)) entity->EntityAlpha(alpha);
+void EntityAlpha(const EntityRef& entity, float alpha) {
+    if (auto* live = Receiver(entity)) live->EntityAlpha(alpha);
 }
 
-void EntityShininess(const AnyEntityRef& entity, float shininess) {
-    if (Live(entity)) entity->EntityShininess(shininess);
+void EntityShininess(const EntityRef& entity, float shininess) {
+    if (auto* live = Receiver(entity)) live->EntityShininess(shininess);
 }
 
-void EntityTexture(const AnyEntityRef& entity, const TextureRef& texture, int frame, int index) {
+void EntityTexture(const EntityRef& entity, const TextureRef& texture, int frame, int index) {
     if (auto* mesh = dynamic_cast<TMesh*>(Live(entity).get()))
         mesh->EntityTexture(texture, frame, index);
 }
 
-void EntityBlend(const AnyEntityRef& entity, int blend) {
-    if (Live(entity)) entity->EntityBlend(blend);
+void EntityBlend(const EntityRef& entity, int blend) {
+    if (auto* live = Receiver(entity)) live->EntityBlend(blend);
 }
 
-void EntityFX(const AnyEntityRef& entity, int fx) {
-    if (Live(entity)) entity->EntityFX(fx);
+void EntityFX(const EntityRef& entity, int fx) {
+    if (auto* live = Receiver(entity)) live->EntityFX(fx);
 }
 
-void EntityAutoFade(const AnyEntityRef& entity, float near_distance, float far_distance) {
-    if (Live(entity)) entity->EntityAutoFade(near_distance, far_distance);
+void EntityAutoFade(const EntityRef& entity, float near_distance, float far_distance) {
+    if (auto* live = Receiver(entity)) live->EntityAutoFade(near_distance, far_distance);
 }
 
-void PaintEntity(const AnyEntityRef& entity, const BrushRef& brush) {
+void PaintEntity(const EntityRef& entity, const BrushRef& brush) {
     if (auto* mesh = dynamic_cast<TMesh*>(Live(entity).get())) mesh->PaintEntity(brush);
 }
 
-void EntityOrder(const AnyEntityRef& entity, int order) {
-    if (Live(entity)) entity->EntityOrder(order);
+void EntityOrder(const EntityRef& entity, int order) {
+    if (auto* live = Receiver(entity)) live->EntityOrder(order);
 }
 
-void MeshCullRadius(const AnyEntityRef& entity, float radius) {
-    if (Live(entity)) entity->MeshCullRadius(radius);
+void MeshCullRadius(const EntityRef& entity, float radius) {
+    if (auto* live = Receiver(entity)) live->MeshCullRadius(radius);
 }

@@ -13,7 +13,7 @@
 // A new camera under parent (null: at the top level) whose viewport is the whole display. One
 // made before the display opens takes the display's size when it opens (Graphics3D), unless the
 // program has set its viewport by then.
-CameraRef CreateCamera(const AnyEntityRef& parent);
+CameraRef CreateCamera(const EntityRef& parent);
 // Viewport with its top-left corner at (x, y) counted from the top-left of the display, in
 // pixels; a negative width or height draws nothing. Its edges are held within 16,777,216
 // (2^24) pixels of 0, far beyond any display, so any int is safe and the part on the display
@@ -78,7 +78,7 @@ float ProjectedZ();
 // The camera's frustum test of the entity, as of the camera's last render, truncated toward
 // zero: 0 when the entity is outside, at least 1 when any part of it is inside; 0 for a null
 // entity.
-int EntityInView(const AnyEntityRef& entity, const CameraRef& camera);
+int EntityInView(const EntityRef& entity, const CameraRef& camera);
 
 // ---- Lights ----
 
@@ -88,7 +88,7 @@ int EntityInView(const AnyEntityRef& entity, const CameraRef& camera);
 // point or spot light lights a large triangle only as much as it lights its corners: a wall of
 // two triangles 20 units across with a point light 2 units before its middle stays dark there.
 // Give such surfaces more vertices: the same wall as a grid of 1-unit cells is lit.
-LightRef CreateLight(int light_type, const AnyEntityRef& parent);
+LightRef CreateLight(int light_type, const EntityRef& parent);
 // Range of a point or spot light (1000 at start; stored as its inverse, the linear
 // attenuation).
 void LightRange(const LightRef& light, float range);
@@ -101,7 +101,7 @@ void LightConeAngles(const LightRef& light, float inner_angle, float outer_angle
 // ---- Commands that accept their arguments and do nothing (each returns 0) ----
 
 // Accepts its arguments and does nothing; returns 0.
-int LightMesh(const AnyMeshRef& mesh, float red, float green, float blue, float range,
+int LightMesh(const MeshRef& mesh, float red, float green, float blue, float range,
               float light_x, float light_y, float light_z);
 // Accepts its argument and does nothing; returns 0.
 int CameraProjMode(const CameraRef& camera);

@@ -10,72 +10,85 @@ void ClearCollisions() {
     TGlobal::ClearCollisions();
 }
 
-void EntityType(const AnyEntityRef& entity, int type, int recursive) {
-    if (Live(entity)) entity->EntityType(type, recursive);
+void EntityType(const EntityRef& entity, int type, int recursive) {
+    if (auto* live = Receiver(entity)) live->EntityType(type, recursive);
 }
 
-int GetEntityType(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->GetEntityType() : 0;
+int GetEntityType(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->GetEntityType() : 0;
 }
 
-void EntityRadius(const AnyEntityRef& entity, float radius_x, float radius_y, float radius_z) {
-    if (Live(entity)) entity->EntityRadius(radius_x, radius_y, radius_z);
+void EntityRadius(const EntityRef& entity, float radius_x, float radius_y, float radius_z) {
+    if (auto* live = Receiver(entity)) live->EntityRadius(radius_x, radius_y, radius_z);
 }
 
-void EntityBox(const AnyEntityRef& entity, float x, float y, float z, float w, float h, float d) {
-    if (Live(entity)) entity->EntityBox(x, y, z, w, h, d);
+void EntityBox(const EntityRef& entity, float x, float y, float z, float w, float h, float d) {
+    if (auto* live = Receiver(entity)) live->EntityBox(x, y, z, w, h, d);
 }
 
-void ResetEntity(const AnyEntityRef& entity) {
-    if (Live(entity)) entity->ResetEntity();
+void ResetEntity(const EntityRef& entity) {
+    if (auto* live = Receiver(entity)) live->ResetEntity();
 }
 
-EntityRef EntityCollided(const AnyEntityRef& entity, int type) {
-    return Live(entity) ? entity->EntityCollided(type) : nullptr;
+EntityRef EntityCollided(const EntityRef& entity, int type) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityCollided(type) : nullptr;
 }
 
-int CountCollisions(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->CountCollisions() : 0;
+int CountCollisions(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->CountCollisions() : 0;
 }
 
-float CollisionX(const AnyEntityRef& entity, int index) {
-    return Live(entity) ? entity->CollisionX(index) : 0.0f;
+float CollisionX(const EntityRef& entity, int index) {
+    auto* live = Receiver(entity);
+    return live ? live->CollisionX(index) : 0.0f;
 }
 
-float CollisionY(const AnyEntityRef& entity, int index) {
-    return Live(entity) ? entity->CollisionY(index) : 0.0f;
+float CollisionY(const EntityRef& entity, int index) {
+    auto* live = Receiver(entity);
+    return live ? live->CollisionY(index) : 0.0f;
 }
 
-float CollisionZ(const AnyEntityRef& entity, int index) {
-    return Live(entity) ? entity->CollisionZ(index) : 0.0f;
+float CollisionZ(const EntityRef& entity, int index) {
+    auto* live = Receiver(entity);
+    return live ? live->CollisionZ(index) : 0.0f;
 }
 
-float CollisionNX(const AnyEntityRef& entity, int index) {
-    return Live(entity) ? entity->CollisionNX(index) : 0.0f;
+float CollisionNX(const EntityRef& entity, int index) {
+    auto* live = Receiver(entity);
+    return live ? live->CollisionNX(index) : 0.0f;
 }
 
-float CollisionNY(const AnyEntityRef& entity, int index) {
-    return Live(entity) ? entity->CollisionNY(index) : 0.0f;
+float CollisionNY(const EntityRef& entity, int index) {
+    auto* live = Receiver(entity);
+    return live ? live->CollisionNY(index) : 0.0f;
 }
 
-float CollisionNZ(const AnyEntityRef& entity, int index) {
-    return Live(entity) ? entity->CollisionNZ(index) : 0.0f;
+float CollisionNZ(const EntityRef& entity, int index) {
+    auto* live = Receiver(entity);
+    return live ? live->CollisionNZ(index) : 0.0f;
 }
 
-float CollisionTime(const AnyEntityRef& entity, int index) {
-    return Live(entity) ? entity->CollisionTime(index) : 0.0f;
+float CollisionTime(const EntityRef& entity, int index) {
+    auto* live = Receiver(entity);
+    return live ? live->CollisionTime(index) : 0.0f;
 }
 
-EntityRef CollisionEntity(const AnyEntityRef& entity, int index) {
-    return Live(entity) ? entity->CollisionEntity(index) : nullptr;
+EntityRef CollisionEntity(const EntityRef& entity, int index) {
+    auto* live = Receiver(entity);
+    return live ? live->CollisionEntity(index) : nullptr;
 }
 
-SurfaceRef CollisionSurface(const AnyEntityRef& entity, int index) {
-    return Live(entity) ? entity->CollisionSurface(index) : nullptr;
+SurfaceRef CollisionSurface(const EntityRef& entity, int index) {
+    auto* live = Receiver(entity);
+    return live ? live->CollisionSurface(index) : nullptr;
 }
 
-int CollisionTriangle(const AnyEntityRef& entity, int index) {
-    return Live(entity) ? entity->CollisionTriangle(index) : 0;
+int CollisionTriangle(const EntityRef& entity, int index) {
+    auto* live = Receiver(entity);
+    return live ? live->CollisionTriangle(index) : 0;
 }
 
 int MeshesIntersect(const AnyMeshRef& /*mesh*/, const AnyMeshRef& /*mesh2*/) {

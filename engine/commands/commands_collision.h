@@ -53,51 +53,51 @@ void ClearCollisions();
 
 // Collision type (0, the start value, takes no part); recursive 1 gives the same type to all
 // descendants.
-void EntityType(const AnyEntityRef& entity, int type, int recursive);
+void EntityType(const EntityRef& entity, int type, int recursive);
 // The entity's collision type; 0 for none.
-int GetEntityType(const AnyEntityRef& entity);
+int GetEntityType(const EntityRef& entity);
 // Radii of the collision ellipsoid along the world axes (0 at start); radius_y and radius_z
 // given as 0 take radius_x. Sphere picks use radius_x. With a zero radius an entity takes no
 // part in collisions as a rule's source; as a method 1 target it is a point on that axis.
-void EntityRadius(const AnyEntityRef& entity, float radius_x, float radius_y, float radius_z);
+void EntityRadius(const EntityRef& entity, float radius_x, float radius_y, float radius_z);
 // The pick box (pick mode 3): corner (x, y, z) from the entity's world position, width w,
 // height h, depth d, along the world axes. A negative size measures from the corner the other
 // way: w = -2 from x = 1 is the same box as w = 2 from x = -1. A NaN argument leaves the box as
 // it was. No collision method reads it.
-void EntityBox(const AnyEntityRef& entity, float x, float y, float z, float w, float h, float d);
+void EntityBox(const EntityRef& entity, float x, float y, float z, float w, float h, float d);
 // Forgets the last pass's impacts and takes the current world position as the start of the
 // next move (use after placing an entity somewhere it should not sweep to). A new entity or a
 // copy needs none: its first pass starts where it stands.
-void ResetEntity(const AnyEntityRef& entity);
+void ResetEntity(const EntityRef& entity);
 
 // ---- Results ----
 
 // The entity of collision type type that this one hit in the last pass, or that hit it; null
 // when none.
-EntityRef EntityCollided(const AnyEntityRef& entity, int type);
+EntityRef EntityCollided(const EntityRef& entity, int type);
 // The number of impacts the entity recorded in the last pass (as a rule's source).
-int CountCollisions(const AnyEntityRef& entity);
+int CountCollisions(const EntityRef& entity);
 // World x of impact index: the contact point on a triangle, or for method 1 the point between
 // the two centres where the ellipsoids met.
-float CollisionX(const AnyEntityRef& entity, int index);
+float CollisionX(const EntityRef& entity, int index);
 // World y of impact index (see CollisionX).
-float CollisionY(const AnyEntityRef& entity, int index);
+float CollisionY(const EntityRef& entity, int index);
 // World z of impact index (see CollisionX).
-float CollisionZ(const AnyEntityRef& entity, int index);
+float CollisionZ(const EntityRef& entity, int index);
 // x of the unit normal of impact index: the face normal of the triangle hit, or for method 1 the
 // normal of the ellipsoid of summed radii around the other entity where this one's centre met
 // it (for spheres, the direction from the other entity's centre to this one's).
-float CollisionNX(const AnyEntityRef& entity, int index);
+float CollisionNX(const EntityRef& entity, int index);
 // y of the unit normal of impact index (see CollisionNX).
-float CollisionNY(const AnyEntityRef& entity, int index);
+float CollisionNY(const EntityRef& entity, int index);
 // z of the unit normal of impact index (see CollisionNX).
-float CollisionNZ(const AnyEntityRef& entity, int index);
+float CollisionNZ(const EntityRef& entity, int index);
 // 0.0 for mesh impacts; the fraction of the move (0..1) at which method 1 ellipsoids met.
-float CollisionTime(const AnyEntityRef& entity, int index);
+float CollisionTime(const EntityRef& entity, int index);
 // The entity hit by impact index (held weakly: null once nothing else holds it).
-EntityRef CollisionEntity(const AnyEntityRef& entity, int index);
+EntityRef CollisionEntity(const EntityRef& entity, int index);
 // The surface holding the triangle of impact index; null for method 1 impacts.
-SurfaceRef CollisionSurface(const AnyEntityRef& entity, int index);
+SurfaceRef CollisionSurface(const EntityRef& entity, int index);
 // The index (from 0) within its surface of the triangle of impact index; 0 for method 1
 // impacts.
 int CollisionTriangle(const AnyEntityRef& entity, int index);

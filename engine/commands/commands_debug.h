@@ -1,4 +1,4 @@
-// Pointer commands: each forwards to the TQuendor2D type function of the same name.
+// Pointer commands: each forwards to the engine-wide function of the same name.
 #pragma once
 
 // Pointer movement along x in pixels since the previous call of MouseXSpeed; the first call

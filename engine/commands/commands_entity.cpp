@@ -1,157 +1,219 @@
 #include "engine/commands/commands_entity.h"
 
+#include "engine/animation/bone.h"
 #include "engine/math/vector.h"
+#include "engine/mesh/mesh.h"
+#include "engine/mesh/sprite.h"
+#include "engine/scene/camera.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/light.h"
 #include "engine/scene/pivot.h"
 
-PivotRef CreatePivot(const AnyEntityRef& parent) {
+PivotRef CreatePivot(const EntityRef& parent) {
     return TPivot::CreatePivot(Live(parent));
 }
 
-EntityRef CopyEntity(const AnyEntityRef& entity, const AnyEntityRef& parent) {
-    return Live(entity) ? entity->CopyEntity(Live(parent)) : nullptr;
+EntityRef CopyEntity(const EntityRef& entity, const EntityRef& parent) {
+    auto* live = Receiver(entity);
+    return live ? live->CopyEntity(Live(parent)) : nullptr;
 }
 
-void FreeEntity(const AnyEntityRef& entity) {
-    if (Live(entity)) entity->FreeEntity();
+void FreeEntity(const EntityRef& entity) {
+    if (auto* live = Receiver(entity)) live->FreeEntity();
 }
 
-void EntityParent(const AnyEntityRef& entity, const AnyEntityRef& parent, int global) {
-    if (Live(entity)) entity->EntityParent(Live(parent), global);
+void EntityParent(const EntityRef& entity, const EntityRef& parent, int global) {
+    if (auto* live = Receiver(entity)) live->EntityParent(Live(parent), global);
 }
 
-EntityRef GetParent(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->GetParent() : nullptr;
+EntityRef GetParent(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->GetParent() : nullptr;
 }
 
-int CountChildren(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->CountChildren() : 0;
+int CountChildren(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->CountChildren() : 0;
 }
 
-EntityRef GetChild(const AnyEntityRef& entity, int child_no) {
-    return Live(entity) ? entity->GetChild(child_no) : nullptr;
+EntityRef GetChild(const EntityRef& entity, int child_no) {
+    auto* live = Receiver(entity);
+    return live ? live->GetChild(child_no) : nullptr;
 }
 
-EntityRef FindChild(const AnyEntityRef& entity, const std::string& name) {
-    return Live(entity) ? entity->FindChild(name) : nullptr;
+EntityRef FindChild(const EntityRef& entity, const std::string& name) {
+    auto* live = Receiver(entity);
+    return live ? live->FindChild(name) : nullptr;
 }
 
-void NameEntity(const AnyEntityRef& entity, const std::string& name) {
-    if (Live(entity)) entity->NameEntity(name);
+void NameEntity(const EntityRef& entity, const std::string& name) {
+    if (auto* live = Receiver(entity)) live->NameEntity(name);
 }
 
-std::string EntityName(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->EntityName() : std::string();
+std::string EntityName(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityName() : std::string();
 }
 
-std::string EntityClass(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->EntityClass() : std::string();
+std::string EntityClass(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityClass() : std::string();
 }
 
-void ShowEntity(const AnyEntityRef& entity) {
-    if (Live(entity)) entity->ShowEntity();
+void ShowEntity(const EntityRef& entity) {
+    if (auto* live = Receiver(entity)) live->ShowEntity();
 }
 
-void HideEntity(const AnyEntityRef& entity) {
-    if (Live(entity)) entity->HideEntity();
+void HideEntity(const EntityRef& entity) {
+    if (auto* live = Receiver(entity)) live->HideEntity();
 }
 
-int EntityHidden(const AnyEntityRef& entity) {
-    return Live(entity) ? entity->EntityHidden() : 0;
+int EntityHidden(const EntityRef& entity) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityHidden() : 0;
 }
 
-void PositionEntity(const AnyEntityRef& entity, float x, float y, float z, int global) {
-    if (Live(entity)) entity->PositionEntity(x, y, z, global);
+namespace {
+
+// The live entity as a handle of kind Ref when its class is Kind or derives from it, else null.
+template <class Ref> Ref Narrow(const EntityRef& entity) {
+    using Kind = HandleKindOf<Ref>;
+    const EntityPtr& live = Live(entity);
+    if (!dynamic_cast<Kind*>(live.get())) return nullptr;
+    return Ref(std::static_pointer_cast<Kind>(live));
 }
 
-void MoveEntity(const AnyEntityRef& entity, float x, float y, float z) {
-    if (Live(entity)) entity->MoveEntity(x, y, z);
+} // namespace
+
+PivotRef AsPivot(const EntityRef& entity) {
+    return Narrow<PivotRef>(entity);
 }
 
-void TranslateEntity(const AnyEntityRef& entity, float x, float y, float z, int global) {
-    if (Live(entity)) entity->TranslateEntity(x, y, z, global);
+CameraRef AsCamera(const EntityRef& entity) {
+    return Narrow<CameraRef>(entity);
 }
 
-void ScaleEntity(const AnyEntityRef& entity, float x, float y, float z, int global) {
-    if (Live(entity)) entity->ScaleEntity(x, y, z, global);
+LightRef AsLight(const EntityRef& entity) {
+    return Narrow<LightRef>(entity);
 }
 
-void RotateEntity(const AnyEntityRef& entity, float pitch, float yaw, float roll, int global) {
-    if (Live(entity)) entity->RotateEntity(pitch, yaw, roll, global);
+MeshRef AsMesh(const EntityRef& entity) {
+    return Narrow<MeshRef>(entity);
 }
 
-void TurnEntity(const AnyEntityRef& entity, float pitch, float yaw, float roll, int global) {
-    if (Live(entity)) entity->TurnEntity(pitch, yaw, roll, global);
+SpriteRef AsSprite(const EntityRef& entity) {
+    return Narrow<SpriteRef>(entity);
 }
 
-void PointEntity(const AnyEntityRef& entity, const AnyEntityRef& target, float roll) {
-    if (Live(entity)) entity->PointEntity(Live(target), roll);
+BoneRef AsBone(const EntityRef& entity) {
+    return Narrow<BoneRef>(entity);
 }
 
-float EntityX(const AnyEntityRef& entity, int global) {
-    return Live(entity) ? entity->EntityX(global) : 0.0f;
+void PositionEntity(const EntityRef& entity, float x, float y, float z, int global) {
+    if (auto* live = Receiver(entity)) live->PositionEntity(x, y, z, global);
 }
 
-float EntityY(const AnyEntityRef& entity, int global) {
-    return Live(entity) ? entity->EntityY(global) : 0.0f;
+void MoveEntity(const EntityRef& entity, float x, float y, float z) {
+    if (auto* live = Receiver(entity)) live->MoveEntity(x, y, z);
 }
 
-float EntityZ(const AnyEntityRef& entity, int global) {
-    return Live(entity) ? entity->EntityZ(global) : 0.0f;
+void TranslateEntity(const EntityRef& entity, float x, float y, float z, int global) {
+    if (auto* live = Receiver(entity)) live->TranslateEntity(x, y, z, global);
 }
 
-float EntityPitch(const AnyEntityRef& entity, int global) {
-    return Live(entity) ? entity->EntityPitch(global) : 0.0f;
+void ScaleEntity(const EntityRef& entity, float x, float y, float z, int global) {
+    if (auto* live = Receiver(entity)) live->ScaleEntity(x, y, z, global);
 }
 
-float EntityYaw(const AnyEntityRef& entity, int global) {
-    return Live(entity) ? entity->EntityYaw(global) : 0.0f;
+void RotateEntity(const EntityRef& entity, float pitch, float yaw, float roll, int global) {
+    if (auto* live = Receiver(entity)) live->RotateEntity(pitch, yaw, roll, global);
 }
 
-float EntityRoll(const AnyEntityRef& entity, int global) {
-    return Live(entity) ? entity->EntityRoll(global) : 0.0f;
+void TurnEntity(const EntityRef& entity, float pitch, float yaw, float roll, int global) {
+    if (auto* live = Receiver(entity)) live->TurnEntity(pitch, yaw, roll, global);
 }
 
-float EntityScaleX(const AnyEntityRef& entity, int global) {
-    return Live(entity) ? entity->EntityScaleX(global) : 0.0f;
+void PointEntity(const EntityRef& entity, const EntityRef& target, float roll) {
+    if (auto* live = Receiver(entity)) live->PointEntity(Live(target), roll);
 }
 
-float EntityScaleY(const AnyEntityRef& entity, int global) {
-    return Live(entity) ? entity->EntityScaleY(global) : 0.0f;
+float EntityX(const EntityRef& entity, int global) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityX(global) : 0.0f;
 }
 
-float EntityScaleZ(const AnyEntityRef& entity, int global) {
-    return Live(entity) ? entity->EntityScaleZ(global) : 0.0f;
+float EntityY(const EntityRef& entity, int global) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityY(global) : 0.0f;
 }
 
-float EntityDistance(const AnyEntityRef& entity, const AnyEntityRef& entity2) {
-    return Live(entity) ? entity->EntityDistance(Live(entity2)) : 0.0f;
+float EntityZ(const EntityRef& entity, int global) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityZ(global) : 0.0f;
 }
 
-float DeltaYaw(const AnyEntityRef& entity, const AnyEntityRef& entity2) {
-    return Live(entity) ? entity->DeltaYaw(Live(entity2)) : 0.0f;
+float EntityPitch(const EntityRef& entity, int global) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityPitch(global) : 0.0f;
 }
 
-float DeltaPitch(const AnyEntityRef& entity, const AnyEntityRef& entity2) {
-    return Live(entity) ? entity->DeltaPitch(Live(entity2)) : 0.0f;
+float EntityYaw(const EntityRef& entity, int global) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityYaw(global) : 0.0f;
 }
 
-float GetMatElement(const AnyEntityRef& entity, int row, int col) {
-    return Live(entity) ? entity->GetMatElement(row, col) : 0.0f;
+float EntityRoll(const EntityRef& entity, int global) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityRoll(global) : 0.0f;
 }
 
-void TFormPoint(float x, float y, float z, const AnyEntityRef& src_entity,
-                const AnyEntityRef& dest_entity) {
+float EntityScaleX(const EntityRef& entity, int global) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityScaleX(global) : 0.0f;
+}
+
+float EntityScaleY(const EntityRef& entity, int global) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityScaleY(global) : 0.0f;
+}
+
+float EntityScaleZ(const EntityRef& entity, int global) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityScaleZ(global) : 0.0f;
+}
+
+float EntityDistance(const EntityRef& entity, const EntityRef& entity2) {
+    auto* live = Receiver(entity);
+    return live ? live->EntityDistance(Live(entity2)) : 0.0f;
+}
+
+float DeltaYaw(const EntityRef& entity, const EntityRef& entity2) {
+    auto* live = Receiver(entity);
+    return live ? live->DeltaYaw(Live(entity2)) : 0.0f;
+}
+
+float DeltaPitch(const EntityRef& entity, const EntityRef& entity2) {
+    auto* live = Receiver(entity);
+    return live ? live->DeltaPitch(Live(entity2)) : 0.0f;
+}
+
+float GetMatElement(const EntityRef& entity, int row, int col) {
+    auto* live = Receiver(entity);
+    return live ? live->GetMatElement(row, col) : 0.0f;
+}
+
+void TFormPoint(float x, float y, float z, const EntityRef& src_entity,
+                const EntityRef& dest_entity) {
     TEntity::TFormPoint(x, y, z, Live(src_entity), Live(dest_entity));
 }
 
-void TFormVector(float x, float y, float z, const AnyEntityRef& src_entity,
-                 const AnyEntityRef& dest_entity) {
+void TFormVector(float x, float y, float z, const EntityRef& src_entity,
+                 const EntityRef& dest_entity) {
     TEntity::TFormVector(x, y, z, Live(src_entity), Live(dest_entity));
 }
 
-void TFormNormal(float x, float y, float z, const AnyEntityRef& src_entity,
-                 const AnyEntityRef& dest_entity) {
+void TFormNormal(float x, float y, float z, const EntityRef& src_entity,
+                 const EntityRef& dest_entity) {
     TEntity::TFormNormal(x, y, z, Live(src_entity), Live(dest_entity));
 }
 

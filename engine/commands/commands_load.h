@@ -13,8 +13,8 @@
 
 // The model file as one static mesh under parent (null: at the top level): every node's
 // geometry carried by its placement in the file into the mesh's own space; no animation.
-MeshRef LoadMesh(const std::string& file, const AnyEntityRef& parent);
+MeshRef LoadMesh(const std::string& file, const EntityRef& parent);
 // The model file as an entity hierarchy under parent (null: at the top level), returning its
 // root mesh, which Animate can play when the file holds animation. The cube given for a missing
 // file or a folder is placed at the top level whatever parent is.
-MeshRef LoadAnimMesh(const std::string& file, const AnyEntityRef& parent);
+MeshRef LoadAnimMesh(const std::string& file, const EntityRef& parent);

@@ -2,89 +2,97 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 
-MeshRef CreateMesh(const AnyEntityRef& parent) {
+MeshRef CreateMesh(const EntityRef& parent) {
     return TMesh::CreateMesh(Live(parent));
 }
 
-MeshRef CreateCube(const AnyEntityRef& parent) {
+MeshRef CreateCube(const EntityRef& parent) {
     return TMesh::CreateCube(Live(parent));
 }
 
-MeshRef CreateSphere(int segments, const AnyEntityRef& parent) {
+MeshRef CreateSphere(int segments, const EntityRef& parent) {
     return TMesh::CreateSphere(segments, Live(parent));
 }
 
-MeshRef CreateCylinder(int segments, int solid, const AnyEntityRef& parent) {
+MeshRef CreateCylinder(int segments, int solid, const EntityRef& parent) {
     return TMesh::CreateCylinder(segments, solid, Live(parent));
 }
 
-MeshRef CreateCone(int segments, int solid, const AnyEntityRef& parent) {
+MeshRef CreateCone(int segments, int solid, const EntityRef& parent) {
     return TMesh::CreateCone(segments, solid, Live(parent));
 }
 
-MeshRef CopyMesh(const AnyMeshRef& mesh, const AnyEntityRef& parent) {
-    return Live(mesh) ? mesh->CopyMesh(Live(parent)) : nullptr;
+MeshRef CopyMesh(const MeshRef& mesh, const EntityRef& parent) {
+    auto* live = Receiver(mesh);
+    return live ? live->CopyMesh(Live(parent)) : nullptr;
 }
 
-void AddMesh(const AnyMeshRef& mesh, const AnyMeshRef& dest_mesh) {
-    if (Live(mesh)) mesh->AddMesh(Live(dest_mesh));
+void AddMesh(const MeshRef& mesh, const MeshRef& dest_mesh) {
+    if (auto* live = Receiver(mesh)) live->AddMesh(Live(dest_mesh));
 }
 
-void FlipMesh(const AnyMeshRef& mesh) {
-    if (Live(mesh)) mesh->FlipMesh();
+void FlipMesh(const MeshRef& mesh) {
+    if (auto* live = Receiver(mesh)) live->FlipMesh();
 }
 
-void PaintMesh(const AnyMeshRef& mesh, const BrushRef& brush) {
-    if (Live(mesh)) mesh->PaintMesh(brush);
+void PaintMesh(const MeshRef& mesh, const BrushRef& brush) {
+    if (auto* live = Receiver(mesh)) live->PaintMesh(brush);
 }
 
-void FitMesh(const AnyMeshRef& mesh, float x, float y, float z, float width, float height,
+void FitMesh(const MeshRef& mesh, float x, float y, float z, float width, float height,
              float depth, int uniform) {
-    if (Live(mesh)) mesh->FitMesh(x, y, z, width, height, depth, uniform);
+    if (auto* live = Receiver(mesh)) live->FitMesh(x, y, z, width, height, depth, uniform);
 }
 
-void ScaleMesh(const AnyMeshRef& mesh, float x, float y, float z) {
-    if (Live(mesh)) mesh->ScaleMesh(x, y, z);
+void ScaleMesh(const MeshRef& mesh, float x, float y, float z) {
+    if (auto* live = Receiver(mesh)) live->ScaleMesh(x, y, z);
 }
 
-void RotateMesh(const AnyMeshRef& mesh, float pitch, float yaw, float roll) {
-    if (Live(mesh)) mesh->RotateMesh(pitch, yaw, roll);
+void RotateMesh(const MeshRef& mesh, float pitch, float yaw, float roll) {
+    if (auto* live = Receiver(mesh)) live->RotateMesh(pitch, yaw, roll);
 }
 
-void PositionMesh(const AnyMeshRef& mesh, float x, float y, float z) {
-    if (Live(mesh)) mesh->PositionMesh(x, y, z);
+void PositionMesh(const MeshRef& mesh, float x, float y, float z) {
+    if (auto* live = Receiver(mesh)) live->PositionMesh(x, y, z);
 }
 
-void UpdateNormals(const AnyMeshRef& mesh) {
-    if (Live(mesh)) mesh->UpdateNormals();
+void UpdateNormals(const MeshRef& mesh) {
+    if (auto* live = Receiver(mesh)) live->UpdateNormals();
 }
 
-float MeshWidth(const AnyMeshRef& mesh) {
-    return Live(mesh) ? mesh->MeshWidth() : 0.0f;
+float MeshWidth(const MeshRef& mesh) {
+    auto* live = Receiver(mesh);
+    return live ? live->MeshWidth() : 0.0f;
 }
 
-float MeshHeight(const AnyMeshRef& mesh) {
-    return Live(mesh) ? mesh->MeshHeight() : 0.0f;
+float MeshHeight(const MeshRef& mesh) {
+    auto* live = Receiver(mesh);
+    return live ? live->MeshHeight() : 0.0f;
 }
 
-float MeshDepth(const AnyMeshRef& mesh) {
-    return Live(mesh) ? mesh->MeshDepth() : 0.0f;
+float MeshDepth(const MeshRef& mesh) {
+    auto* live = Receiver(mesh);
+    return live ? live->MeshDepth() : 0.0f;
 }
 
-int CountSurfaces(const AnyMeshRef& mesh) {
-    return Live(mesh) ? mesh->CountSurfaces() : 0;
+int CountSurfaces(const MeshRef& mesh) {
+    auto* live = Receiver(mesh);
+    return live ? live->CountSurfaces() : 0;
 }
 
-SurfaceRef GetSurface(const AnyMeshRef& mesh, int surf_no) {
-    return Live(mesh) ? mesh->GetSurface(surf_no) : nullptr;
+SurfaceRef GetSurface(const MeshRef& mesh, int surf_no) {
+    auto* live = Receiver(mesh);
+    return live ? live->GetSurface(surf_no) : nullptr;
 }
 
-SurfaceRef FindSurface(const AnyMeshRef& mesh, const BrushRef& brush) {
-    return Live(mesh) ? mesh->FindSurface(brush) : nullptr;
+SurfaceRef FindSurface(const MeshRef& mesh, const BrushRef& brush) {
+    auto* live = Receiver(mesh);
+    return live ? live->FindSurface(brush) : nullptr;
 }
 
-SurfaceRef CreateSurface(const AnyMeshRef& mesh, const BrushRef& brush) {
-    return Live(mesh) ? mesh->CreateSurface(brush) : nullptr;
+SurfaceRef CreateSurface(const MeshRef& mesh, const BrushRef& brush) {
+    auto* live = Receiver(mesh);
+    return live ? live->CreateSurface(brush) : nullptr;
 }
 
 void PaintSurface(const SurfaceRef& surface, const BrushRef& brush) {

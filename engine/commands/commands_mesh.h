@@ -14,50 +14,50 @@
 // ---- Creating meshes ----
 
 // A new empty mesh (no surfaces) under parent (null: at the top level).
-MeshRef CreateMesh(const AnyEntityRef& parent);
+MeshRef CreateMesh(const EntityRef& parent);
 // A new 2x2x2 cube centred on its origin under parent: one surface of 24 vertices with face
 // normals and texture coordinates, 12 triangles.
-MeshRef CreateCube(const AnyEntityRef& parent);
+MeshRef CreateCube(const EntityRef& parent);
 // A new sphere of radius 1 under parent, 2 x segments steps around its y axis; null for
 // segments outside 2..100.
-MeshRef CreateSphere(int segments, const AnyEntityRef& parent);
+MeshRef CreateSphere(int segments, const EntityRef& parent);
 // A new cylinder of radius 1 from y = -1 to 1 under parent; solid 1 adds a surface with the end
 // caps. Null for segments outside 3..100.
-MeshRef CreateCylinder(int segments, int solid, const AnyEntityRef& parent);
+MeshRef CreateCylinder(int segments, int solid, const EntityRef& parent);
 // A new cone of radius 1 from its base at y = -1 to its tip at y = 1 under parent; solid 1 adds
 // a surface with the base. Null for segments outside 3..100.
-MeshRef CreateCone(int segments, int solid, const AnyEntityRef& parent);
+MeshRef CreateCone(int segments, int solid, const EntityRef& parent);
 // A new mesh under parent holding copies of the mesh's surfaces (each with its own copy of the
 // surface brush); null for a null mesh.
-MeshRef CopyMesh(const AnyMeshRef& mesh, const AnyEntityRef& parent);
+MeshRef CopyMesh(const MeshRef& mesh, const EntityRef& parent);
 
 // ---- Editing whole meshes (the vertices of the mesh's own surfaces) ----
 
 // Appends copies of the mesh's surfaces to dest_mesh, merging each into the first surface of
 // dest_mesh with an equal brush. A null dest_mesh changes nothing.
-void AddMesh(const AnyMeshRef& mesh, const AnyMeshRef& dest_mesh);
+void AddMesh(const MeshRef& mesh, const MeshRef& dest_mesh);
 // Reverses the vertex order of every triangle, which turns each triangle's front (the side
 // picks and collisions meet it from) to the other side; the vertex normals are left as they
 // are (UpdateNormals afterwards points them to the new front).
-void FlipMesh(const AnyMeshRef& mesh);
+void FlipMesh(const MeshRef& mesh);
 // Copies the brush's settings into the brush of every surface of the mesh (a surface without
 // one gets one). A null brush changes nothing.
-void PaintMesh(const AnyMeshRef& mesh, const BrushRef& brush);
+void PaintMesh(const MeshRef& mesh, const BrushRef& brush);
 // Scales and moves all vertices into the box at (x, y, z) of the given size; uniform 1 keeps
 // the proportions, set by the axis whose extent is largest relative to the box. A negative size
 // mirrors that axis; a mirrored mesh keeps facing outward (its triangles' winding is reversed
 // when an odd number of axes is mirrored).
-void FitMesh(const AnyMeshRef& mesh, float x, float y, float z, float width, float height,
+void FitMesh(const MeshRef& mesh, float x, float y, float z, float width, float height,
              float depth, int uniform);
 // Multiplies all vertex positions by the factors per axis, about the mesh origin; normals turn
 // with the faces and keep their length. Negative factors mirror: with an odd number of them the
 // triangles' winding is reversed and the normals point outward, so the mesh stays outside-out
 // (drawn, picked and collided with on its outer side).
-void ScaleMesh(const AnyMeshRef& mesh, float x, float y, float z);
+void ScaleMesh(const MeshRef& mesh, float x, float y, float z);
 // Rotates all vertex positions and normals by pitch, yaw and roll in degrees.
-void RotateMesh(const AnyMeshRef& mesh, float pitch, float yaw, float roll);
+void RotateMesh(const MeshRef& mesh, float pitch, float yaw, float roll);
 // Moves all vertex positions by (x, y, z).
-void PositionMesh(const AnyMeshRef& mesh, float x, float y, float z);
+void PositionMesh(const MeshRef& mesh, float x, float y, float z);
 // Recomputes the vertex normals. Each vertex gets the normalised sum of the face normals of
 // the triangles of its surface that have a corner at exactly its position, each weighted by its
 // area (a face cut into two triangles counts twice at a corner both share). Vertices of one
@@ -65,30 +65,30 @@ void PositionMesh(const AnyMeshRef& mesh, float x, float y, float z);
 // CreateCube's corners come out rounded): keep an edge hard by putting its two sides in
 // different surfaces. A position only zero-area triangles reach gets (0, 0, 0); a vertex at a
 // position no triangle reaches keeps its normal.
-void UpdateNormals(const AnyMeshRef& mesh);
+void UpdateNormals(const MeshRef& mesh);
 
 // ---- Mesh queries and surfaces ----
 
 // Extent of the mesh's vertices along x, in its own units (the entity's scale not applied);
 // 0 for a mesh without vertices.
-float MeshWidth(const AnyMeshRef& mesh);
+float MeshWidth(const MeshRef& mesh);
 // Extent of the mesh's vertices along y, in its own units (the entity's scale not applied);
 // 0 for a mesh without vertices.
-float MeshHeight(const AnyMeshRef& mesh);
+float MeshHeight(const MeshRef& mesh);
 // Extent of the mesh's vertices along z, in its own units (the entity's scale not applied);
 // 0 for a mesh without vertices.
-float MeshDepth(const AnyMeshRef& mesh);
+float MeshDepth(const MeshRef& mesh);
 // The number of surfaces of the mesh. A copy (CopyEntity) starts with its source's surfaces,
 // shared: an edit to their vertices or triangles shows in both; a surface created later through
 // either one belongs to that mesh alone.
-int CountSurfaces(const AnyMeshRef& mesh);
+int CountSurfaces(const MeshRef& mesh);
 // The surf_no-th surface, from 1; null when there is none.
-SurfaceRef GetSurface(const AnyMeshRef& mesh, int surf_no);
+SurfaceRef GetSurface(const MeshRef& mesh, int surf_no);
 // The first surface whose brush equals brush (null: the first surface without a brush); null
 // when none.
-SurfaceRef FindSurface(const AnyMeshRef& mesh, const BrushRef& brush);
+SurfaceRef FindSurface(const MeshRef& mesh, const BrushRef& brush);
 // A new empty surface appended to the mesh, holding brush itself (null: none).
-SurfaceRef CreateSurface(const AnyMeshRef& mesh, const BrushRef& brush);
+SurfaceRef CreateSurface(const MeshRef& mesh, const BrushRef& brush);
 
 // ---- Surface contents ----
 

@@ -5,15 +5,16 @@
 #include "engine/scene/camera.h"
 #include "engine/scene/entity.h"
 
-void EntityPickMode(const AnyEntityRef& entity, int mode, int obscurer) {
-    if (Live(entity)) entity->EntityPickMode(mode, obscurer);
+void EntityPickMode(const EntityRef& entity, int mode, int obscurer) {
+    if (auto* live = Receiver(entity)) live->EntityPickMode(mode, obscurer);
 }
 
 EntityRef CameraPick(const CameraRef& camera, float x, float y) {
-    return Live(camera) ? camera->CameraPick(x, y) : nullptr;
+    auto* live = Receiver(camera);
+    return live ? live->CameraPick(x, y) : nullptr;
 }
 
-EntityRef EntityPick(const AnyEntityRef& entity, float range) {
+EntityRef EntityPick(const EntityRef& entity, float range) {
     return TPick::EntityPick(Live(entity), range);
 }
 
@@ -21,7 +22,7 @@ EntityRef LinePick(float x, float y, float z, float dx, float dy, float dz, floa
     return TPick::LinePick(x, y, z, dx, dy, dz, radius);
 }
 
-int EntityVisible(const AnyEntityRef& src_entity, const AnyEntityRef& dest_entity) {
+int EntityVisible(const EntityRef& src_entity, const EntityRef& dest_entity) {
     return TPick::EntityVisible(Live(src_entity), Live(dest_entity));
 }
 
@@ -56,6 +57,6 @@ int PickedTriangle() {
     return TPick::PickedTriangle();
 }
 
-void CreateOctree(const AnyMeshRef& mesh, int max_polys, int max_levels) {
+void CreateOctree(const MeshRef& mesh, int max_polys, int max_levels) {
     TOctree::CreateOctree(Live(mesh), max_polys, max_levels);
 }

@@ -27,21 +27,21 @@
 // its polygons, a mesh is picked where it is drawn: an animated mesh once posed (SetAnimTime,
 // or Animate and UpdateWorld) on its posed triangles, else on its own; and from outside, on its
 // outer side, also under a mirroring (negative) scale of its own or its parents'.
-void EntityPickMode(const AnyEntityRef& entity, int mode, int obscurer);
+void EntityPickMode(const EntityRef& entity, int mode, int obscurer);
 // Picks along the camera's line of sight through the display pixel (x, y) counted from the top
 // left, from its near to its far plane as last rendered; the entity hit first or null (also for
 // a camera never rendered).
 EntityRef CameraPick(const CameraRef& camera, float x, float y);
 // Picks along the entity's own z axis from its position to distance range (in its own units:
 // its scale stretches the line); the entity hit first or null.
-EntityRef EntityPick(const AnyEntityRef& entity, float range);
+EntityRef EntityPick(const EntityRef& entity, float range);
 // Picks from (x, y, z) to (x + dx, y + dy, z + dz); radius is not used. The entity hit first
 // or null.
 EntityRef LinePick(float x, float y, float z, float dx, float dy, float dz, float radius);
 // 1 when the line between the two entities' world positions hits no pickable entity, else 0
 // (either entity, when pickable, counts too); the results of the previous pick stay as they
 // were. 0 when either entity is null.
-int EntityVisible(const AnyEntityRef& src_entity, const AnyEntityRef& dest_entity);
+int EntityVisible(const EntityRef& src_entity, const EntityRef& dest_entity);
 
 // World x of the last pick's hit point.
 float PickedX();
@@ -84,4 +84,4 @@ int PickedTriangle();
 // triangles: an animated mesh is picked and collided with through it only until it is first
 // posed; once posed, picks and collisions test its posed triangles one by one, as drawn, and the
 // octree is left unused.
-void CreateOctree(const AnyMeshRef& mesh, int max_polys, int max_levels);
+void CreateOctree(const MeshRef& mesh, int max_polys, int max_levels);

@@ -26,10 +26,10 @@
 
 // A new sprite under parent (null: at the top level): a 2x2 quad facing the camera,
 // full-bright, untextured.
-SpriteRef CreateSprite(const AnyEntityRef& parent);
+SpriteRef CreateSprite(const EntityRef& parent);
 // A new sprite textured with the image file loaded with texture flags; without flag 2 (alpha)
 // it is drawn additively. A sprite is made (untextured) also when the file cannot be loaded.
-SpriteRef LoadSprite(const std::string& file, int flags, const AnyEntityRef& parent);
+SpriteRef LoadSprite(const std::string& file, int flags, const EntityRef& parent);
 // Rotation in degrees about the viewing axis.
 void RotateSprite(const SpriteRef& sprite, float angle);
 // Width and height factors of the quad (1, 1 at start: 2 world units each way in view modes

@@ -95,7 +95,7 @@ CubeFace GetCubeFace(int face) {
     return TTexture::GetCubeFace(face);
 }
 
-std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const TextureRef& texture, const AnyMeshRef& mesh,
+std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const TextureRef& texture, const MeshRef& mesh,
                                                 const CameraRef& camera) {
     if (!texture) return {};
     return texture->CubeMapTexelsRead(Live(mesh), Live(camera));
@@ -149,7 +149,7 @@ void BrushFX(const BrushRef& brush, int fx) {
     if (brush) brush->BrushFX(fx);
 }
 
-BrushRef GetEntityBrush(const AnyEntityRef& entity) {
+BrushRef GetEntityBrush(const EntityRef& entity) {
     return TBrush::GetEntityBrush(Live(entity));
 }
 

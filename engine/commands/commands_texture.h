@@ -1,5 +1,5 @@
-// Texture and brush commands: each forwards to the TTexture or TBrush operation of the same
-// name. A null texture or brush handle is a safe no-op (queries return 0, null or the empty
+// Texture and brush commands: each forwards to the texture's or the brush's operation of the
+// same name. A null texture or brush handle is a safe no-op (queries return 0, null or the empty
 // string).
 //
 // Texture flags (flags.h): 1 colour, 2 alpha, 4 masked, 8 mipmapped, 16 clamp u, 32 clamp v,
@@ -97,7 +97,7 @@ CubeFace GetCubeFace(int face);
 // 1 - r of RenderWorldToCubeTex's rectangle). Whole faces for a sprite, another cube mode or a
 // mesh scaled flat; all six empty for a null texture, mesh or camera, a freed mesh, a texture
 // that is not a cube map or a mesh that does not carry it.
-std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const TextureRef& texture, const AnyMeshRef& mesh,
+std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const TextureRef& texture, const MeshRef& mesh,
                                                 const CameraRef& camera);
 // Copies the rectangle of the texture's size at the top left of the back buffer into mipmap
 // level 0 of frame 0 (a mipmapped texture's smaller levels are made again from it); a cube map
@@ -138,6 +138,6 @@ void BrushBlend(const BrushRef& brush, int blend);
 void BrushFX(const BrushRef& brush, int fx);
 // A new brush with the settings of the entity's brush (a copy: changing it leaves the entity
 // as it is); null for a null or freed entity.
-BrushRef GetEntityBrush(const AnyEntityRef& entity);
+BrushRef GetEntityBrush(const EntityRef& entity);
 // A new brush with the settings of the surface's brush; null when the surface has none.
 BrushRef GetSurfaceBrush(const SurfaceRef& surface);

@@ -1,4 +1,4 @@
-// World set-up commands: forward to the TGlobal type functions of the same names.
+// World set-up commands: forward to the engine-wide functions of the same names.
 #pragma once
 
 #include "engine/handles.h"
@@ -32,7 +32,7 @@ void AmbientLight(float red, float green, float blue);
 // End2D) it draws nothing.
 void RenderWorld();
 // What RenderWorld and then BackBufferToCubeTex leave in the cube map's chosen face, drawn
-// straight into the face where the display can (the back buffer is then left as it was; see
-// TGlobal::RenderWorldToCubeTex). A texture that is not a cube map, or a face outside 0..5,
+// straight into the face where the display can (the back buffer is then left as it was). A
+// texture that is not a cube map, or a face outside 0..5,
 // draws nothing.
 void RenderWorldToCubeTex(const TextureRef& texture);

@@ -212,7 +212,7 @@ struct NodeValues {
 
 // mat = parent's mat x local when the entity has a parent, else local.
 void setGlobalMatrix(TEntity& e, const TMatrix& local) {
-    if (EntityRef p = e.parent.lock()) {
+    if (EntityPtr p = e.parent.lock()) {
         TMatrix m = p->mat.Copy();
         m.Multiply(local);
         e.mat.Overwrite(m);
@@ -274,16 +274,16 @@ struct ClosedList {
 // One call of LoadAnimB3D: the file and everything the scan keeps between chunks.
 class B3DLoader {
   public:
-    B3DLoader(std::string file, EntityRef parent)
+    B3DLoader(std::string file, EntityPtr parent)
         : file_(std::move(file)), folder_(modelFolder(file_)), call_parent_(std::move(parent)) {}
 
-    MeshRef Run() {
+    MeshPtr Run() {
         const StreamRef stream = OpenStream("littleendian::" + file_, true, false);
         if (!stream) {
             Warning("File not found: " + file_);
             return nullptr;
         }
-        MeshRef result;
+        MeshPtr result;
         try {
             in_.Open(stream);
             if (readHeader()) scan();
@@ -331,7 +331,7 @@ class B3DLoader {
     }
     // Entities made by a load that fails (or makes no mesh) are taken out of the scene again.
     void freeMade() {
-        for (const EntityRef& e : made_) {
+        for (const EntityPtr& e : made_) {
             if (e && !e->freed) e->FreeEntity();
         }
         made_.clear();
@@ -347,16 +347,16 @@ class B3DLoader {
             if (!c.owner->bones.IsEmpty()) c.owner->skin_map = skinMap(c);
         }
         closed_.clear();
-        for (const EntityRef& e : made_) {
+        for (const EntityPtr& e : made_) {
             if (auto* b = dynamic_cast<TBone*>(e.get()); b && b->keys) b->OwnKeys().SortKeys();
         }
-        for (const EntityRef& e : made_) {
-            const MeshRef m = std::dynamic_pointer_cast<TMesh>(e);
+        for (const EntityPtr& e : made_) {
+            const MeshPtr m = std::dynamic_pointer_cast<TMesh>(e);
             if (!m) continue;
             if (!m->bones.IsEmpty()) TAnimation::UpdateWeights(m);
             if (!m->anim) continue;
             int last_key = -1;
-            for (const BoneRef& b : m->bones) {
+            for (const BonePtr& b : m->bones) {
                 if (b && b->keys) last_key = std::max(last_key, b->keys->LastKeyFrame());
             }
             m->anim_seqs_last[0] = std::max(m->anim_seqs_last[0], last_key);
@@ -501,7 +501,7 @@ class B3DLoader {
             parent_ = nullptr;
         } else {
             // The most recent entity one level up: from the root, down the last children.
-            EntityRef e = root_;
+            EntityPtr e = root_;
             for (int i = 1; i < level_ && e; ++i) e = e->child_list.Last();
             parent_ = e;
         }
@@ -644,8 +644,8 @@ class B3DLoader {
         if (settled) warnNotFinite("node", "that value taken as at rest");
     }
 
-    MeshRef makeMesh() {
-        MeshRef m = TMesh::New();
+    MeshPtr makeMesh() {
+        MeshPtr m = TMesh::New();
         m->class_name = "Mesh";
         node_.ApplyTo(*m);
         m->EntityListAdd(TEntity::entity_list);
@@ -671,7 +671,7 @@ class B3DLoader {
     // The parent of an entity made after the root: the node one level up, or the root itself
     // for one made in the root node (or under a node that made nothing), so that everything a
     // load makes goes when the model is freed.
-    EntityRef placeUnder() const { return level_ > 0 && parent_ ? parent_ : root_; }
+    EntityPtr placeUnder() const { return level_ > 0 && parent_ ? parent_ : root_; }
 
     void readMesh() {
         const std::int32_t brush_id = readInt();
@@ -928,7 +928,7 @@ class B3DLoader {
             weights.push_back(w);
         }
 
-        BoneRef b = TBone::New();
+        BonePtr b = TBone::New();
         b->class_name = "Bone";
         node_.ApplyTo(*b);
         b->no_verts = int(ids.size());
@@ -1022,7 +1022,7 @@ class B3DLoader {
 
     const std::string file_;
     const std::string folder_; // where the model's texture names are looked up
-    const EntityRef call_parent_;
+    const EntityPtr call_parent_;
     FileBytes in_;
     bool failed_ = false;
     bool cut_ = false; // a chunk's stated length runs past the end of the file
@@ -1036,9 +1036,9 @@ class B3DLoader {
     std::vector<BrushRef> brushes_;
     NodeValues node_;
 
-    EntityRef root_, last_, parent_;
-    std::vector<EntityRef> made_;
-    MeshRef cur_mesh_;
+    EntityPtr root_, last_, parent_;
+    std::vector<EntityPtr> made_;
+    MeshPtr cur_mesh_;
     std::int32_t mesh_brush_id_ = -1;
     std::int32_t surf_brush_id_ = 0;
     SurfaceRef cur_surf_;
@@ -1062,15 +1062,15 @@ class B3DLoader {
     // Lists of meshes done with, for their skin maps.
     std::vector<ClosedList> closed_;
     // Meshes to smooth once the file is read, with the number of their surfaces to smooth.
-    std::vector<std::pair<MeshRef, int>> smooth_;
+    std::vector<std::pair<MeshPtr, int>> smooth_;
     int frame_count_ = 0;
-    BoneRef cur_bone_;
+    BonePtr cur_bone_;
     bool bone_done_ = false;
 };
 
 } // namespace
 
-MeshRef TModel::LoadAnimB3D(const std::string& file, const EntityRef& parent) {
+MeshPtr TModel::LoadAnimB3D(const std::string& file, const EntityPtr& parent) {
     return B3DLoader(file, parent).Run();
 }
 

@@ -57,7 +57,7 @@
 //   texture placement value leaves the texture's as it was.
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "platform/stream.h"
 
 #include <string>
@@ -73,7 +73,7 @@ class TModel {
     // root mesh. Null when the file cannot be read as a model (see above) or makes no mesh
     // (a root bone or a file with textures and brushes only; what it made is freed, loaded
     // textures stay in the texture list).
-    static MeshRef LoadAnimB3D(const std::string& file, const EntityRef& parent);
+    static MeshPtr LoadAnimB3D(const std::string& file, const EntityPtr& parent);
 
     // Reads bytes up to a 0 byte (consumed, not kept) or the end of the stream; each byte is
     // one character.

@@ -5,11 +5,11 @@
 
 #include <string>
 
-MeshRef TMesh::New() {
+MeshPtr TMesh::New() {
     return Make<TMesh>();
 }
 
-MeshRef TMesh::LoadAnimMesh(const std::string& file, const EntityRef& parent) {
+MeshPtr TMesh::LoadAnimMesh(const std::string& file, const EntityPtr& parent) {
     // Only B3D is read: a ".3ds" name stands for the ".b3d" file beside it.
     std::string name = file;
     const std::string from = ".3ds";
@@ -35,10 +35,10 @@ MeshRef TMesh::LoadAnimMesh(const std::string& file, const EntityRef& parent) {
     return TModel::LoadAnimB3D(name, parent);
 }
 
-MeshRef TMesh::LoadMesh(const std::string& file, const EntityRef& parent) {
-    MeshRef root = LoadAnimMesh(file, nullptr);
+MeshPtr TMesh::LoadMesh(const std::string& file, const EntityPtr& parent) {
+    MeshPtr root = LoadAnimMesh(file, nullptr);
     if (!root) return nullptr;
-    MeshRef mesh = root->CollapseAnimMesh(nullptr);
+    MeshPtr mesh = root->CollapseAnimMesh(nullptr);
     root->FreeEntity();
     mesh->class_name = "Mesh";
     mesh->PlaceNew(parent);

@@ -12,8 +12,8 @@
 
 // ---- Creation, copying, freeing ----
 
-MeshRef TMesh::CreateMesh(const EntityRef& parent) {
-    MeshRef m = Make<TMesh>();
+MeshPtr TMesh::CreateMesh(const EntityPtr& parent) {
+    MeshPtr m = Make<TMesh>();
     m->class_name = "Mesh";
     m->PlaceNew(parent);
     return m;
@@ -34,8 +34,8 @@ void TMesh::CopyMeshSettingsFrom(const TMesh& src) {
     ShareSurfacesFrom(src);
 }
 
-EntityRef TMesh::CopyEntity(const EntityRef& new_parent) {
-    MeshRef c = Make<TMesh>();
+EntityPtr TMesh::CopyEntity(const EntityPtr& new_parent) {
+    MeshPtr c = Make<TMesh>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
     c->CopyPlacementFields(*this);

@@ -24,7 +24,7 @@
 // Coordinates follow the surfaces: callers give and get left-handed values.
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/math/matrix.h"
 #include "engine/mesh/surface.h"
 #include "engine/scene/entity.h"
@@ -65,7 +65,7 @@ class TMesh : public TEntity, public TMeshBox {
   public:
     using SurfaceList = TList<SurfaceRef>;
     using SurfaceListRef = std::shared_ptr<SurfaceList>;
-    using BoneList = TList<BoneRef>;
+    using BoneList = TList<BonePtr>;
 
     // ---- Data ----
 
@@ -92,15 +92,15 @@ class TMesh : public TEntity, public TMeshBox {
 
     // A new empty mesh (class "Mesh") under parent (null: at the top level), in entity_list,
     // with its matrix built.
-    static MeshRef CreateMesh(const EntityRef& parent);
+    static MeshPtr CreateMesh(const EntityPtr& parent);
     // A new mesh with every field at its default: no class name, no parent, in no list, matrix
     // all zero. For the engine's own working meshes (model loading, collapsing).
-    static MeshRef New();
+    static MeshPtr New();
     // A copy of the mesh and its descendants under parent: shares the surfaces and the octree,
     // copies the brush (see CopyMeshSettingsFrom), the placement, fade, animation, collision and
     // pick settings and the box, gets its own animated surfaces (positions copied) and its own bone
     // list (the copied bones among its descendants). The copy is shown.
-    EntityRef CopyEntity(const EntityRef& parent) override;
+    EntityPtr CopyEntity(const EntityPtr& parent) override;
     // Draws the mesh for the current camera pass (mesh_draw.cpp): surface by surface, the
     // entity brush combined with the surface brush, every piece of GL state set again for each
     // surface. A sprite is drawn with its `sprite_mat`, any other mesh with `mat`. A surface whose
@@ -124,17 +124,17 @@ class TMesh : public TEntity, public TMeshBox {
 
     // 2x2x2 cube: one surface, 24 vertices with face normals and texture coordinates, 12
     // triangles.
-    static MeshRef CreateCube(const EntityRef& parent);
+    static MeshPtr CreateCube(const EntityPtr& parent);
     // Sphere of radius 1 with 2 x segments steps around the y axis; null (nothing created) for
     // segments outside 2..100. A surface holds at most 65,536 vertices: above 90 segments the
     // vertices past that limit, and the triangles that use them, are left out.
-    static MeshRef CreateSphere(int segments, const EntityRef& parent);
+    static MeshPtr CreateSphere(int segments, const EntityPtr& parent);
     // Cylinder of radius 1 from y = -1 to 1: side surface, plus a cap surface when solid is 1;
     // null for segments outside 3..100.
-    static MeshRef CreateCylinder(int segments, int solid, const EntityRef& parent);
+    static MeshPtr CreateCylinder(int segments, int solid, const EntityPtr& parent);
     // Cone of radius 1 from y = -1 to its tip at y = 1: side surface, plus a base surface when
     // solid is 1; null for segments outside 3..100.
-    static MeshRef CreateCone(int segments, int solid, const EntityRef& parent);
+    static MeshPtr CreateCone(int segments, int solid, const EntityPtr& parent);
 
     // ---- Normals (mesh_normals.cpp) ----
 
@@ -154,7 +154,7 @@ class TMesh : public TEntity, public TMeshBox {
     // CreateMesh(parent), then AddMesh into it: every surface becomes a surface of the new mesh
     // with its own arrays and its own copy of the surface brush. Nothing of this entity's own
     // state (brush, transform, children) is copied.
-    virtual MeshRef CopyMesh(const EntityRef& parent);
+    virtual MeshPtr CopyMesh(const EntityPtr& parent);
     // Appends copies of this mesh's surfaces to dest. Each source surface is merged into the
     // first surface that dest had when the call began whose brush compares equal
     // (TBrush::CompareBrushes; two absent brushes are equal): its vertices are appended and its
@@ -163,7 +163,7 @@ class TMesh : public TEntity, public TMeshBox {
     // source brush (none when the source has none). Vertices that would pass a surface's
     // 65,536-vertex limit, and the triangles that use them, are left out. A null dest changes
     // nothing. Returns 0.
-    virtual int AddMesh(const MeshRef& dest);
+    virtual int AddMesh(const MeshPtr& dest);
     // Reverses the winding of every triangle (swaps its first and last stored index); normals,
     // bounds and changed flags are left alone. Returns 0.
     virtual int FlipMesh();
@@ -203,20 +203,20 @@ class TMesh : public TEntity, public TMeshBox {
     // file holds no mesh or cannot be read (logged). A name ending ".3ds" has every ".3ds" in
     // it read as ".b3d"; a file that does not exist, or a folder, gives CreateCube(null)
     // (parent unused) and a warning saying which.
-    static MeshRef LoadAnimMesh(const std::string& file, const EntityRef& parent);
+    static MeshPtr LoadAnimMesh(const std::string& file, const EntityPtr& parent);
     // Loads a model file as one static mesh (class "Mesh") under parent: the loaded hierarchy
     // collapsed (CollapseAnimMesh) and freed. Null when LoadAnimMesh gives null.
-    static MeshRef LoadMesh(const std::string& file, const EntityRef& parent);
+    static MeshPtr LoadMesh(const std::string& file, const EntityPtr& parent);
     // Appends the geometry of this mesh and of every mesh among its descendants, each carried
     // by its global matrix, to mesh (null: a new mesh made by New(), which the caller places),
     // depth-first, each entity before its children. Surfaces merge as AddMesh merges them, but
     // nothing is left out: a surface goes into the first partner that has room for all of its
     // vertices, else into a new surface with a copy of its brush. The hierarchy is not changed.
     // Returns the destination.
-    virtual MeshRef CollapseAnimMesh(const MeshRef& mesh);
+    virtual MeshPtr CollapseAnimMesh(const MeshPtr& mesh);
     // The same for the descendants of entity (of any kind) only; the walk goes through pivots,
     // bones and other entities without geometry. Returns mesh; a null mesh does nothing.
-    static MeshRef CollapseChildren(const TEntity& entity, const MeshRef& mesh);
+    static MeshPtr CollapseChildren(const TEntity& entity, const MeshPtr& mesh);
 
     // ---- Surfaces and counts ----
 
@@ -284,7 +284,7 @@ class TMesh : public TEntity, public TMeshBox {
 
     // Appends to list every bone among entity's descendants, depth-first pre-order (a bone
     // before its own descendants); entity itself is not examined. Returns 0.
-    static int CopyBonesList(const EntityRef& entity, BoneList& list);
+    static int CopyBonesList(const EntityPtr& entity, BoneList& list);
 
     // ---- Bounds and transparency ----
 

@@ -63,7 +63,7 @@ bool canMerge(const BrushRef& brush) {
 // turn began (its first CountSurfaces()).
 class Collapse {
   public:
-    explicit Collapse(MeshRef dest) : dest_(std::move(dest)) {}
+    explicit Collapse(MeshPtr dest) : dest_(std::move(dest)) {}
 
     // Appends m's geometry, carried by m's global matrix.
     void Append(TMesh& m) {
@@ -75,7 +75,7 @@ class Collapse {
         for (const SurfaceRef& src : *m.surf_list) {
             if (left-- <= 0) break;
             if (!src) continue;
-            MeshRef one = TMesh::New();
+            MeshPtr one = TMesh::New();
             SurfaceRef copy = one->CreateSurface(nullptr);
             CopySurfaceVertices(*src, *copy);
             CopySurfaceTriangles(*src, *copy, 0);
@@ -88,7 +88,7 @@ class Collapse {
 
     // Appends the geometry of every mesh among entity's descendants, depth-first.
     void AppendChildren(const TEntity& entity) {
-        for (const EntityRef& c : entity.child_list) {
+        for (const EntityPtr& c : entity.child_list) {
             if (!c) continue;
             if (auto* m = dynamic_cast<TMesh*>(c.get())) Append(*m);
             AppendChildren(*c);
@@ -131,7 +131,7 @@ class Collapse {
         if (src.brush) fresh->brush = src.brush->Copy();
     }
 
-    MeshRef dest_;
+    MeshPtr dest_;
     std::unordered_map<std::uint64_t, std::vector<SurfaceRef>> partners_;
     int indexed_ = 0;           // dest's first surfaces that are in the table
     TLinkRef<SurfaceRef> last_; // the link of the last of them
@@ -139,15 +139,15 @@ class Collapse {
 
 } // namespace
 
-MeshRef TMesh::CollapseAnimMesh(const MeshRef& mesh) {
-    MeshRef dest = mesh ? mesh : New();
+MeshPtr TMesh::CollapseAnimMesh(const MeshPtr& mesh) {
+    MeshPtr dest = mesh ? mesh : New();
     Collapse collapse(dest);
     collapse.Append(*this);
     collapse.AppendChildren(*this);
     return dest;
 }
 
-MeshRef TMesh::CollapseChildren(const TEntity& entity, const MeshRef& mesh) {
+MeshPtr TMesh::CollapseChildren(const TEntity& entity, const MeshPtr& mesh) {
     if (!mesh) return mesh;
     Collapse collapse(mesh);
     collapse.AppendChildren(entity);

@@ -87,13 +87,13 @@ void CopySurfaceTriangles(const TSurface& src, TSurface& dst, int offset) {
     }
 }
 
-MeshRef TMesh::CopyMesh(const EntityRef& new_parent) {
-    MeshRef copy = CreateMesh(new_parent);
+MeshPtr TMesh::CopyMesh(const EntityPtr& new_parent) {
+    MeshPtr copy = CreateMesh(new_parent);
     AddMesh(copy);
     return copy;
 }
 
-int TMesh::AddMesh(const MeshRef& dest) {
+int TMesh::AddMesh(const MeshPtr& dest) {
     if (!dest) return 0;
     // Surfaces that this call adds to dest are never merge partners.
     const int n_dest = dest->CountSurfaces();

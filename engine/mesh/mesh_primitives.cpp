@@ -44,7 +44,7 @@ int capVertex(const SurfaceRef& s, const Point& p) {
 
 // The finished shape with its surfaces' spare capacity given back: a shape is made whole, and
 // most are never edited again.
-MeshRef fitted(const MeshRef& m) {
+MeshPtr fitted(const MeshPtr& m) {
     for (const SurfaceRef& s : *m->surf_list) {
         if (s) s->FitArrays();
     }
@@ -72,13 +72,13 @@ float nextHeading(float h, int step, int steps) {
 // The common start of the cylinder and the cone: the mesh under parent, its side surface and,
 // for solid 1 only, its end surface (caps or base), the ring angles and the u step.
 struct RingShape {
-    MeshRef mesh;
+    MeshPtr mesh;
     SurfaceRef side, end;
     std::vector<float> angles;
     float udiv;
 };
 
-RingShape ringShape(int segments, int solid, const EntityRef& parent) {
+RingShape ringShape(int segments, int solid, const EntityPtr& parent) {
     RingShape r;
     r.mesh = TMesh::CreateMesh(parent);
     r.side = r.mesh->CreateSurface(nullptr);
@@ -173,8 +173,8 @@ void sphereBands(const SurfaceRef& s, int segments, float div, float udiv, float
 
 } // namespace
 
-MeshRef TMesh::CreateCube(const EntityRef& parent) {
-    MeshRef m = CreateMesh(parent);
+MeshPtr TMesh::CreateCube(const EntityPtr& parent) {
+    MeshPtr m = CreateMesh(parent);
     SurfaceRef s = m->CreateSurface(nullptr);
     for (const CubeVertex& c : kCube) s->AddVertex(c.x, c.y, c.z, 0.0f, 0.0f, 0.0f);
     for (int i = 0; i < 24; ++i) s->VertexNormal(i, kCube[i].nx, kCube[i].ny, kCube[i].nz);
@@ -183,9 +183,9 @@ MeshRef TMesh::CreateCube(const EntityRef& parent) {
     return fitted(m);
 }
 
-MeshRef TMesh::CreateSphere(int segments, const EntityRef& parent) {
+MeshPtr TMesh::CreateSphere(int segments, const EntityPtr& parent) {
     if (segments < 2 || segments > 100) return nullptr;
-    MeshRef m = CreateMesh(parent);
+    MeshPtr m = CreateMesh(parent);
     SurfaceRef s = m->CreateSurface(nullptr);
     const float div = 360.0f / float(2 * segments);
     const float udiv = 1.0f / float(2 * segments);
@@ -200,7 +200,7 @@ MeshRef TMesh::CreateSphere(int segments, const EntityRef& parent) {
     return fitted(m);
 }
 
-MeshRef TMesh::CreateCylinder(int segments, int solid, const EntityRef& parent) {
+MeshPtr TMesh::CreateCylinder(int segments, int solid, const EntityPtr& parent) {
     if (segments < 3 || segments > 100) return nullptr;
     const RingShape shape = ringShape(segments, solid, parent);
     const SurfaceRef& side = shape.side;
@@ -242,7 +242,7 @@ MeshRef TMesh::CreateCylinder(int segments, int solid, const EntityRef& parent) 
     return fitted(shape.mesh);
 }
 
-MeshRef TMesh::CreateCone(int segments, int solid, const EntityRef& parent) {
+MeshPtr TMesh::CreateCone(int segments, int solid, const EntityPtr& parent) {
     if (segments < 3 || segments > 100) return nullptr;
     const RingShape shape = ringShape(segments, solid, parent);
     const SurfaceRef& side = shape.side;

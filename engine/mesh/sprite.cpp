@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-SpriteRef TSprite::CreateSprite(const EntityRef& parent) {
-    SpriteRef s = Make<TSprite>();
+SpritePtr TSprite::CreateSprite(const EntityPtr& parent) {
+    SpritePtr s = Make<TSprite>();
     s->class_name = "Sprite";
     s->PlaceNew(parent);
     SurfaceRef surf = s->CreateSurface(nullptr);
@@ -24,16 +24,16 @@ SpriteRef TSprite::CreateSprite(const EntityRef& parent) {
     return s;
 }
 
-SpriteRef TSprite::LoadSprite(const std::string& file, int flags, const EntityRef& parent) {
-    SpriteRef s = CreateSprite(parent);
+SpritePtr TSprite::LoadSprite(const std::string& file, int flags, const EntityPtr& parent) {
+    SpritePtr s = CreateSprite(parent);
     TextureRef texture = TTexture::LoadTexture(file, flags);
     s->EntityTexture(texture, 0, 0);
     if ((flags & ALPHATEXTURE) == 0) s->EntityBlend(ADDBRUSHBLEND);
     return s;
 }
 
-EntityRef TSprite::CopyEntity(const EntityRef& new_parent) {
-    SpriteRef c = Make<TSprite>();
+EntityPtr TSprite::CopyEntity(const EntityPtr& new_parent) {
+    SpritePtr c = Make<TSprite>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
     c->CopyPlacementFields(*this);
@@ -107,7 +107,7 @@ TMatrix TSprite::FacingMatrix(float pitch, float yaw, float roll) const {
     return m;
 }
 
-int TSprite::UpdateSpriteMat(const EntityRef& cam, float& pitch, float& yaw, float& roll) {
+int TSprite::UpdateSpriteMat(const EntityPtr& cam, float& pitch, float& yaw, float& roll) {
     if (!cam) return 0;
     faceCamera(cameraAngles(*cam), pitch, yaw, roll);
     return 0;
@@ -149,14 +149,14 @@ TMatrix TSprite::PickMatrix(const TEntity* cam, const TVector& from, const TVect
     return FacingMatrix(pitch, yaw, roll);
 }
 
-int TSprite::UpdateSprites(const EntityRef& cam, const TList<MeshRef>& list) {
+int TSprite::UpdateSprites(const EntityPtr& cam, const TList<MeshPtr>& list) {
     std::vector<TMesh*> meshes;
     meshes.reserve(std::size_t(list.Count()));
-    list.ForEachWhileUnchanged([&meshes](const MeshRef& m) { meshes.push_back(m.get()); });
+    list.ForEachWhileUnchanged([&meshes](const MeshPtr& m) { meshes.push_back(m.get()); });
     return UpdateSprites(cam, meshes);
 }
 
-int TSprite::UpdateSprites(const EntityRef& cam, std::span<TMesh* const> meshes) {
+int TSprite::UpdateSprites(const EntityPtr& cam, std::span<TMesh* const> meshes) {
     if (!cam) return 0;
     // The camera's global angles are read once for the pass, not once a sprite.
     const CameraAngles angles = cameraAngles(*cam);

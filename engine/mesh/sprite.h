@@ -26,7 +26,7 @@
 #pragma once
 
 #include "engine/flags.h"
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/math/vector.h"
 #include "engine/mesh/mesh.h"
 #include "platform/collections.h"
@@ -58,16 +58,16 @@ class TSprite : public TMesh, public TSpriteSettings {
   public:
     // A new sprite (class "Sprite") under parent (null: at the top level): one surface without
     // a brush holding the quad from (-1, -1) to (1, 1) at z 0 as two triangles, full-bright.
-    static SpriteRef CreateSprite(const EntityRef& parent);
+    static SpritePtr CreateSprite(const EntityPtr& parent);
     // CreateSprite, then the texture LoadTexture(file, flags) on layer 0 at frame 0 and, when
     // flags lack bit 2 (alpha), additive blending (3). A sprite is returned also when the
     // texture cannot be loaded.
-    static SpriteRef LoadSprite(const std::string& file, int flags, const EntityRef& parent);
+    static SpritePtr LoadSprite(const std::string& file, int flags, const EntityPtr& parent);
 
     // A copy of the sprite and its descendants under parent: shares the surfaces, copies the
     // brush, placement, fade, collision and pick settings, the drawing matrix and the sprite
     // settings; its bounds are recomputed on first use. The copy is shown.
-    EntityRef CopyEntity(const EntityRef& parent) override;
+    EntityPtr CopyEntity(const EntityPtr& parent) override;
     const TMatrix& DrawMatrix() const override { return sprite_mat; }
     bool DrawMirrored() const override { return mirrored; }
     TSprite* AsSprite() override { return this; }
@@ -82,7 +82,7 @@ class TSprite : public TMesh, public TSpriteSettings {
     // Builds sprite_mat for the camera. pitch, yaw and roll are the angles of the pass: a
     // sprite of mode 1, 3 or 4 sets them from the camera, one of another mode uses them as
     // they are; mode 2 takes the entity matrix. A null camera changes nothing. Returns 0.
-    int UpdateSpriteMat(const EntityRef& cam, float& pitch, float& yaw, float& roll);
+    int UpdateSpriteMat(const EntityPtr& cam, float& pitch, float& yaw, float& roll);
     // The angles a sprite of the view mode takes from a camera whose global angles are
     // (cam_pitch, cam_yaw, cam_roll): modes 1, 3 and 4 set pitch, yaw and roll as the header
     // says; other modes leave them as they are.
@@ -102,8 +102,8 @@ class TSprite : public TMesh, public TSpriteSettings {
     TMatrix PickMatrix(const TEntity* cam, const TVector& from, const TVector& to) const;
     // The renderer's per-camera step: UpdateSpriteMat for every sprite of the render list, in
     // order, with angles that start at 0 for the pass. Other meshes are passed over. Returns 0.
-    static int UpdateSprites(const EntityRef& cam, const TList<MeshRef>& list);
-    static int UpdateSprites(const EntityRef& cam, std::span<TMesh* const> meshes);
+    static int UpdateSprites(const EntityPtr& cam, const TList<MeshPtr>& list);
+    static int UpdateSprites(const EntityPtr& cam, std::span<TMesh* const> meshes);
 
     // The sphere around what UpdateSpriteMat draws, for every camera direction: centred on the
     // sprite's global position, reaching the box corner farthest from the handle after the

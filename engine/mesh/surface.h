@@ -41,7 +41,7 @@
 //   consume `changed`. Code that writes `vert_coords` or `tris` directly calls MarkChanged().
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 
 #include <cstdint>
 #include <vector>

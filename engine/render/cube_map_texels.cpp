@@ -158,8 +158,8 @@ CubeFace TTexture::GetCubeFace(int face) {
     return cubeface::Face(face);
 }
 
-std::array<CubeFaceTexels, 6> TTexture::CubeMapTexelsRead(const MeshRef& mesh,
-                                                          const CameraRef& camera) const {
+std::array<CubeFaceTexels, 6> TTexture::CubeMapTexelsRead(const MeshPtr& mesh,
+                                                          const CameraPtr& camera) const {
     const int size = width;
     if (!cube_map || size <= 0 || !mesh || !mesh->brush || !camera) return {};
     // A sprite is drawn turned to the camera, a mode other than 1 or 2 keeps the generation of

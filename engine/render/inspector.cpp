@@ -13,7 +13,7 @@
 int& TDebug::cno = engineState.world.settings.debug_cno;
 int& TDebug::info = engineState.world.settings.debug_info;
 int& TDebug::bsphere = engineState.world.settings.debug_bsphere;
-MeshRef& TDebug::sphere = engineState.world.held.debug_sphere;
+MeshPtr& TDebug::sphere = engineState.world.held.debug_sphere;
 std::vector<TDebugLine>& TDebug::printed = engineState.world.held.debug_printed;
 
 namespace {
@@ -50,7 +50,7 @@ std::string number(float v) {
 
 // Descendant number n of root in depth-first order, root itself for 0; null when there is no
 // such descendant.
-EntityRef numbered(const EntityRef& root, int n) {
+EntityPtr numbered(const EntityPtr& root, int n) {
     if (n == 0) return root;
     int count = 0;
     return root->GetChildFromAll(n, count);
@@ -58,13 +58,13 @@ EntityRef numbered(const EntityRef& root, int n) {
 
 } // namespace
 
-int TDebug::DebugEntity(const EntityRef& ent, const CameraRef& cam) {
+int TDebug::DebugEntity(const EntityPtr& ent, const CameraPtr& cam) {
     if (!ent) return 0;
     printed.clear();
     in_frame = true;
 
     // The selection of the last call (if this root has one of that number) loses its mark.
-    if (EntityRef previous = numbered(ent, cno)) previous->EntityColor(255, 255, 255);
+    if (EntityPtr previous = numbered(ent, cno)) previous->EntityColor(255, 255, 255);
 
     if (KeyHit(Key::Period)) cno += 1;
     if (KeyHit(Key::Comma)) cno -= 1;
@@ -72,7 +72,7 @@ int TDebug::DebugEntity(const EntityRef& ent, const CameraRef& cam) {
     if (cno < 0) cno = 0;
     if (cno > n) cno = n;
 
-    EntityRef selected = numbered(ent, cno);
+    EntityPtr selected = numbered(ent, cno);
     if (!selected) selected = ent;
     selected->EntityColor(255, 0, 0);
 
@@ -102,7 +102,7 @@ int TDebug::DebugEntity(const EntityRef& ent, const CameraRef& cam) {
     return 0;
 }
 
-int TDebug::Info1(const EntityRef& ent) {
+int TDebug::Info1(const EntityPtr& ent) {
     if (!ent) return 0;
     beginPage();
     for (int global : {1, 0}) {
@@ -122,7 +122,7 @@ int TDebug::Info1(const EntityRef& ent) {
     return 0;
 }
 
-int TDebug::Info2(const EntityRef& ent) {
+int TDebug::Info2(const EntityPtr& ent) {
     if (!ent) return 0;
     beginPage();
     const auto mesh = std::dynamic_pointer_cast<TMesh>(ent);
@@ -142,7 +142,7 @@ int TDebug::Info2(const EntityRef& ent) {
     return 0;
 }
 
-int TDebug::Info3(const EntityRef& ent, const CameraRef& cam) {
+int TDebug::Info3(const EntityPtr& ent, const CameraPtr& cam) {
     if (!ent) return 0;
     beginPage();
     if (cam)
@@ -152,7 +152,7 @@ int TDebug::Info3(const EntityRef& ent, const CameraRef& cam) {
     return 0;
 }
 
-int TDebug::BoundingSphere(const EntityRef& ent) {
+int TDebug::BoundingSphere(const EntityPtr& ent) {
     if (!ent) return 0;
     // A freed sphere (no brush) is out of the scene for good: the overlay gets a new one.
     if (!sphere || !sphere->brush) sphere = TMesh::CreateSphere(8, nullptr);

@@ -32,8 +32,8 @@ namespace {
 // Calls fn for every camera of the camera list that is not hidden, in list order.
 template <class Fn> void forEachShownCamera(Fn fn) {
     if (!TCamera::cam_list) return;
-    for (const EntityRef& e : *TCamera::cam_list) {
-        CameraRef cam = std::dynamic_pointer_cast<TCamera>(e);
+    for (const EntityPtr& e : *TCamera::cam_list) {
+        CameraPtr cam = std::dynamic_pointer_cast<TCamera>(e);
         if (!cam || cam->EntityHidden() == 1) continue;
         fn(cam);
     }
@@ -42,7 +42,7 @@ template <class Fn> void forEachShownCamera(Fn fn) {
 // Every camera of the camera list that is not hidden gets its pass, in list order; target_y as
 // for TCamera::Update.
 void renderCameras(int target_y = 0) {
-    forEachShownCamera([target_y](const CameraRef& cam) { TGlobal::RenderCamera(cam, target_y); });
+    forEachShownCamera([target_y](const CameraPtr& cam) { TGlobal::RenderCamera(cam, target_y); });
 }
 
 // Buffers of the display's size in framebuffer objects, made on first use and made again when
@@ -356,10 +356,10 @@ void renderListOrder(PassOrder& o) {
         }
     }
     if (!runs) {
-        TList<MeshRef> list;
+        TList<MeshPtr> list;
         for (TMesh* m : o.shown)
             TGlobal::RenderListAdd(std::static_pointer_cast<TMesh>(m->shared_from_this()), list);
-        list.ForEachWhileUnchanged([&o](const MeshRef& m) { o.drawn.push_back(m.get()); });
+        list.ForEachWhileUnchanged([&o](const MeshPtr& m) { o.drawn.push_back(m.get()); });
         return;
     }
     const auto byOrder = [&o](bool positive) {
@@ -444,7 +444,7 @@ int TGlobal::RenderWorldAA() {
     else
         overWholeDisplay([] { glAccum(GL_RETURN, 1.0f); });
     // The cameras' matrices, viewports and planes as a plain frame leaves them.
-    forEachShownCamera([](const CameraRef& cam) { cam->SettleView(0); });
+    forEachShownCamera([](const CameraPtr& cam) { cam->SettleView(0); });
     glFlush();
     return 0;
 }
@@ -470,11 +470,11 @@ int TGlobal::RenderWorldToCubeTex(const TextureRef& texture) {
     return 0;
 }
 
-int TGlobal::RenderCamera(const CameraRef& cam, int target_y) {
+int TGlobal::RenderCamera(const CameraPtr& cam, int target_y) {
     if (!cam) return 0;
     cam->Update(target_y);
     if (TLight::light_list) {
-        for (const LightRef& light : *TLight::light_list) {
+        for (const LightPtr& light : *TLight::light_list) {
             if (light) light->Update();
         }
     }
@@ -485,7 +485,7 @@ int TGlobal::RenderCamera(const CameraRef& cam, int target_y) {
     o.Clear();
     if (TEntity::entity_list) {
         // Nothing below adds or removes entities.
-        TEntity::entity_list->ForEachWhileUnchanged([&](const EntityRef& e) {
+        TEntity::entity_list->ForEachWhileUnchanged([&](const EntityPtr& e) {
             TMesh* mesh = e ? e->AsMesh() : nullptr;
             if (!mesh || mesh->EntityHidden() == 1) return;
             mesh->GetBounds();
@@ -521,7 +521,7 @@ int TGlobal::RenderCamera(const CameraRef& cam, int target_y) {
     return 0;
 }
 
-int TGlobal::AutoFade(const CameraRef& cam, const EntityRef& ent) {
+int TGlobal::AutoFade(const CameraPtr& cam, const EntityPtr& ent) {
     if (!cam || !ent) return 0;
     const float d = cam->EntityDistance(ent);
     if (d > ent->fade_near && d < ent->fade_far) {
@@ -534,9 +534,9 @@ int TGlobal::AutoFade(const CameraRef& cam, const EntityRef& ent) {
     return 0;
 }
 
-int TGlobal::RenderListAdd(const MeshRef& mesh, TList<MeshRef>& list) {
+int TGlobal::RenderListAdd(const MeshPtr& mesh, TList<MeshPtr>& list) {
     if (!mesh) return 0;
-    using LinkRef = TList<MeshRef>::LinkRef;
+    using LinkRef = TList<MeshPtr>::LinkRef;
     const int order = mesh->order;
     if (order > 0) {
         // Before the first entry of an equal or lower order.
@@ -575,6 +575,6 @@ std::vector<TMesh*> RenderListOrder(std::span<TMesh* const> meshes) {
     return std::move(o.drawn);
 }
 
-int TGlobal::UpdateSprites(const CameraRef& cam, const TList<MeshRef>& list) {
+int TGlobal::UpdateSprites(const CameraPtr& cam, const TList<MeshPtr>& list) {
     return TSprite::UpdateSprites(cam, list);
 }

@@ -38,8 +38,8 @@ Bounds perspectiveBounds(float fovy, float aspect, float near_range) {
 
 // ---- Creation, copies, freeing ----
 
-CameraRef TCamera::CreateCamera(const EntityRef& parent) {
-    CameraRef c = Make<TCamera>();
+CameraPtr TCamera::CreateCamera(const EntityPtr& parent) {
+    CameraPtr c = Make<TCamera>();
     c->CameraViewport(0, 0, GraphicsWidth(), GraphicsHeight());
     c->viewport_set = false; // the display's, not the program's
     c->class_name = "Camera";
@@ -48,8 +48,8 @@ CameraRef TCamera::CreateCamera(const EntityRef& parent) {
     return c;
 }
 
-EntityRef TCamera::CopyEntity(const EntityRef& new_parent) {
-    CameraRef c = Make<TCamera>();
+EntityPtr TCamera::CopyEntity(const EntityPtr& new_parent) {
+    CameraPtr c = Make<TCamera>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
     c->CopyPlacementFields(*this);
@@ -61,7 +61,7 @@ EntityRef TCamera::CopyEntity(const EntityRef& new_parent) {
 }
 
 int TCamera::FreeEntity() {
-    EntityRef keep = self(); // the lists may hold the last references
+    EntityPtr keep = self(); // the lists may hold the last references
     TEntity::FreeEntity();
     if (keep && cam_list) cam_list->Remove(keep);
     return 0;
@@ -122,7 +122,7 @@ int TCamera::CameraScissor(int x, int y, int width, int height) {
 
 void TCamera::FollowDisplay(int width, int height) {
     if (!cam_list) return;
-    for (const EntityRef& e : cam_list->ToVector()) {
+    for (const EntityPtr& e : cam_list->ToVector()) {
         auto* cam = static_cast<TCamera*>(e.get());
         if (!cam) continue;
         cam->recountRows();
@@ -376,7 +376,7 @@ void TCamera::ExtractFrustumFrom(const float P[16], const float M[16]) {
     planeOf(clip, 1, -1.0f, top, scissor_frustum[3]);
 }
 
-float TCamera::EntityInFrustum(const EntityRef& entity) const {
+float TCamera::EntityInFrustum(const EntityPtr& entity) const {
     if (!entity) return 0.0f;
     const TSphere sphere = entity->CullSphere();
     const float x = sphere.centre.x, y = sphere.centre.y, z = sphere.centre.z;
@@ -401,7 +401,7 @@ bool TCamera::SphereInScissor(const TSphere& sphere) const {
     return true;
 }
 
-float TCamera::EntityInView(const EntityRef& entity) {
+float TCamera::EntityInView(const EntityPtr& entity) {
     if (!entity) return 0.0f;
     entity->RefreshBounds();
     return EntityInFrustum(entity);

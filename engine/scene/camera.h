@@ -16,7 +16,7 @@
 #pragma once
 
 #include "engine/flags.h"
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/math/geometry.h"
 #include "engine/scene/entity.h"
 
@@ -82,7 +82,7 @@ class TCamera : public TEntity, public TCameraSettings {
 
     // A new camera under parent (null: at the top level) whose viewport is the whole display
     // (set through the CameraViewport command), in entity_list and cam_list by its order.
-    static CameraRef CreateCamera(const EntityRef& parent);
+    static CameraPtr CreateCamera(const EntityPtr& parent);
     // Called for every camera when a display of width x height opens (Graphics3D): a viewport
     // the program never set becomes the whole display; a viewport and scissor box it set keep
     // their place counted from the top of the display. So a camera made before the display
@@ -91,7 +91,7 @@ class TCamera : public TEntity, public TCameraSettings {
 
     // A copy of the camera and its descendants under parent with the source's camera
     // settings; the read-back matrices, viewport and planes stay zero until its first Update.
-    EntityRef CopyEntity(const EntityRef& parent) override;
+    EntityPtr CopyEntity(const EntityPtr& parent) override;
     // The camera pass set-up (see the header comment). Needs the display; without one it does
     // nothing. A viewport of negative size is set as empty; a projection GL would refuse (zero
     // viewport size, zoom or near range, equal near and far) is left as the identity. Returns 0.
@@ -135,12 +135,12 @@ class TCamera : public TEntity, public TCameraSettings {
     // camera never updated projects everything there). Returns 0.
     int CameraProject(float x, float y, float z);
     // TPick::CameraPick through the display pixel (x, y) with this camera (pick.cpp).
-    EntityRef CameraPick(float x, float y);
+    EntityPtr CameraPick(float x, float y);
     static float ProjectedX() { return projected_x; }
     static float ProjectedY() { return projected_y; }
     static float ProjectedZ() { return projected_z; }
     // Refreshes a mesh's bounds, then EntityInFrustum. 0 for a null entity.
-    float EntityInView(const EntityRef& entity);
+    float EntityInView(const EntityPtr& entity);
     // Recomputes `frustum` from the current GL projection and model-view matrices (needs the
     // display). Returns 0.
     int ExtractFrustum();
@@ -149,7 +149,7 @@ class TCamera : public TEntity, public TCameraSettings {
     // 0 when the entity's cull sphere (CullSphere: what a pass draws of it) lies outside the
     // frustum of the last Update, else its distance beyond the near plane plus its radius,
     // which is above 0 for an entity any part of which is inside. 0 for a null entity.
-    float EntityInFrustum(const EntityRef& entity) const;
+    float EntityInFrustum(const EntityPtr& entity) const;
     // False when the sphere (command coordinates) lies wholly outside the part of the frustum
     // that the scissor box of the last Update lets through, so that nothing of what it bounds
     // can reach a pixel of the pass; true while not scissored.

@@ -152,34 +152,34 @@ TEntity::~TEntity() = default;
 // ---- Scene graph ----
 
 int TEntity::FreeEntity() {
-    EntityRef keep = self(); // the list link may hold the last reference
+    EntityPtr keep = self(); // the list link may hold the last reference
     freed = true;
-    if (TLinkRef<EntityRef> link = entity_link.lock()) link->Remove();
-    if (EntityRef p = parent.lock()) {
+    if (TLinkRef<EntityPtr> link = entity_link.lock()) link->Remove();
+    if (EntityPtr p = parent.lock()) {
         if (keep) p->child_list.Remove(keep);
     }
     parent.reset();
     mat = TMatrix{};
     brush.reset();
     entity_link.reset();
-    for (const EntityRef& c : child_list) {
+    for (const EntityPtr& c : child_list) {
         if (c) c->FreeEntity();
     }
     return 0;
 }
 
 int TEntity::EntityListAdd(const EntityListRef& list) {
-    EntityRef me = self();
+    EntityPtr me = self();
     if (!list || !me) return 0;
-    TLinkRef<EntityRef> link;
+    TLinkRef<EntityPtr> link;
     if (order > 0) {
         // From the head: before the first entry whose order is <= ours (else at the tail).
-        TLinkRef<EntityRef> l = list->FirstLink();
+        TLinkRef<EntityPtr> l = list->FirstLink();
         while (l && !(l->Value() && l->Value()->order <= order)) l = l->NextLink();
         link = list->InsertBeforeLink(me, l);
     } else {
         // From the tail: after the first entry met whose order is >= ours (else at the head).
-        TLinkRef<EntityRef> l = list->LastLink();
+        TLinkRef<EntityPtr> l = list->LastLink();
         while (l && !(l->Value() && l->Value()->order >= order)) l = l->PrevLink();
         link = list->InsertAfterLink(me, l);
     }
@@ -190,17 +190,17 @@ int TEntity::EntityListAdd(const EntityListRef& list) {
 bool TEntity::IsSelfOrAncestorOf(const TEntity* candidate) const {
     for (const TEntity* e = candidate; e;) {
         if (e == this) return true;
-        EntityRef up = e->parent.lock();
+        EntityPtr up = e->parent.lock();
         e = up.get();
     }
     return false;
 }
 
-int TEntity::AddParent(const EntityRef& given_parent) {
+int TEntity::AddParent(const EntityPtr& given_parent) {
     if (freed) return 0;
-    const EntityRef& new_parent = Live(given_parent);
+    const EntityPtr& new_parent = Live(given_parent);
     if (new_parent && IsSelfOrAncestorOf(new_parent.get())) return 0;
-    EntityRef me = self();
+    EntityPtr me = self();
     parent = new_parent;
     if (new_parent) {
         mat.Overwrite(new_parent->mat);
@@ -209,17 +209,17 @@ int TEntity::AddParent(const EntityRef& given_parent) {
     return 0;
 }
 
-int TEntity::EntityParent(const EntityRef& given_parent, int global) {
-    EntityRef me = self();
+int TEntity::EntityParent(const EntityPtr& given_parent, int global) {
+    EntityPtr me = self();
     if (!me || freed) return 0;
-    const EntityRef& new_parent = Live(given_parent);
+    const EntityPtr& new_parent = Live(given_parent);
     if (new_parent && IsSelfOrAncestorOf(new_parent.get())) return 0;
 
     const float gx = EntityX(1), gy = EntityY(1), gz = EntityZ(1);
     const float gpitch = EntityPitch(1), gyaw = EntityYaw(1), groll = EntityRoll(1);
     const TVector gs = GlobalScale();
 
-    if (EntityRef old = parent.lock()) old->child_list.Remove(me);
+    if (EntityPtr old = parent.lock()) old->child_list.Remove(me);
     parent.reset();
 
     px = gx;
@@ -250,34 +250,34 @@ int TEntity::EntityParent(const EntityRef& given_parent, int global) {
     return 0;
 }
 
-EntityRef TEntity::GetChild(int n) const {
+EntityPtr TEntity::GetChild(int n) const {
     if (n < 1 || n > child_list.Count()) return nullptr;
     return child_list.ValueAtIndex(n - 1);
 }
 
-EntityRef TEntity::FindChild(const std::string& wanted) const {
-    for (const EntityRef& c : child_list) {
+EntityPtr TEntity::FindChild(const std::string& wanted) const {
+    for (const EntityPtr& c : child_list) {
         if (!c) continue;
         if (c->EntityName() == wanted) return c;
-        if (EntityRef found = c->FindChild(wanted)) return found;
+        if (EntityPtr found = c->FindChild(wanted)) return found;
     }
     return nullptr;
 }
 
-int TEntity::CountAllChildren(const EntityRef& entity, int count) {
+int TEntity::CountAllChildren(const EntityPtr& entity, int count) {
     if (!entity) return count;
-    for (const EntityRef& c : entity->child_list) {
+    for (const EntityPtr& c : entity->child_list) {
         count += 1;
         count = CountAllChildren(c, count);
     }
     return count;
 }
 
-EntityRef TEntity::GetChildFromAll(int n, int& count, const EntityRef& entity) {
-    EntityRef start = entity ? entity : self();
+EntityPtr TEntity::GetChildFromAll(int n, int& count, const EntityPtr& entity) {
+    EntityPtr start = entity ? entity : self();
     if (!start) return nullptr;
-    EntityRef found;
-    for (const EntityRef& e : start->child_list) {
+    EntityPtr found;
+    for (const EntityPtr& e : start->child_list) {
         count += 1;
         if (count == n) return e;
         if (!found && e) found = GetChildFromAll(n, count, e);
@@ -297,7 +297,7 @@ int TEntity::HideEntity() {
 
 int TEntity::EntityHidden() const {
     if (hide == 1) return 1;
-    for (EntityRef e = parent.lock(); e; e = e->parent.lock()) {
+    for (EntityPtr e = parent.lock(); e; e = e->parent.lock()) {
         if (e->hide == 1) return 1;
     }
     return 0;
@@ -310,20 +310,20 @@ int TEntity::NameEntity(const std::string& new_name) {
 
 // ---- Placement of new entities and copies ----
 
-void TEntity::PlaceNew(const EntityRef& new_parent) {
+void TEntity::PlaceNew(const EntityPtr& new_parent) {
     AddParent(new_parent);
     EntityListAdd(entity_list);
     MatFromLocals(*this);
 }
 
 void TEntity::CopyChildrenFrom(const TEntity& src) {
-    EntityRef me = self();
-    for (const EntityRef& c : src.child_list) {
+    EntityPtr me = self();
+    for (const EntityPtr& c : src.child_list) {
         if (c) c->CopyEntity(me);
     }
 }
 
-void TEntity::PlaceCopy(const TEntity& src, const EntityRef& new_parent) {
+void TEntity::PlaceCopy(const TEntity& src, const EntityPtr& new_parent) {
     AddParent(new_parent);
     EntityListAdd(entity_list);
     if (!src.IsBone()) {
@@ -333,7 +333,7 @@ void TEntity::PlaceCopy(const TEntity& src, const EntityRef& new_parent) {
     }
     // A bone's matrix comes from the animation, not from its local values: the copy carries
     // the source's under the new parent until the animation poses it.
-    if (EntityRef p = parent.lock()) {
+    if (EntityPtr p = parent.lock()) {
         mat.Overwrite(p->mat);
     } else {
         mat.LoadIdentity();
@@ -365,7 +365,7 @@ int TEntity::UpdateMat(int load_identity) {
 }
 
 void TEntity::MatFromLocals(const TEntity& locals) {
-    if (EntityRef p = parent.lock()) {
+    if (EntityPtr p = parent.lock()) {
         mat.Overwrite(p->mat);
         composeLocal(mat, locals);
     } else {
@@ -374,9 +374,9 @@ void TEntity::MatFromLocals(const TEntity& locals) {
     }
 }
 
-int TEntity::UpdateChildren(const EntityRef& entity) {
+int TEntity::UpdateChildren(const EntityPtr& entity) {
     if (!entity) return 0;
-    for (const EntityRef& c : entity->child_list) {
+    for (const EntityPtr& c : entity->child_list) {
         if (!c) continue;
         c->mat.Overwrite(entity->mat);
         c->UpdateMat(0);
@@ -396,7 +396,7 @@ int TEntity::PositionEntity(float x, float y, float z, int global) {
     px = x;
     py = y;
     pz = -z;
-    EntityRef p = parent.lock();
+    EntityPtr p = parent.lock();
     if (global == 1 && p) {
         px = x - p->EntityX(1);
         py = y - p->EntityY(1);
@@ -421,7 +421,7 @@ int TEntity::MoveEntity(float x, float y, float z) {
 
 int TEntity::TranslateEntity(float x, float y, float z, int global) {
     float vx = x, vy = y, vz = -z;
-    EntityRef p = parent.lock();
+    EntityPtr p = parent.lock();
     if (global == 1 && p) intoParentAxes(*p, vx, vy, vz);
     px += vx;
     py += vy;
@@ -435,7 +435,7 @@ int TEntity::ScaleEntity(float x, float y, float z, int global) {
     sy = y;
     sz = z;
     if (global == 1) {
-        for (EntityRef e = parent.lock(); e; e = e->parent.lock()) {
+        for (EntityPtr e = parent.lock(); e; e = e->parent.lock()) {
             sx /= e->sx;
             sy /= e->sy;
             sz /= e->sz;
@@ -454,7 +454,7 @@ int TEntity::RotateEntity(float pitch, float yaw, float roll, int global) {
     rx = -pitch;
     ry = yaw;
     rz = roll;
-    EntityRef p = parent.lock();
+    EntityPtr p = parent.lock();
     if (global == 1 && p) {
         // Local rotation = (parent's world rotation)^-1 x wanted world rotation. The parent's
         // rotation is its matrix with the translation dropped and each axis brought to unit
@@ -478,7 +478,7 @@ int TEntity::TurnEntity(float pitch, float yaw, float roll, int /*global*/) {
     return 0;
 }
 
-int TEntity::PointEntity(const EntityRef& target, float roll) {
+int TEntity::PointEntity(const EntityPtr& target, float roll) {
     if (!target) return 0;
     const float dx = EntityX(1) - target->EntityX(1);
     const float dy = EntityY(1) - target->EntityY(1);
@@ -524,7 +524,7 @@ float TEntity::EntityRoll(int global) const {
 
 TVector TEntity::GlobalScale() const {
     TVector s{sx, sy, sz};
-    for (EntityRef e = parent.lock(); e; e = e->parent.lock()) {
+    for (EntityPtr e = parent.lock(); e; e = e->parent.lock()) {
         s.x *= e->sx;
         s.y *= e->sy;
         s.z *= e->sz;
@@ -534,24 +534,24 @@ TVector TEntity::GlobalScale() const {
 
 float TEntity::EntityScaleX(int global) const {
     float s = sx;
-    if (global == 1) {
-        for (EntityRef e = parent.lock(); e; e = e->parent.lock()) s *= e->sx;
+    if (global != 0) {
+        for (EntityPtr e = parent.lock(); e; e = e->parent.lock()) s *= e->sx;
     }
     return s;
 }
 
 float TEntity::EntityScaleY(int global) const {
     float s = sy;
-    if (global == 1) {
-        for (EntityRef e = parent.lock(); e; e = e->parent.lock()) s *= e->sy;
+    if (global != 0) {
+        for (EntityPtr e = parent.lock(); e; e = e->parent.lock()) s *= e->sy;
     }
     return s;
 }
 
 float TEntity::EntityScaleZ(int global) const {
     float s = sz;
-    if (global == 1) {
-        for (EntityRef e = parent.lock(); e; e = e->parent.lock()) s *= e->sz;
+    if (global != 0) {
+        for (EntityPtr e = parent.lock(); e; e = e->parent.lock()) s *= e->sz;
     }
     return s;
 }
@@ -562,10 +562,10 @@ namespace {
 
 // Into dest's space: the inverse of dest's global transform built from the local values of
 // dest and each ancestor, dest first. Directions leave the translations out.
-TMatrix inverseFromLocals(const EntityRef& dest, bool with_translation) {
+TMatrix inverseFromLocals(const EntityPtr& dest, bool with_translation) {
     TMatrix m;
     m.LoadIdentity();
-    for (EntityRef e = dest; e; e = e->parent.lock()) {
+    for (EntityPtr e = dest; e; e = e->parent.lock()) {
         m.Scale(inverseScale(e->sx), inverseScale(e->sy), inverseScale(e->sz));
         m.RotateRoll(-e->rz);
         m.RotatePitch(-e->rx);
@@ -575,7 +575,7 @@ TMatrix inverseFromLocals(const EntityRef& dest, bool with_translation) {
     return m;
 }
 
-int tform(float x, float y, float z, const EntityRef& source, const EntityRef& dest, bool point) {
+int tform(float x, float y, float z, const EntityPtr& source, const EntityPtr& dest, bool point) {
     if (source) {
         TMatrix m = source->mat;
         if (!point) {
@@ -603,17 +603,17 @@ int tform(float x, float y, float z, const EntityRef& source, const EntityRef& d
 
 } // namespace
 
-int TEntity::TFormPoint(float x, float y, float z, const EntityRef& source, const EntityRef& dest) {
+int TEntity::TFormPoint(float x, float y, float z, const EntityPtr& source, const EntityPtr& dest) {
     return tform(x, y, z, source, dest, true);
 }
 
-int TEntity::TFormVector(float x, float y, float z, const EntityRef& source,
-                         const EntityRef& dest) {
+int TEntity::TFormVector(float x, float y, float z, const EntityPtr& source,
+                         const EntityPtr& dest) {
     return tform(x, y, z, source, dest, false);
 }
 
-int TEntity::TFormNormal(float x, float y, float z, const EntityRef& source,
-                         const EntityRef& dest) {
+int TEntity::TFormNormal(float x, float y, float z, const EntityPtr& source,
+                         const EntityPtr& dest) {
     // A normal goes through the inverse transpose of what carries the points: source's matrix
     // into the world, then the inverse of dest's matrix, whose inverse transpose is dest's
     // matrix transposed. Worked in the matrices' form (z negated) and double precision.
@@ -635,7 +635,7 @@ int TEntity::TFormNormal(float x, float y, float z, const EntityRef& source,
 
 // ---- Distances and headings ----
 
-float TEntity::EntityDistanceSquared(const EntityRef& other) const {
+float TEntity::EntityDistanceSquared(const EntityPtr& other) const {
     return other ? EntityDistanceSquared(*other) : 0.0f;
 }
 
@@ -646,7 +646,7 @@ float TEntity::EntityDistanceSquared(const TEntity& other) const {
     return dx * dx + dy * dy + dz * dz;
 }
 
-float TEntity::EntityDistanceSquared0(const EntityRef& other) const {
+float TEntity::EntityDistanceSquared0(const EntityPtr& other) const {
     if (!other) return 0.0f;
     const float dx = other->EntityX(1) - EntityX(1);
     const float dy = other->EntityY(1) - EntityY(1);
@@ -654,17 +654,17 @@ float TEntity::EntityDistanceSquared0(const EntityRef& other) const {
     return dx * dx + dy * dy + dz * dz;
 }
 
-float TEntity::EntityDistance(const EntityRef& other) const {
+float TEntity::EntityDistance(const EntityPtr& other) const {
     if (!other) return 0.0f;
     return float(Sqr(double(EntityDistanceSquared(other))));
 }
 
-float TEntity::DeltaYaw(const EntityRef& other) const {
+float TEntity::DeltaYaw(const EntityPtr& other) const {
     if (!other) return 0.0f;
     return -atan2Deg(other->EntityX(1) - EntityX(1), other->EntityZ(1) - EntityZ(1));
 }
 
-float TEntity::DeltaPitch(const EntityRef& other) const {
+float TEntity::DeltaPitch(const EntityPtr& other) const {
     if (!other) return 0.0f;
     const float dx = other->EntityX(1) - EntityX(1);
     const float dy = other->EntityY(1) - EntityY(1);

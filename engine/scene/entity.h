@@ -3,7 +3,7 @@
 //
 // Ownership and handles
 // - Entities are made only by their kind's creator (TPivot::CreatePivot, ...) and always held by
-//   std::shared_ptr (EntityRef and the kind handles of engine/handles.h). An entity stays alive
+//   std::shared_ptr (EntityPtr and the kind handles of engine/handles.h). An entity stays alive
 //   through TEntity::entity_list from its creation until FreeEntity.
 // - `child_list` owns the children; `parent` is a non-owning back reference (std::weak_ptr) that
 //   FreeEntity, AddParent and EntityParent keep consistent with the parent's child list: an
@@ -14,10 +14,10 @@
 //   children again (AddParent, EntityParent), so it never re-enters the scene.
 //
 // The entity list
-// - `TEntity::entity_list` is a type-level std::shared_ptr<TList<EntityRef>>. It holds a new
+// - `TEntity::entity_list` is a type-level std::shared_ptr<TList<EntityPtr>>. It holds a new
 //   empty list from static initialisation on, so entities can be made before (or without) the
 //   engine's module initialiser; that initialiser creates the list only when it is null. A test
-//   may replace it with a fresh list (`TEntity::entity_list = CreateList<EntityRef>()`) to start
+//   may replace it with a fresh list (`TEntity::entity_list = CreateList<EntityPtr>()`) to start
 //   from an empty scene. If it is ever null, creators still work and the entity is in no list.
 // - The list is ordered by `order`, largest first (EntityListAdd).
 //
@@ -32,17 +32,17 @@
 //
 // The global flag
 // - Setters convert world values only when global is exactly 1 and the entity has a parent.
-// - Position and angle getters return world values for any non-zero global; scale getters only
-//   for global 1 and only when the entity has a parent.
+// - Getters (positions, angles and scales) return world values for any non-zero global.
 #pragma once
 
 #include "engine/flags.h"
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/math/geometry.h"
 #include "engine/math/matrix.h"
 #include "engine/texture/brush.h"
 #include "platform/collections.h"
 
+#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -178,7 +178,7 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
                 public TEntityMeshSettings,
                 public TEntityAnimation {
   public:
-    using EntityList = TList<EntityRef>;
+    using EntityList = TList<EntityPtr>;
     using EntityListRef = std::shared_ptr<EntityList>;
 
     // ---- Data ----
@@ -213,7 +213,7 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // The entity's link in entity_list, through which FreeEntity removes it. Held weakly: the
     // list owns its links and each link holds its entity, so a strong reference here would
     // keep an entity alive through its own link after the list is gone.
-    std::weak_ptr<TLink<EntityRef>> entity_link;
+    std::weak_ptr<TLink<EntityPtr>> entity_link;
 
     // ---- Type-level data ----
 
@@ -229,7 +229,7 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // ---- Operations every kind supplies ----
 
     // A copy of the entity and its descendants under parent (null: at the top level).
-    virtual EntityRef CopyEntity(const EntityRef& parent) = 0;
+    virtual EntityPtr CopyEntity(const EntityPtr& parent) = 0;
     // The kind's per-frame work, called by the render pipeline.
     virtual int Update() = 0;
     // True for bones (the animation poses them).
@@ -252,26 +252,26 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // child list. Does not leave a former parent's list (callers do that first). A parent that
     // is the entity itself or one of its descendants is refused (nothing changes), a freed one
     // counts as none, and a freed entity takes no parent. Returns 0.
-    int AddParent(const EntityRef& parent);
+    int AddParent(const EntityPtr& parent);
     // Moves the entity under new_parent (null: to the top level). Global 1 keeps its world
     // position, rotation and scale; any other value makes the former world values the local
     // ones, so it moves with the new parent; to the top level it always keeps its world values.
     // The matrices of the entity and its descendants are current afterwards. A parent that
     // would make a cycle (the entity itself or one of its descendants) is refused; a freed
     // new_parent counts as none, and a freed entity does not move. Returns 0.
-    virtual int EntityParent(const EntityRef& new_parent, int global);
-    virtual EntityRef GetParent() const { return parent.lock(); }
+    virtual int EntityParent(const EntityPtr& new_parent, int global);
+    virtual EntityPtr GetParent() const { return parent.lock(); }
     virtual int CountChildren() const { return child_list.Count(); }
     // The n-th child (from 1); null outside 1..CountChildren().
-    virtual EntityRef GetChild(int n) const;
+    virtual EntityPtr GetChild(int n) const;
     // First descendant named name (exact comparison), depth-first: a child, then its own
     // descendants, then the next sibling. The entity itself is not compared.
-    virtual EntityRef FindChild(const std::string& name) const;
+    virtual EntityPtr FindChild(const std::string& name) const;
     // count plus the number of all descendants of entity at every depth.
-    static int CountAllChildren(const EntityRef& entity, int count);
+    static int CountAllChildren(const EntityPtr& entity, int count);
     // The descendant numbered n in depth-first pre-order (callers start count at 0), searching
     // below entity (null: this entity). Null when there is none.
-    EntityRef GetChildFromAll(int n, int& count, const EntityRef& entity = nullptr);
+    EntityPtr GetChildFromAll(int n, int& count, const EntityPtr& entity = nullptr);
 
     virtual int ShowEntity();
     virtual int HideEntity();
@@ -290,7 +290,7 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     virtual int UpdateMat(int load_identity);
     // Rebuilds the matrices below entity, each child from its parent's and its local transform.
     // Returns 0.
-    static int UpdateChildren(const EntityRef& entity);
+    static int UpdateChildren(const EntityPtr& entity);
 
     virtual int PositionEntity(float x, float y, float z, int global);
     // Moves along the entity's own rotated axes (its scale does not lengthen the move).
@@ -303,7 +303,7 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // Adds to the local angles whatever global says.
     virtual int TurnEntity(float pitch, float yaw, float roll, int global);
     // Turns the entity to face target's world position, with the given roll.
-    virtual int PointEntity(const EntityRef& target, float roll);
+    virtual int PointEntity(const EntityPtr& target, float roll);
 
     virtual float EntityX(int global) const;
     virtual float EntityY(int global) const;
@@ -326,12 +326,12 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // under any scale, on its side also under a mirroring one, and comes out of length 1; one
     // with no direction left (zero, or flattened by a scale of 0 in its own direction, or not
     // finite) gives (0, 0, 0). Return 0.
-    static int TFormPoint(float x, float y, float z, const EntityRef& source,
-                          const EntityRef& dest);
-    static int TFormVector(float x, float y, float z, const EntityRef& source,
-                           const EntityRef& dest);
-    static int TFormNormal(float x, float y, float z, const EntityRef& source,
-                           const EntityRef& dest);
+    static int TFormPoint(float x, float y, float z, const EntityPtr& source,
+                          const EntityPtr& dest);
+    static int TFormVector(float x, float y, float z, const EntityPtr& source,
+                           const EntityPtr& dest);
+    static int TFormNormal(float x, float y, float z, const EntityPtr& source,
+                           const EntityPtr& dest);
     // The world angles (pitch, yaw, roll in degrees, command conventions) that the turn of the
     // stored matrix m stands for: what EntityPitch/Yaw/Roll(1) read from `mat`.
     static void AnglesOf(const TMatrix& m, float& pitch, float& yaw, float& roll);
@@ -340,14 +340,14 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     static float TFormedZ() { return tformed_z; }
 
     // Distance between the world positions; 0 for a null other.
-    virtual float EntityDistance(const EntityRef& other) const;
+    virtual float EntityDistance(const EntityPtr& other) const;
     // Squared distance from the two matrices, and the same through EntityX/Y/Z(1).
-    float EntityDistanceSquared(const EntityRef& other) const;
+    float EntityDistanceSquared(const EntityPtr& other) const;
     float EntityDistanceSquared(const TEntity& other) const;
-    float EntityDistanceSquared0(const EntityRef& other) const;
+    float EntityDistanceSquared0(const EntityPtr& other) const;
     // Absolute yaw and pitch that would face other (the values PointEntity sets).
-    virtual float DeltaYaw(const EntityRef& other) const;
-    virtual float DeltaPitch(const EntityRef& other) const;
+    virtual float DeltaYaw(const EntityPtr& other) const;
+    virtual float DeltaPitch(const EntityPtr& other) const;
     // grid[row][col] of `mat` as stored (z-negated); 0 for indices outside 0..3.
     virtual float GetMatElement(int row, int col) const;
 
@@ -394,11 +394,11 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // ---- Picking (pick.cpp; see engine/collision/pick.h) ----
 
     // TPick::EntityPick along this entity's +z axis for range.
-    virtual EntityRef EntityPick(float range);
+    virtual EntityPtr EntityPick(float range);
     // TPick::LinePick and TPick::EntityVisible; this entity takes no part in either.
-    virtual EntityRef LinePick(float x, float y, float z, float dx, float dy, float dz,
+    virtual EntityPtr LinePick(float x, float y, float z, float dx, float dy, float dz,
                                float radius);
-    virtual int EntityVisible(const EntityRef& src_entity, const EntityRef& dest_entity);
+    virtual int EntityVisible(const EntityPtr& src_entity, const EntityPtr& dest_entity);
     // Stores the pick mode (0 none, 1 sphere, 2 polygons, 3 box) and the obscurer flag
     // unchecked. Returns 0.
     virtual int EntityPickMode(int mode, int obscurer_flag);
@@ -419,7 +419,7 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     virtual int EntityType(int type, int recursive);
     // The entity of collision type type that this one hit in the last pass, else one of that
     // type that hit this one; null when none.
-    virtual EntityRef EntityCollided(int type) const;
+    virtual EntityPtr EntityCollided(int type) const;
     virtual int CountCollisions() const { return no_collisions; }
     virtual float CollisionX(int index) const;
     virtual float CollisionY(int index) const;
@@ -428,7 +428,7 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     virtual float CollisionNY(int index) const;
     virtual float CollisionNZ(int index) const;
     virtual float CollisionTime(int index) const;
-    virtual EntityRef CollisionEntity(int index) const;
+    virtual EntityPtr CollisionEntity(int index) const;
     virtual SurfaceRef CollisionSurface(int index) const;
     virtual int CollisionTriangle(int index) const;
     virtual int GetEntityType() const { return collision_type; }
@@ -471,11 +471,11 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     }
 
     // The handle of this entity (null if it is not held by a std::shared_ptr).
-    EntityRef self() { return weak_from_this().lock(); }
+    EntityPtr self() { return weak_from_this().lock(); }
 
     // The creator's placement steps after `class_name`: AddParent(parent), EntityListAdd
     // (entity_list), then the matrix: parent's x local (UpdateMat(0)) or local alone.
-    void PlaceNew(const EntityRef& parent);
+    void PlaceNew(const EntityPtr& parent);
 
     // Pieces of a kind's CopyEntity, in the order it runs them:
     // 1. CopyChildrenFrom(src): each child of src copied under this new entity, in list order.
@@ -484,7 +484,7 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     //    order is still 0 here), mat built from src's local values under parent, as a
     //    transform call would build it; for a bone, parent's mat (identity without one) x
     //    src's mat, which the animation replaces.
-    void PlaceCopy(const TEntity& src, const EntityRef& parent);
+    void PlaceCopy(const TEntity& src, const EntityPtr& parent);
     // 3. CopyPlacementFields(src): TEntityPlacement, TEntityPickSettings and
     //    TEntityCollisionSettings; hide = 0.
     void CopyPlacementFields(const TEntity& src);
@@ -507,4 +507,21 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
 template <class T> const std::shared_ptr<T>& Live(const std::shared_ptr<T>& handle) {
     static const std::shared_ptr<T> none;
     return handle && handle->freed ? none : handle;
+}
+// The same of a program's handle: the object it holds while that is live, as the engine holds
+// it (as a shared pointer of the handle's kind), or null.
+inline const EntityPtr& Live(const EntityRef& handle) { return Live(HandleAccess::Object(handle)); }
+template <class Ref>
+    requires std::derived_from<Ref, EntityRef>
+std::shared_ptr<HandleKindOf<Ref>> Live(const Ref& handle) {
+    const EntityPtr& object = Live(HandleAccess::Object(handle));
+    return std::static_pointer_cast<HandleKindOf<Ref>>(object);
+}
+// The object a command acts on, of the handle's kind: null for a null handle or a freed entity.
+// No reference is taken: the caller's handle keeps the object.
+template <class Ref>
+    requires std::derived_from<Ref, EntityRef>
+HandleKindOf<Ref>* Receiver(const Ref& handle) {
+    TEntity* object = HandleAccess::Object(handle).get();
+    return object && !object->freed ? static_cast<HandleKindOf<Ref>*>(object) : nullptr;
 }

@@ -56,7 +56,7 @@ int TEntity::PaintEntity(const BrushRef& source) {
     return 0;
 }
 
-BrushRef TBrush::GetEntityBrush(const EntityRef& entity) {
+BrushRef TBrush::GetEntityBrush(const EntityPtr& entity) {
     if (!entity || !entity->brush) return nullptr;
     return entity->brush.Read()->Copy();
 }
@@ -65,7 +65,7 @@ int TEntity::EntityOrder(int new_order) {
     order = new_order;
     if (dynamic_cast<TCamera*>(this) && TCamera::cam_list) {
         // Only a camera still in the list goes back in: a freed camera must stay out of it.
-        if (EntityRef me = self(); me && TCamera::cam_list->Remove(me)) {
+        if (EntityPtr me = self(); me && TCamera::cam_list->Remove(me)) {
             EntityListAdd(TCamera::cam_list);
         }
     }

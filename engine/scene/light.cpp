@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-std::shared_ptr<TList<LightRef>>& TLight::light_list = engineState.world.lists.light_list;
+std::shared_ptr<TList<LightPtr>>& TLight::light_list = engineState.world.lists.light_list;
 int& TLight::no_lights = engineState.world.counters.no_lights;
 int& TLight::max_lights = engineState.world.settings.max_lights;
 int& TLight::light_no = engineState.world.counters.light_no;
@@ -51,8 +51,8 @@ bool TLight::Register() {
     return true;
 }
 
-LightRef TLight::CreateLight(int light_type, const EntityRef& parent) {
-    LightRef l = Make<TLight>();
+LightPtr TLight::CreateLight(int light_type, const EntityPtr& parent) {
+    LightPtr l = Make<TLight>();
     l->light_type = light_type;
     l->class_name = "Light";
     if (!l->Register()) return nullptr;
@@ -61,9 +61,9 @@ LightRef TLight::CreateLight(int light_type, const EntityRef& parent) {
     return l;
 }
 
-EntityRef TLight::CopyEntity(const EntityRef& new_parent) {
+EntityPtr TLight::CopyEntity(const EntityPtr& new_parent) {
     if (no_lights >= max_lights) return nullptr;
-    LightRef l = Make<TLight>();
+    LightPtr l = Make<TLight>();
     l->CopyChildrenFrom(*this);
     l->PlaceCopy(*this, new_parent);
     l->CopyPlacementFields(*this);
@@ -80,9 +80,9 @@ EntityRef TLight::CopyEntity(const EntityRef& new_parent) {
 }
 
 int TLight::FreeEntity() {
-    EntityRef keep = self(); // the lists may hold the last references
+    EntityPtr keep = self(); // the lists may hold the last references
     TEntity::FreeEntity();
-    LightRef me = std::static_pointer_cast<TLight>(keep);
+    LightPtr me = std::static_pointer_cast<TLight>(keep);
     // Only a light still in the list gives back its place: freeing it again must not count off
     // another light.
     if (!me || !light_list || !light_list->Remove(me)) return 0;
@@ -119,7 +119,7 @@ float TLight::SpotCutoff(float outer) {
 int TLight::ListPlace() const {
     if (!light_list) return 0;
     int place = 0;
-    for (const LightRef& l : *light_list) {
+    for (const LightPtr& l : *light_list) {
         ++place;
         if (l.get() == this) return place;
     }

@@ -14,7 +14,7 @@
 // scene's ambient light is a world setting (TGlobal::AmbientLight), not a light.
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/scene/entity.h"
 #include "platform/collections.h"
 
@@ -41,7 +41,7 @@ class TLight : public TEntity, public TLightSettings {
   public:
     // Every light in creation order. An empty list from static initialisation on; the engine
     // module's initialiser makes one only if it is null.
-    static std::shared_ptr<TList<LightRef>>& light_list;
+    static std::shared_ptr<TList<LightPtr>>& light_list;
     // Lights that hold a GL light (the number in light_list), and the limit.
     static int& no_lights;
     static int& max_lights;
@@ -53,12 +53,12 @@ class TLight : public TEntity, public TLightSettings {
 
     // A new light of the type under parent (null: at the top level), appended to light_list and
     // placed in entity_list; null, with nothing changed, when max_lights lights exist.
-    static LightRef CreateLight(int light_type, const EntityRef& parent);
+    static LightPtr CreateLight(int light_type, const EntityPtr& parent);
 
     // A copy of the light and its descendants under parent with the same light settings,
     // registered as a new light; null when the limit leaves no room for it (a copy whose
     // descendants, lights among them, would take the last places is undone).
-    EntityRef CopyEntity(const EntityRef& parent) override;
+    EntityPtr CopyEntity(const EntityPtr& parent) override;
     // Sets up the light's GL light for the current camera pass (see the header comment); a
     // hidden light (or one under a hidden parent) has its GL light switched off. A light no
     // longer in light_list, or no display, does nothing. Returns 0.

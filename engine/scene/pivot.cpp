@@ -2,8 +2,8 @@
 
 #include <memory>
 
-PivotRef TPivot::CreatePivot(const EntityRef& parent) {
-    PivotRef p = Make<TPivot>();
+PivotPtr TPivot::CreatePivot(const EntityPtr& parent) {
+    PivotPtr p = Make<TPivot>();
     p->class_name = "Pivot";
     p->PlaceNew(parent);
     return p;
@@ -13,8 +13,8 @@ PivotRef TPivot::CreatePivot(const EntityRef& parent) {
 static_assert(sizeof(TPivot) == sizeof(TEntity),
               "a new field of TPivot: decide whether its copy takes it");
 
-EntityRef TPivot::CopyEntity(const EntityRef& new_parent) {
-    PivotRef c = Make<TPivot>();
+EntityPtr TPivot::CopyEntity(const EntityPtr& new_parent) {
+    PivotPtr c = Make<TPivot>();
     c->CopyChildrenFrom(*this);
     c->PlaceCopy(*this, new_parent);
     c->CopyPlacementFields(*this);

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "engine/flags.h"
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 
 #include <array>
 #include <cstddef>
@@ -81,7 +81,7 @@ class TBrush : public TBrushLook {
     static BrushRef LoadBrush(const std::string& file, int flags, float u_scale, float v_scale);
 
     // A copy of the entity's brush; null for a null entity or one that has been freed.
-    static BrushRef GetEntityBrush(const EntityRef& entity);
+    static BrushRef GetEntityBrush(const EntityPtr& entity);
     // A copy of the surface's brush; null for a null surface or one without a brush (there is
     // nothing to copy, and FindSurface(mesh, null) finds such a surface again).
     static BrushRef GetSurfaceBrush(const SurfaceRef& surface);

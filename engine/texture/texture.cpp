@@ -11,6 +11,7 @@
 #include "platform/for_engine.h"
 #include "platform/gl_state.h"
 #include "platform/image2d.h"
+#include "platform/pixmap_class.h"
 #include "platform/stream.h"
 #include "platform/strings.h"
 

@@ -18,7 +18,7 @@
 #pragma once
 
 #include "engine/flags.h"
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "engine/texture/cube_map.h"
 #include "platform/collections.h"
 #include "platform/pixmap.h"
@@ -172,8 +172,8 @@ class TTexture {
     // margin (engine/render/cube_map_texels.cpp). Whole faces for a sprite, a cube mode other
     // than 1 or 2 or a mesh matrix that cannot carry normals; all six empty for a null or freed
     // mesh, a null camera, a texture that is not a cube map or a mesh that does not carry it.
-    std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const MeshRef& mesh,
-                                                    const CameraRef& camera) const;
+    std::array<CubeFaceTexels, 6> CubeMapTexelsRead(const MeshPtr& mesh,
+                                                    const CameraPtr& camera) const;
     // Gives every GL texture of this one the filtering and wrapping its flags ask for (linear,
     // with mipmaps when mipmapped; repeating unless clamped in u or v; a cube map clamped and
     // nearest) and records the flags in sampling_flags. Drawing calls it when the flags differ.

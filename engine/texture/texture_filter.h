@@ -3,7 +3,7 @@
 // TTexture::TextureFilter and TTexture::ClearTextureFilters.
 #pragma once
 
-#include "engine/handles.h"
+#include "engine/handle_access.h"
 #include "platform/collections.h"
 
 #include <string>

@@ -249,13 +249,13 @@ int InitEngineModule() {
     // The runtime modules the engine needs (display driver, extension loader, image decoders,
     // strings) are set up by the platform layer on first use. The jitter table TGlobal::j is a
     // zero-filled static array. Each list below is made only if it is not there yet.
-    if (!TEntity::entity_list) TEntity::entity_list = CreateList<EntityRef>();
-    if (!TCamera::cam_list) TCamera::cam_list = CreateList<EntityRef>();
+    if (!TEntity::entity_list) TEntity::entity_list = CreateList<EntityPtr>();
+    if (!TCamera::cam_list) TCamera::cam_list = CreateList<EntityPtr>();
     if (TLight::gl_light.empty()) {
         TLight::gl_light = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3,
                             GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
     }
-    if (!TLight::light_list) TLight::light_list = CreateList<LightRef>();
+    if (!TLight::light_list) TLight::light_list = CreateList<LightPtr>();
     if (!TTexture::tex_list) TTexture::tex_list = CreateList<TextureRef>();
     if (!TTextureFilter::filter_list) TTextureFilter::filter_list = CreateList<TextureFilterRef>();
     if (!TCollision::list) TCollision::list = CreateList<CollisionRef>();

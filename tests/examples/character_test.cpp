@@ -31,7 +31,7 @@ TEST(CharacterExample, TheCharacterWalksInFogAmongSprites) {
             first = testseam::CaptureFrame();
             MaybeSaveFrame("character");
             const auto character = std::dynamic_pointer_cast<TMesh>(FindEntity("character"));
-            const CameraRef camera = FirstCamera();
+            const CameraPtr camera = FirstCamera();
             if (!character || !camera) return;
             animating = Animating(character);
             sequence = AnimSeq(character);
@@ -51,7 +51,7 @@ TEST(CharacterExample, TheCharacterWalksInFogAmongSprites) {
                 far_ground.push_back(Project(camera, x, 0, std::abs(x) > 40 ? 65.0f : 40.0f));
             for (float x : {-2.0f, -1.0f, 1.0f, 2.0f})
                 near_ground.push_back(Project(camera, x, 0, -2));
-            for (const EntityRef& e : *TEntity::entity_list) {
+            for (const EntityPtr& e : *TEntity::entity_list) {
                 const auto sprite = std::dynamic_pointer_cast<TSprite>(e);
                 if (!sprite) continue;
                 const Pixel p = Project(camera, EntityX(e, 1), EntityY(e, 1), EntityZ(e, 1));
@@ -71,7 +71,7 @@ TEST(CharacterExample, TheCharacterWalksInFogAmongSprites) {
             testseam::PushKeyPress(Key::Space); // to the idle sequence, blended in
         }
         if (frame == kFirst + kCycle + 20) {
-            const EntityRef character = FindEntity("character");
+            const EntityPtr character = FindEntity("character");
             idle_sequence = AnimSeq(character);
             idle_animating = Animating(character);
             MaybeSaveFrame("character_idle");

@@ -65,15 +65,15 @@ inline void HoldKey(SDL_Keycode key, bool down) {
 }
 
 // The first entity of that name in the scene; null when there is none.
-inline EntityRef FindEntity(const std::string& name) {
-    for (const EntityRef& e : *TEntity::entity_list)
+inline EntityPtr FindEntity(const std::string& name) {
+    for (const EntityPtr& e : *TEntity::entity_list)
         if (e && e->name == name) return e;
     return nullptr;
 }
 
 // The scene's first camera (the example's only one).
-inline CameraRef FirstCamera() {
-    for (const EntityRef& e : *TCamera::cam_list)
+inline CameraPtr FirstCamera() {
+    for (const EntityPtr& e : *TCamera::cam_list)
         if (auto camera = std::dynamic_pointer_cast<TCamera>(e)) return camera;
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "engine/texture/texture.h"
 #include "engine_fixture.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/stream.h"
 
 #include "../unit/b3d_writer.h"
@@ -47,7 +48,7 @@ class B3DTextureTest : public EngineSceneTest {
 TEST_F(B3DTextureTest, TexturesComeFromTheModelsFolderWithTheFilesSettings) {
     const std::string before = CurrentDir();
     const int listed = CountList(TTexture::tex_list);
-    MeshRef root = LoadAnimMesh(file_, nullptr);
+    MeshPtr root = ObjectOf(LoadAnimMesh(file_, nullptr));
     EXPECT_EQ(CurrentDir(), before);
     ASSERT_TRUE(root);
     ASSERT_EQ(root->CountChildren(), 2);
@@ -71,7 +72,7 @@ TEST_F(B3DTextureTest, TexturesComeFromTheModelsFolderWithTheFilesSettings) {
     EXPECT_EQ(CountList(TTexture::tex_list), listed + 1);
 
     // A second load shares the texture; collapsing keeps it and merges the equal brushes.
-    MeshRef flat = LoadMesh(file_, nullptr);
+    MeshPtr flat = ObjectOf(LoadMesh(file_, nullptr));
     ASSERT_TRUE(flat);
     EXPECT_EQ(CountList(TTexture::tex_list), listed + 1);
     ASSERT_EQ(flat->CountSurfaces(), 1);

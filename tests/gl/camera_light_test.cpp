@@ -21,9 +21,9 @@ using namespace gltest;
 class PassTest : public EngineSceneTest {
   protected:
     // One camera pass as the renderer runs it: the camera, then every light in list order.
-    static void pass(const CameraRef& cam) {
+    static void pass(const CameraPtr& cam) {
         cam->Update();
-        for (const LightRef& l : *TLight::light_list) l->Update();
+        for (const LightPtr& l : *TLight::light_list) l->Update();
     }
 
     static std::array<float, 4> light(GLenum id, GLenum pname) {
@@ -41,7 +41,7 @@ class PassTest : public EngineSceneTest {
 
     // The view matrix of the camera applied to a world point or direction (command
     // coordinates, w 1 or 0): what GL holds in eye space.
-    static std::array<float, 4> toEye(const CameraRef& cam, float x, float y, float z, float w) {
+    static std::array<float, 4> toEye(const CameraPtr& cam, float x, float y, float z, float w) {
         const auto m = viewtest::expectedModelView(*cam);
         const double in[4] = {x, y, -z, w};
         std::array<float, 4> out{};
@@ -55,7 +55,7 @@ class PassTest : public EngineSceneTest {
 };
 
 TEST_F(PassTest, CameraUpdateSetsViewportScissorProjectionAndView) {
-    CameraRef cam = CreateCamera(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     CameraViewport(cam, 100, 50, 400, 300);
     CameraZoom(cam, 1.5f);
     CameraRange(cam, 0.5f, 200);
@@ -90,7 +90,7 @@ TEST_F(PassTest, CameraUpdateSetsViewportScissorProjectionAndView) {
 
     // The planes from GL agree with those of the same view computed without GL, and the
     // projection with the read-back view agrees with an independent one.
-    auto twin = std::static_pointer_cast<TCamera>(CopyEntity(cam, nullptr));
+    auto twin = std::static_pointer_cast<TCamera>(ObjectOf(CopyEntity(cam, nullptr)));
     viewtest::loadView(*twin);
     for (int k = 0; k < 6; ++k)
         for (int e = 0; e < 4; ++e)
@@ -105,7 +105,7 @@ TEST_F(PassTest, CameraUpdateSetsViewportScissorProjectionAndView) {
 }
 
 TEST_F(PassTest, FogFollowsTheCameraFogMode) {
-    CameraRef cam = CreateCamera(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     CameraFogMode(cam, LINEARFOG);
     CameraFogColor(cam, 255, 51, 0);
     CameraFogRange(cam, 10, 90);
@@ -151,7 +151,7 @@ TEST_F(PassTest, FogStartingBeyondTheFarPlaneIsLeftOff) {
         {"no usable frustum (near 0)", 0.0f, 500, 999, true},
         {"infinite far plane", 0.1f, std::numeric_limits<float>::infinity(), 999, true},
     };
-    CameraRef cam = CreateCamera(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     CameraFogMode(cam, LINEARFOG);
     for (const Case& c : cases) {
         CameraRange(cam, c.near_range, c.far_range);
@@ -163,7 +163,7 @@ TEST_F(PassTest, FogStartingBeyondTheFarPlaneIsLeftOff) {
 }
 
 TEST_F(PassTest, UnusableViewportsAndRangesRaiseNoGLError) {
-    CameraRef cam = CreateCamera(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     CameraViewport(cam, 0, 0, 0, 100);
     cam->Update();
     EXPECT_EQ(GLErrors(), "") << "zero width";
@@ -209,7 +209,7 @@ float depthAt(int x, int y) {
 }
 
 TEST_F(PassTest, ClearingFollowsTheClearModeWithinTheViewport) {
-    CameraRef cam = CreateCamera(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     CameraViewport(cam, 100, 100, 200, 100); // GL rows 400..499
     CameraClsColor(cam, 255, 0, 0);
     struct Case {
@@ -269,7 +269,7 @@ TEST_F(PassTest, ViewportsAndScissorsAtTheIntLimitsClearExactlyTheirPartOnTheDis
         return r.width > 0 && r.height > 0 && px >= r.x && py >= r.y &&
                px < std::int64_t(r.x) + r.width && py < std::int64_t(r.y) + r.height;
     };
-    CameraRef cam = CreateCamera(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     CameraClsColor(cam, 255, 0, 0);
     CameraClsMode(cam, 1, 1);
     std::vector<std::uint8_t> frame(std::size_t(kWidth) * kHeight * 4);
@@ -303,11 +303,11 @@ TEST_F(PassTest, ViewportsAndScissorsAtTheIntLimitsClearExactlyTheirPartOnTheDis
 }
 
 TEST_F(PassTest, CreateLightSetsUpItsGLLightAtOnce) {
-    LightRef dir = CreateLight(1, nullptr);
+    LightPtr dir = ObjectOf(CreateLight(1, nullptr));
     EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
     expectNear4(light(GL_LIGHT0, GL_SPECULAR), {1, 1, 1, 1}, 0, "specular");
     EXPECT_EQ(lightValue(GL_LIGHT0, GL_CONSTANT_ATTENUATION), 1.0f) << "directional: untouched";
-    LightRef spot = CreateLight(3, nullptr);
+    LightPtr spot = ObjectOf(CreateLight(3, nullptr));
     EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
     expectNear4(light(GL_LIGHT1, GL_SPECULAR), {1, 1, 1, 1}, 0, "specular");
     EXPECT_EQ(lightValue(GL_LIGHT1, GL_CONSTANT_ATTENUATION), 0.0f);
@@ -315,19 +315,19 @@ TEST_F(PassTest, CreateLightSetsUpItsGLLightAtOnce) {
 }
 
 TEST_F(PassTest, APassPlacesEachLightInEyeSpaceWithItsSettings) {
-    CameraRef cam = CreateCamera(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     PositionEntity(cam, 0, 1, -5, 0);
     RotateEntity(cam, 0, 30, 0, 0);
-    LightRef sun = CreateLight(1, nullptr);
+    LightPtr sun = ObjectOf(CreateLight(1, nullptr));
     RotateEntity(sun, 0, 90, 0, 0); // shines along +x... its forward axis turned by the yaw
     LightColor(sun, 255, 128, 0);
-    LightRef spot = CreateLight(3, nullptr);
+    LightPtr spot = ObjectOf(CreateLight(3, nullptr));
     PositionEntity(spot, 2, 3, 4, 0);
     RotateEntity(spot, 45, 0, 0, 0);
     LightColor(spot, 0, 255, 51);
     LightRange(spot, 50);
     LightConeAngles(spot, 10, 60);
-    LightRef bulb = CreateLight(2, nullptr);
+    LightPtr bulb = ObjectOf(CreateLight(2, nullptr));
     PositionEntity(bulb, -1, 0, 2, 0);
     LightRange(bulb, 4);
     pass(cam);
@@ -361,9 +361,9 @@ TEST_F(PassTest, APassPlacesEachLightInEyeSpaceWithItsSettings) {
 }
 
 TEST_F(PassTest, SettingsMadeAtCreationSurviveTheHandOverTo2D) {
-    CameraRef cam = CreateCamera(nullptr);
-    LightRef dir = CreateLight(1, nullptr);
-    LightRef spot = CreateLight(3, nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
+    LightPtr dir = ObjectOf(CreateLight(1, nullptr));
+    LightPtr spot = ObjectOf(CreateLight(3, nullptr));
     // The 2D layer gets its own lighting state back and hands the engine's state over again
     // without the lights' settings.
     TGlobal::Begin2D();
@@ -378,11 +378,11 @@ TEST_F(PassTest, SettingsMadeAtCreationSurviveTheHandOverTo2D) {
 }
 
 TEST_F(PassTest, ALightMadeAfterRenderingStartedTakesItsOwnNumber) {
-    CameraRef cam = CreateCamera(nullptr);
-    LightRef red = CreateLight(2, nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
+    LightPtr red = ObjectOf(CreateLight(2, nullptr));
     LightColor(red, 255, 0, 0);
     pass(cam);
-    LightRef green = CreateLight(2, nullptr);
+    LightPtr green = ObjectOf(CreateLight(2, nullptr));
     LightColor(green, 0, 255, 0);
     for (int frame = 0; frame < 3; ++frame) {
         pass(cam);
@@ -390,19 +390,19 @@ TEST_F(PassTest, ALightMadeAfterRenderingStartedTakesItsOwnNumber) {
         expectNear4(light(GL_LIGHT1, GL_DIFFUSE), {0, 1, 0, 1}, 0, "second light");
     }
     // A second camera in the same frame sets the same lights on the same numbers.
-    CameraRef other = CreateCamera(nullptr);
+    CameraPtr other = ObjectOf(CreateCamera(nullptr));
     pass(other);
     expectNear4(light(GL_LIGHT0, GL_DIFFUSE), {1, 0, 0, 1}, 0, "second camera");
 }
 
 TEST_F(PassTest, AfterAFreeTheLightsLeftAreRenumberedWithTheirOwnSettings) {
-    CameraRef cam = CreateCamera(nullptr);
-    LightRef spot = CreateLight(3, nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
+    LightPtr spot = ObjectOf(CreateLight(3, nullptr));
     LightConeAngles(spot, 20, 40);
-    LightRef bulb = CreateLight(2, nullptr);
+    LightPtr bulb = ObjectOf(CreateLight(2, nullptr));
     LightColor(bulb, 0, 0, 255);
     LightRange(bulb, 10);
-    LightRef sun = CreateLight(1, nullptr);
+    LightPtr sun = ObjectOf(CreateLight(1, nullptr));
     pass(cam);
     FreeEntity(spot);
     EXPECT_FALSE(glIsEnabled(GL_LIGHT2)) << "the highest number in use goes out";
@@ -418,10 +418,10 @@ TEST_F(PassTest, AfterAFreeTheLightsLeftAreRenumberedWithTheirOwnSettings) {
 }
 
 TEST_F(PassTest, AHiddenLightIsSwitchedOffAndKeepsItsNumber) {
-    CameraRef cam = CreateCamera(nullptr);
-    PivotRef holder = CreatePivot(nullptr);
-    LightRef hidden = CreateLight(2, holder);
-    LightRef shown = CreateLight(2, nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
+    PivotPtr holder = ObjectOf(CreatePivot(nullptr));
+    LightPtr hidden = ObjectOf(CreateLight(2, holder));
+    LightPtr shown = ObjectOf(CreateLight(2, nullptr));
     LightColor(shown, 0, 255, 0);
     HideEntity(holder);
     pass(cam);

@@ -1,6 +1,7 @@
 // The elements and frames of phases 9 to 11 on the engine's display, driven on a set clock:
 // particles with their shared flare, the build step of the scene file, the beats, views and
 // tickers of phase 9, the first fly-out frame of phase 10 and the Escape test of phase 11.
+#include "tests/unit/handle_objects.h"
 #include "../unit/temp_dir.h"
 #include "demo/escena.h"
 #include "demo/flash.h"
@@ -45,9 +46,9 @@ class ConstructorTest : public elementgl::DemoElementTest {
         savedSparks_ = tfuegoestela::lista_fuegoestela;
         tfuegoestela::lista_fuegoestela = CreateList<tfuegoestelaRef>();
         flash = tflash::crea();
-        camara = CreateCamera(nullptr);
+        camara = ObjectOf(CreateCamera(nullptr));
         CameraClsMode(camara, KEEPBUFFER, CLEARBUFFER);
-        constructorpivot = CreatePivot(nullptr);
+        constructorpivot = ObjectOf(CreatePivot(nullptr));
         FillBeatTables();
         testseam::ResetRandom();
     }
@@ -79,7 +80,7 @@ class ConstructorTest : public elementgl::DemoElementTest {
     }
     // The camera's viewport as CameraViewport was given it (y from the top).
     static std::array<int, 4> viewport() {
-        return {camara->vx, 600 - camara->vy - camara->vheight, camara->vwidth, camara->vheight};
+        return {ObjectOf(camara)->vx, 600 - ObjectOf(camara)->vy - ObjectOf(camara)->vheight, ObjectOf(camara)->vwidth, ObjectOf(camara)->vheight};
     }
     static void frame(void (*phase)(), float at) {
         ticks = at;
@@ -114,7 +115,7 @@ TEST_F(ConstructorTest, AHundredParticlesShareOneFlareAndDrawTheirNumbersInOrder
     const auto all = particles();
     ASSERT_EQ(all.size(), 100u);
     EXPECT_EQ(TTexture::tex_list->Count(), textures + 1) << "the flare is loaded once";
-    const TextureRef shared = GetBrushTexture(all[0]->sprite->brush, 0);
+    const TextureRef shared = GetBrushTexture(ObjectOf(all[0]->sprite)->brush, 0);
     ASSERT_NE(shared, nullptr);
     EXPECT_NE(TextureName(shared).find("flare.png"), std::string::npos);
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -122,17 +123,17 @@ TEST_F(ConstructorTest, AHundredParticlesShareOneFlareAndDrawTheirNumbersInOrder
         SCOPED_TRACE(i);
         ASSERT_NE(p.sprite, nullptr);
         EXPECT_TRUE(listed(p.sprite));
-        EXPECT_EQ(GetBrushTexture(p.sprite->brush, 0), shared);
-        EXPECT_EQ(p.sprite->brush->fx, 1);
-        EXPECT_EQ(p.sprite->brush->blend, 3);
+        EXPECT_EQ(GetBrushTexture(ObjectOf(p.sprite)->brush, 0), shared);
+        EXPECT_EQ(ObjectOf(p.sprite)->brush->fx, 1);
+        EXPECT_EQ(ObjectOf(p.sprite)->brush->blend, 3);
         EXPECT_EQ(p.z, float(i));
         EXPECT_EQ(p.alfa, 1.0f);
         EXPECT_EQ(p.vx, want[i].vx);
         EXPECT_EQ(p.vy, want[i].vy);
         EXPECT_EQ(p.vz, want[i].vz);
         EXPECT_EQ(p.gravedad, want[i].gravedad);
-        EXPECT_EQ(p.sprite->scale_x, want[i].s);
-        EXPECT_EQ(p.sprite->scale_y, want[i].s);
+        EXPECT_EQ(ObjectOf(p.sprite)->scale_x, want[i].s);
+        EXPECT_EQ(ObjectOf(p.sprite)->scale_y, want[i].s);
         EXPECT_EQ(EntityZ(p.sprite, 1), 0.0f) << "not placed before the first update";
         EXPECT_EQ(GetParent(p.sprite), nullptr);
     }
@@ -185,7 +186,7 @@ TEST_F(ConstructorTest, TheBuildStepMakesTheRecordsPieceWithParticlesAndANewOrbi
     EXPECT_EQ(p.modo, 0);
     EXPECT_EQ(p.velocidad, 0.025f);
     EXPECT_EQ(GetParent(p.pivote), constructorpivot);
-    for (const MeshRef& c : p.contornos) EXPECT_NE(c, nullptr) << "outlined";
+    for (const MeshPtr& c : ObjectsOf(p.contornos)) EXPECT_NE(c, nullptr) << "outlined";
     EXPECT_EQ(camaraangx, want.angx);
     EXPECT_EQ(camaraangyvel, want.vel);
     EXPECT_EQ(camaradist, want.dist);

@@ -1,5 +1,6 @@
 // The demo's block pieces, 3D scroller and the opening phases' pieces and hand-over into
 // phase 4, built with their textures from the generated media folder on the engine's display.
+#include "tests/unit/handle_objects.h"
 #include "demo/phases.h"
 #include "demo/phases_opening.h"
 #include "demo/sequencer.h"
@@ -26,7 +27,7 @@ namespace {
 // ---- Block pieces ----
 
 TEST_F(DemoElementTest, EachShapeIsBuiltInItsColourWithOutlinedBlocks) {
-    PivotRef parent = CreatePivot(nullptr);
+    PivotPtr parent = ObjectOf(CreatePivot(nullptr));
     PositionEntity(parent, 3, 4, 5, 0);
     for (int tipo = 0; tipo < 7; ++tipo) {
         const std::string what = "tipo " + std::to_string(tipo);
@@ -62,14 +63,14 @@ TEST_F(DemoElementTest, EachShapeIsBuiltInItsColourWithOutlinedBlocks) {
             EXPECT_EQ(p->destx[i], shape.blocks[i][0]) << what << " block " << i;
             EXPECT_EQ(p->desty[i], shape.blocks[i][1]) << what << " block " << i;
             EXPECT_EQ(p->actx[i], 0.0f);
-            const MeshRef& cube = p->cubos[i];
+            const MeshPtr cube = ObjectOf(p->cubos[i]);
             ASSERT_NE(cube, nullptr);
             EXPECT_EQ(GetParent(cube), p->pivote);
             EXPECT_EQ(CountVertices(GetSurface(cube, 1)), 24); // the standard cube
             // A copy of the brush's settings, not the brush itself.
             EXPECT_NE(cube->brush, p->brocha);
             EXPECT_EQ(TBrush::CompareBrushes(cube->brush, p->brocha), 1) << what;
-            const MeshRef& rim = p->contornos[i];
+            const MeshPtr rim = ObjectOf(p->contornos[i]);
             ASSERT_NE(rim, nullptr);
             EXPECT_EQ(GetParent(rim), cube);
             EXPECT_FLOAT_EQ(rim->sx, -1.05f);
@@ -92,7 +93,7 @@ TEST_F(DemoElementTest, EachShapeIsBuiltInItsColourWithOutlinedBlocks) {
 TEST_F(DemoElementTest, WithoutOutlinesAPieceHasFourMeshes) {
     tpiezaRef plain = tpieza::crea(4, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
     EXPECT_EQ(TEntity::entity_list->Count(), 5); // pivot and four blocks
-    for (const MeshRef& rim : plain->contornos) EXPECT_EQ(rim, nullptr);
+    for (const MeshPtr& rim : ObjectsOf(plain->contornos)) EXPECT_EQ(rim, nullptr);
     tpieza::crea(4, 0, 0, 0, 0, 0, 0, 0, 7, nullptr);
     EXPECT_EQ(TEntity::entity_list->Count(), 5 + 9);
     plain->destruye();
@@ -139,7 +140,7 @@ TEST_F(DemoElementTest, TheScrollerIsAHiddenStripOfSixTexturedQuads) {
     };
     for (std::size_t i = 0; i < 6; ++i) {
         const std::string what = "quad " + std::to_string(i);
-        const MeshRef& m = s->mallas[i];
+        const MeshPtr m = ObjectOf(s->mallas[i]);
         ASSERT_NE(m, nullptr) << what;
         EXPECT_EQ(GetParent(m), nullptr);
         EXPECT_EQ(EntityX(m, 1), 40.0f * float(i)) << what;
@@ -180,12 +181,12 @@ TEST_F(DemoElementTest, TheScrollerIsAHiddenStripOfSixTexturedQuads) {
         EXPECT_EQ(surf->brush->blend, 1);
     }
     // The strip covers x -20 to 220 and y -20 to 20.
-    EXPECT_FLOAT_EQ(MeshWidth(s->mallas[0]) * s->mallas[0]->sx, 40.0f);
+    EXPECT_FLOAT_EQ(MeshWidth(s->mallas[0]) * ObjectOf(s->mallas[0])->sx, 40.0f);
 
     s->activa();
-    for (const MeshRef& m : s->mallas) EXPECT_EQ(m->hide, 0);
+    for (const MeshPtr& m : ObjectsOf(s->mallas)) EXPECT_EQ(m->hide, 0);
     s->destruye();
-    for (const MeshRef& m : s->mallas) EXPECT_FALSE(listed(m));
+    for (const MeshPtr& m : ObjectsOf(s->mallas)) EXPECT_FALSE(listed(m));
     for (const BrushRef& b : tscroll::textura) EXPECT_NE(GetBrushTexture(b, 0), nullptr);
 }
 
@@ -204,7 +205,7 @@ TEST_F(DemoElementTest, TheStripFacesAViewerInFrontOfIt) {
     // Drawn on black, full-bright and blended by the images' alpha: the lettering shows, and only
     // inside the strip, which starts at x -20 (screen x 222 at distance 45) and spans y -20 to
     // 20 (screen y 122 to 478). A quad that faced away would be culled.
-    camara = CreateCamera(nullptr);
+    camara = ObjectOf(CreateCamera(nullptr));
     CameraClsMode(camara, CLEARBUFFER, CLEARBUFFER);
     CameraClsColor(camara, 0, 0, 0);
     PositionEntity(camara, 0, 0, -45, 0);
@@ -270,7 +271,7 @@ TEST_F(DemoElementTest, FlyingPiecesCarryTheirDrawsAndMoveFromTheFarDistance) {
 }
 
 TEST_F(DemoElementTest, TheHandOverIntoPhaseFourSetsUpTheScroller) {
-    camara = CreateCamera(nullptr);
+    camara = ObjectOf(CreateCamera(nullptr));
     CameraFogRange(camara, 125, 130);
     PositionEntity(camara, -15, -10, -15, 0);
     RotateEntity(camara, 5, -8, 0, 0);
@@ -315,24 +316,24 @@ TEST_F(DemoElementTest, TheHandOverIntoPhaseFourSetsUpTheScroller) {
         EXPECT_EQ(p->modo, 1);
         EXPECT_NE(p->contornos[0], nullptr);
         EXPECT_EQ(GetParent(p->pivote), nullptr);
-        EXPECT_EQ(p->pivote->sx, 1.5f);
-        EXPECT_EQ(p->pivote->sy, 1.5f);
-        EXPECT_EQ(p->pivote->sz, 1.5f);
+        EXPECT_EQ(ObjectOf(p->pivote)->sx, 1.5f);
+        EXPECT_EQ(ObjectOf(p->pivote)->sy, 1.5f);
+        EXPECT_EQ(ObjectOf(p->pivote)->sz, 1.5f);
         EXPECT_EQ(EntityX(p->pivote, 1), 0.0f) << what;
         EXPECT_EQ(EntityZ(p->pivote, 1), 0.0f) << what;
         EXPECT_EQ(EntityX(p->cubos[1], 0), 0.0f) << what;
     }
     EXPECT_EQ(RandomBits(), next); // the row drew 33 numbers, nothing else
 
-    for (const MeshRef& m : scroll->mallas) EXPECT_EQ(m->hide, 0);
+    for (const MeshPtr& m : ObjectsOf(scroll->mallas)) EXPECT_EQ(m->hide, 0);
     // The camera faces the start of the strip, turned as before; fog out of reach.
     EXPECT_FLOAT_EQ(EntityX(camara, 0), 0.0f);
     EXPECT_FLOAT_EQ(EntityY(camara, 0), 0.0f);
     EXPECT_FLOAT_EQ(EntityZ(camara, 0), -45.0f);
     EXPECT_NEAR(EntityPitch(camara, 0), 5.0f, 1e-4f);
     EXPECT_NEAR(EntityYaw(camara, 0), -8.0f, 1e-4f);
-    EXPECT_EQ(camara->fog_range_near, 999.0f);
-    EXPECT_EQ(camara->fog_range_far, 1000.0f);
+    EXPECT_EQ(ObjectOf(camara)->fog_range_near, 999.0f);
+    EXPECT_EQ(ObjectOf(camara)->fog_range_far, 1000.0f);
     // The first line drawing is open at its start.
     ASSERT_NE(dibujo, nullptr);
     StreamRef same = OpenFile("media/verde.lap", true, false);

@@ -14,6 +14,7 @@
 #include "engine/commands/commands.h"
 #include "engine/scene/camera.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 
 #include "demo_fixture_gl.h"
@@ -124,7 +125,7 @@ TEST_F(DemoRunTest, LatePhasesMatchTheirReferencesAndReasonedProperties) {
         // copies checked as they were opened (AbreDibujo), which hold no file.
         EXPECT_EQ(OpenMediaFiles(), (std::vector<std::string>{"escenario1.esc"}));
         // The main view is the last viewport set, lowered by the jolt.
-        TCamera& cam = *camara;
+        TCamera& cam = *ObjectOf(camara);
         EXPECT_EQ(cam.vwidth, 800);
         EXPECT_EQ(cam.vheight, 536);
         EXPECT_EQ(600 - cam.vy - 536, int(32 - tamcreditos));

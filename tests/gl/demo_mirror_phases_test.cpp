@@ -49,11 +49,11 @@ std::vector<float> RunPhaseTo(int phase, int tick) {
 void ExpectRoomInPlace() {
     ASSERT_NE(cubo, nullptr);
     ASSERT_NE(cubemap, nullptr);
-    EXPECT_EQ(cubo->pivote->hide, 0);
+    EXPECT_EQ(ObjectOf(cubo->pivote)->hide, 0);
     EXPECT_NEAR(EntityZ(cubo->pivote, 1), EntityZ(camara, 1), 1e-5) << "centred on the camera";
-    EXPECT_EQ(camara->hide, 0);
-    EXPECT_EQ(cubemap->camara->hide, 1);
-    EXPECT_EQ(cubemap->esfera->hide, 0);
+    EXPECT_EQ(ObjectOf(camara)->hide, 0);
+    EXPECT_EQ(ObjectOf(cubemap->camara)->hide, 1);
+    EXPECT_EQ(ObjectOf(cubemap->esfera)->hide, 0);
     EXPECT_EQ(cubemap->textura->cube_face, 5) << "six faces rendered";
     ASSERT_EQ(tpieza::lista_piezas->Count(), 15);
     for (const tpiezaRef& p : *tpieza::lista_piezas)
@@ -67,10 +67,10 @@ TEST_F(DemoRunTest, PhaseFiveMatchesItsReferenceAfterTheFirstZoomBeat) {
     ExpectMatchesReference(shot, "jump5-tick-01810.png");
     ExpectRoomInPlace();
     EXPECT_EQ(cubemap->textura->cube_mode, 1);
-    EXPECT_GT(cubemap->pivote->sx, 0.0f);
+    EXPECT_GT(ObjectOf(cubemap->pivote)->sx, 0.0f);
     // The zoom beat at 1796 fired once: zoom 1.5, and the cube turns back since that frame.
     EXPECT_EQ(sincCubeMapPow_pos, 1);
-    EXPECT_FLOAT_EQ(camara->zoom, 1.5f);
+    EXPECT_FLOAT_EQ(ObjectOf(camara)->zoom, 1.5f);
     std::size_t beat = 0;
     while (clocks[beat] < 1796.0f) ++beat;
     const double expected = 0.125 * double(beat) - 0.125 * double(clocks.size() - beat);
@@ -89,7 +89,7 @@ TEST_F(DemoRunTest, PhaseSevenMatchesItsReferenceWithTheRingOfParticles) {
     ExpectMatchesReference(shot, "jump7-tick-02770.png");
     ExpectRoomInPlace();
     EXPECT_EQ(cubemap->textura->cube_mode, 2);
-    EXPECT_LT(cubemap->pivote->sx, 0.0f);
+    EXPECT_LT(ObjectOf(cubemap->pivote)->sx, 0.0f);
     // The zoom eased from 0.125 toward 0.75, and from the beat at 2756 on toward 2.5 (the beat
     // follows the frame's easing step).
     double zoom = 0.125, dest = 0.75;
@@ -98,7 +98,7 @@ TEST_F(DemoRunTest, PhaseSevenMatchesItsReferenceWithTheRingOfParticles) {
         if (c >= 2756.0f) dest = 2.5;
     }
     EXPECT_FLOAT_EQ(zoomcamara, float(zoom));
-    EXPECT_FLOAT_EQ(camara->zoom, float(zoom));
+    EXPECT_FLOAT_EQ(ObjectOf(camara)->zoom, float(zoom));
     EXPECT_EQ(zoomcamaradest, 2.5f);
     // One particle per frame, each living 100 frames.
     EXPECT_EQ(tparticula::lista_particulas->Count(), std::min<int>(int(clocks.size()), 100));

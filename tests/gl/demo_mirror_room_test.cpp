@@ -1,6 +1,7 @@
 // The mirror-sphere room on the display: the sky cube, the mirror sphere's frame update and
 // what it reflects, the giant piece as start-up makes it, one frame of phases 5 and 7 at a set
 // clock with their beats, and the hand-overs into phases 6 and 8.
+#include "tests/unit/handle_objects.h"
 #include "../unit/temp_dir.h"
 #include "demo/flash.h"
 #include "demo/phases.h"
@@ -68,14 +69,14 @@ class MirrorRoomTest : public elementgl::DemoElementTest {
         obel = image(gltest::Rgb(0, 200, 0));
         varnik = image(gltest::Rgb(0, 0, 200));
         flash = tflash::crea();
-        camara = CreateCamera(nullptr);
+        camara = ObjectOf(CreateCamera(nullptr));
         CameraClsMode(camara, KEEPBUFFER, CLEARBUFFER);
         CameraFogMode(camara, LINEARFOG);
         CameraFogRange(camara, 999, 1000);
         CameraRange(camara, 0.1f, 500);
         CameraZoom(camara, 0.5f);
         PositionEntity(camara, 0, 0, -20, 0);
-        luz = CreateLight(1, nullptr);
+        luz = ObjectOf(CreateLight(1, nullptr));
         cubo = tcubo::crea(camara);
         cubo->activa();
         cubemap = tcubemap::crea();
@@ -107,7 +108,7 @@ class MirrorRoomTest : public elementgl::DemoElementTest {
 
 TEST_F(MirrorRoomTest, TheSkyCubeIsAHiddenRoomOfSixInwardFacesUntilShown) {
     tcuboRef c = tcubo::crea(nullptr);
-    EXPECT_EQ(c->pivote->hide, 1);
+    EXPECT_EQ(ObjectOf(c->pivote)->hide, 1);
     EXPECT_EQ(GetParent(c->caras[0]), c->pivote);
     // Face i lies 75 from the centre on its side and faces the centre.
     const float centre[6][3] = {{0, 0, 75},  {75, 0, 0}, {0, 0, -75},
@@ -124,16 +125,16 @@ TEST_F(MirrorRoomTest, TheSkyCubeIsAHiddenRoomOfSixInwardFacesUntilShown) {
         EXPECT_NEAR(TFormedX() / len, -centre[i][0] / 75, 1e-5);
         EXPECT_NEAR(TFormedY() / len, -centre[i][1] / 75, 1e-5);
         EXPECT_NEAR(TFormedZ() / len, -centre[i][2] / 75, 1e-5);
-        ASSERT_NE(c->caras[i]->brush, nullptr);
-        EXPECT_EQ(c->caras[i]->brush->fx, 1);
-        EXPECT_EQ(c->caras[i]->brush->blend, 1);
+        ASSERT_NE(ObjectOf(c->caras[i])->brush, nullptr);
+        EXPECT_EQ(ObjectOf(c->caras[i])->brush->fx, 1);
+        EXPECT_EQ(ObjectOf(c->caras[i])->brush->blend, 1);
         const TextureRef tex = GetBrushTexture(tcubo::textura[i], 0);
         ASSERT_NE(tex, nullptr);
         EXPECT_NE(tex->file.find("cubo000" + std::to_string(i) + "b.png"), std::string::npos);
         EXPECT_EQ(tex->flags & 59, 59);
     }
     c->activa();
-    EXPECT_EQ(c->pivote->hide, 0);
+    EXPECT_EQ(ObjectOf(c->pivote)->hide, 0);
     c->destruye();
     EXPECT_FALSE(listed(c->caras[5]));
 }
@@ -146,36 +147,36 @@ TEST_F(MirrorRoomTest, TheSkyCubeCoversTheViewOnlyWhenShownOpaqueCentredAndWhole
     EXPECT_FALSE(cubo->TapaLaVista(nullptr));
     const struct {
         const char* what;
-        void (*change)(const tcuboRef&, const CameraRef&);
-        void (*undo)(const tcuboRef&, const CameraRef&);
+        void (*change)(const tcuboRef&, const CameraPtr&);
+        void (*undo)(const tcuboRef&, const CameraPtr&);
     } kCases[] = {
-        {"a face hidden", [](const tcuboRef& c, const CameraRef&) { HideEntity(c->caras[3]); },
-         [](const tcuboRef& c, const CameraRef&) { ShowEntity(c->caras[3]); }},
-        {"the cube hidden", [](const tcuboRef& c, const CameraRef&) { HideEntity(c->pivote); },
-         [](const tcuboRef& c, const CameraRef&) { ShowEntity(c->pivote); }},
-        {"the camera moved", [](const tcuboRef&, const CameraRef& v) { MoveEntity(v, 0, 0, 1); },
-         [](const tcuboRef&, const CameraRef& v) { MoveEntity(v, 0, 0, -1); }},
+        {"a face hidden", [](const tcuboRef& c, const CameraPtr&) { HideEntity(c->caras[3]); },
+         [](const tcuboRef& c, const CameraPtr&) { ShowEntity(c->caras[3]); }},
+        {"the cube hidden", [](const tcuboRef& c, const CameraPtr&) { HideEntity(c->pivote); },
+         [](const tcuboRef& c, const CameraPtr&) { ShowEntity(c->pivote); }},
+        {"the camera moved", [](const tcuboRef&, const CameraPtr& v) { MoveEntity(v, 0, 0, 1); },
+         [](const tcuboRef&, const CameraPtr& v) { MoveEntity(v, 0, 0, -1); }},
         {"a part of the display",
-         [](const tcuboRef&, const CameraRef& v) { CameraViewport(v, 0, 0, 400, 600); },
-         [](const tcuboRef&, const CameraRef& v) { CameraViewport(v, 0, 0, 800, 600); }},
+         [](const tcuboRef&, const CameraPtr& v) { CameraViewport(v, 0, 0, 400, 600); },
+         [](const tcuboRef&, const CameraPtr& v) { CameraViewport(v, 0, 0, 800, 600); }},
         {"far range short of the corners",
-         [](const tcuboRef&, const CameraRef& v) { CameraRange(v, 0.1f, 120); },
-         [](const tcuboRef&, const CameraRef& v) { CameraRange(v, 0.1f, 500); }},
+         [](const tcuboRef&, const CameraPtr& v) { CameraRange(v, 0.1f, 120); },
+         [](const tcuboRef&, const CameraPtr& v) { CameraRange(v, 0.1f, 500); }},
         // At zoom 0.5 the view's corners meet the faces at a depth of 75 / sqrt(7.25) = 27.9.
         {"near range past the view's corners",
-         [](const tcuboRef&, const CameraRef& v) { CameraRange(v, 28, 500); },
-         [](const tcuboRef&, const CameraRef& v) { CameraRange(v, 0.1f, 500); }},
+         [](const tcuboRef&, const CameraPtr& v) { CameraRange(v, 28, 500); },
+         [](const tcuboRef&, const CameraPtr& v) { CameraRange(v, 0.1f, 500); }},
         {"the cube scaled",
-         [](const tcuboRef& c, const CameraRef&) { ScaleEntity(c->pivote, 50, 75, 75, 0); },
-         [](const tcuboRef& c, const CameraRef&) { ScaleEntity(c->pivote, 75, 75, 75, 0); }},
+         [](const tcuboRef& c, const CameraPtr&) { ScaleEntity(c->pivote, 50, 75, 75, 0); },
+         [](const tcuboRef& c, const CameraPtr&) { ScaleEntity(c->pivote, 75, 75, 75, 0); }},
         {"images with see-through texels",
-         [](const tcuboRef&, const CameraRef&) { tcubo::opaca = false; },
-         [](const tcuboRef&, const CameraRef&) { tcubo::opaca = true; }},
+         [](const tcuboRef&, const CameraPtr&) { tcubo::opaca = false; },
+         [](const tcuboRef&, const CameraPtr&) { tcubo::opaca = true; }},
     };
     for (const auto& c : kCases) {
-        c.change(cubo, camara);
+        c.change(cubo, ObjectOf(camara));
         EXPECT_FALSE(cubo->TapaLaVista(camara)) << c.what;
-        c.undo(cubo, camara);
+        c.undo(cubo, ObjectOf(camara));
         EXPECT_TRUE(cubo->TapaLaVista(camara)) << "undone: " << c.what;
     }
     CameraRange(camara, 27.5f, 500);
@@ -232,18 +233,18 @@ TEST_F(MirrorRoomTest, AnUpdateRendersSixFacesAndLeavesTheSphereShownAndItsCamer
     ASSERT_NE(cubemap->textura, nullptr);
     EXPECT_TRUE(cubemap->textura->cube_map);
     EXPECT_EQ(cubemap->textura->width, 256);
-    EXPECT_EQ(cubemap->camara->vwidth, 256);
+    EXPECT_EQ(ObjectOf(cubemap->camara)->vwidth, 256);
     for (int invertido : {0, 1, 0}) {
         SCOPED_TRACE(invertido);
         const float a1 = cubemap->ang1;
         ActualizaEspejo(invertido);
         EXPECT_FLOAT_EQ(cubemap->ang1, a1 + 3);
-        EXPECT_EQ(cubemap->esfera->hide, 0);
-        EXPECT_EQ(cubemap->camara->hide, 1);
-        EXPECT_EQ(camara->hide, 0);
+        EXPECT_EQ(ObjectOf(cubemap->esfera)->hide, 0);
+        EXPECT_EQ(ObjectOf(cubemap->camara)->hide, 1);
+        EXPECT_EQ(ObjectOf(camara)->hide, 0);
         EXPECT_EQ(cubemap->textura->cube_mode, invertido ? 2 : 1);
         EXPECT_EQ(cubemap->textura->cube_face, 5);
-        const float s[3] = {cubemap->pivote->sx, cubemap->pivote->sy, cubemap->pivote->sz};
+        const float s[3] = {ObjectOf(cubemap->pivote)->sx, ObjectOf(cubemap->pivote)->sy, ObjectOf(cubemap->pivote)->sz};
         for (float v : s) {
             if (invertido) {
                 EXPECT_LE(v, -3.0f);
@@ -379,20 +380,20 @@ TEST_F(MirrorRoomTest, TheGiantPieceIsBuiltHiddenWhiteAndTenTimesTheSizeOneShape
     testseam::ResetRandom();
     tpiezagiganteRef g = tpiezagigante::crea(20, 0, 60, 0, 0, 0);
     EXPECT_EQ(g->tipo, (drawn + 1) % 7);
-    EXPECT_EQ(g->pivote->hide, 1);
-    EXPECT_EQ(g->pivote->sx, 10.0f);
-    EXPECT_EQ(g->pivote->sz, 10.0f);
+    EXPECT_EQ(ObjectOf(g->pivote)->hide, 1);
+    EXPECT_EQ(ObjectOf(g->pivote)->sx, 10.0f);
+    EXPECT_EQ(ObjectOf(g->pivote)->sz, 10.0f);
     ASSERT_NE(tpiezagigante::textura, nullptr);
     EXPECT_NE(tpiezagigante::textura->file.find("piezalinea.png"), std::string::npos);
     expectColour(g->brocha, {255, 255, 255}, "giant piece");
     EXPECT_EQ(g->brocha->shine, 10.0f);
     EXPECT_EQ(CountChildren(g->pivote), 4);
-    for (const MeshRef& c : g->cubos) {
+    for (const MeshPtr& c : ObjectsOf(g->cubos)) {
         ASSERT_NE(c->brush, nullptr);
         EXPECT_EQ(GetBrushTexture(GetEntityBrush(c), 0), tpiezagigante::textura);
     }
     g->actualiza();
-    EXPECT_EQ(g->pivote->hide, 0);
+    EXPECT_EQ(ObjectOf(g->pivote)->hide, 0);
     EXPECT_EQ(g->tipo, (drawn + 2) % 7);
     g->destruye();
     EXPECT_FALSE(listed(g->cubos[1]));
@@ -410,9 +411,9 @@ TEST_F(MirrorRoomTest, PhaseFiveWithoutBeatsTurnsTheCubeAndKeepsTheZoom) {
     // The cube was turned to the angles before this frame's step, centred on the camera.
     EXPECT_NEAR(EntityPitch(cubo->pivote, 0), 0.125f, 1e-4);
     EXPECT_NEAR(EntityZ(cubo->pivote, 0), -20.0f, 1e-5);
-    EXPECT_FLOAT_EQ(camara->zoom, 0.5f);
-    EXPECT_EQ(camara->hide, 0);
-    EXPECT_EQ(cubemap->esfera->hide, 0);
+    EXPECT_FLOAT_EQ(ObjectOf(camara)->zoom, 0.5f);
+    EXPECT_EQ(ObjectOf(camara)->hide, 0);
+    EXPECT_EQ(ObjectOf(cubemap->esfera)->hide, 0);
     for (const tpiezaRef& p : pieces()) EXPECT_NEAR(std::hypot(p->x, p->y, p->z), 10.0, 1e-4);
     EXPECT_EQ(parte, 5) << "the phase-end test is the sequencer's";
 }
@@ -421,7 +422,7 @@ TEST_F(MirrorRoomTest, PhaseFiveBeatsZoomReverseTheCubeKickThePiecesAndFlash) {
     const float pow0 = float(sincCubeMapPow[0]);
     frame(parte5, pow0);
     EXPECT_EQ(sincCubeMapPow_pos, 1);
-    EXPECT_FLOAT_EQ(camara->zoom, 1.5f);
+    EXPECT_FLOAT_EQ(ObjectOf(camara)->zoom, 1.5f);
     EXPECT_EQ(cubovelx, -0.125f);
     EXPECT_EQ(cubovely, -0.125f);
     // The Riick beat: each piece's spin gains roll, yaw, pitch draws in that order.
@@ -451,11 +452,11 @@ TEST_F(MirrorRoomTest, PhaseFiveBeatsZoomReverseTheCubeKickThePiecesAndFlash) {
 TEST_F(MirrorRoomTest, TheHandOverIntoPhaseSixHidesTheRoomAndOpensTheTrailPens) {
     parte = 6;
     entra_parte6();
-    EXPECT_EQ(cubo->pivote->hide, 1);
-    EXPECT_EQ(cubemap->pivote->hide, 1);
+    EXPECT_EQ(ObjectOf(cubo->pivote)->hide, 1);
+    EXPECT_EQ(ObjectOf(cubemap->pivote)->hide, 1);
     EXPECT_TRUE(listed(cubemap->esfera)) << "kept for phase 7";
     EXPECT_TRUE(tpieza::lista_piezas->IsEmpty());
-    EXPECT_FLOAT_EQ(camara->zoom, 1.0f);
+    EXPECT_FLOAT_EQ(ObjectOf(camara)->zoom, 1.0f);
     EXPECT_EQ(EntityZ(camara, 0), 0.0f);
     ASSERT_NE(dibujo, nullptr);
     ASSERT_NE(dibujo2, nullptr);
@@ -488,7 +489,7 @@ TEST_F(MirrorRoomTest, PhaseSevenEasesTheZoomAndEmitsOneParticlePerFrame) {
     cubopiezasang[30][0] = 90;
     frame(parte7, 2640);
     EXPECT_FLOAT_EQ(zoomcamara, 0.1375f);
-    EXPECT_FLOAT_EQ(camara->zoom, 0.1375f);
+    EXPECT_FLOAT_EQ(ObjectOf(camara)->zoom, 0.1375f);
     EXPECT_FLOAT_EQ(cubopiezasang[30][0], 91.0f);
     ASSERT_EQ(tparticula::lista_particulas->Count(), 1);
     // Born on the ellipse at 91 degrees and moved once by its own velocity.
@@ -498,8 +499,8 @@ TEST_F(MirrorRoomTest, PhaseSevenEasesTheZoomAndEmitsOneParticlePerFrame) {
     for (int f = 0; f < 4; ++f) frame(parte7, 2641);
     EXPECT_EQ(tparticula::lista_particulas->Count(), 5);
     for (const tpiezaRef& p : pieces()) EXPECT_NEAR(std::hypot(p->x, p->y, p->z), 10.0, 1e-4);
-    EXPECT_LT(cubemap->pivote->sx, 0.0f) << "inverted";
-    EXPECT_EQ(camara->hide, 0);
+    EXPECT_LT(ObjectOf(cubemap->pivote)->sx, 0.0f) << "inverted";
+    EXPECT_EQ(ObjectOf(camara)->hide, 0);
 
     // The zoom beat: a new target, the cube's turn reversed, a short flash.
     const float vely = cubovely;
@@ -559,11 +560,11 @@ TEST_F(MirrorRoomTest, TheHandOverIntoPhaseEightLaysOutTheGreetingsField) {
     EXPECT_EQ(ps.back()->z, 30.0f);
     EXPECT_EQ(saludosvelx, velx);
     EXPECT_EQ(saludosvely, vely);
-    EXPECT_FLOAT_EQ(camara->zoom, 1.0f);
+    EXPECT_FLOAT_EQ(ObjectOf(camara)->zoom, 1.0f);
     EXPECT_EQ(EntityZ(camara, 0), -10.0f);
-    EXPECT_EQ(camara->fog_mode, 1);
-    EXPECT_FLOAT_EQ(camara->fog_b, 96.0f / 255);
-    EXPECT_EQ(camara->fog_range_near, 25.0f);
+    EXPECT_EQ(ObjectOf(camara)->fog_mode, 1);
+    EXPECT_FLOAT_EQ(ObjectOf(camara)->fog_b, 96.0f / 255);
+    EXPECT_EQ(ObjectOf(camara)->fog_range_near, 25.0f);
     EXPECT_FLOAT_EQ(TGlobal::ambient_green, 128.0f / 255);
     EXPECT_NEAR(EntityPitch(luz, 0), 30.0f, 1e-4);
     EXPECT_NE(dibujo, nullptr);

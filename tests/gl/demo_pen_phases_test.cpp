@@ -14,6 +14,7 @@
 #include "demo/tpluma.h"
 #include "engine/commands/commands.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 
 #include "demo_fixture_gl.h"

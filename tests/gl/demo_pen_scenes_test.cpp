@@ -1,5 +1,6 @@
 // One frame of phases 4, 6 and 8 at a set clock, with their beats and the random draws they
 // make, in order; and the hand-overs into phases 5, 7 and 9.
+#include "tests/unit/handle_objects.h"
 #include "../unit/temp_dir.h"
 #include "demo/dibujo.h"
 #include "demo/flash.h"
@@ -50,9 +51,9 @@ class PenScenesTest : public elementgl::DemoElementTest {
         ticker = MustLoadImage("media/ticker.png", 1);
         creditos = MustLoadAnimImage("media/creditos.png", 1, 36, 0, 2600, 1);
         flash = tflash::crea();
-        camara = CreateCamera(nullptr);
+        camara = ObjectOf(CreateCamera(nullptr));
         CameraClsMode(camara, KEEPBUFFER, CLEARBUFFER);
-        luz = CreateLight(1, nullptr);
+        luz = ObjectOf(CreateLight(1, nullptr));
         FillBeatTables();
         testseam::ResetRandom();
     }
@@ -73,7 +74,7 @@ class PenScenesTest : public elementgl::DemoElementTest {
     }
     // Puts every beat table of a phase past its last entry.
     static void noBeats(const std::vector<int>& table, int& pos) { pos = int(table.size()) - 1; }
-    static TCamera& cam() { return static_cast<TCamera&>(*camara); }
+    static TCamera& cam() { return *ObjectOf(camara); }
 
   private:
     std::shared_ptr<TList<tlapizRef>> savedDots_;
@@ -166,14 +167,14 @@ TEST_F(PenScenesTest, TheHandOverIntoPhaseFiveClearsTheScrollerAndSetsUpTheRoom)
     entra_parte5();
     EXPECT_EQ(RandomBits(), next);
 
-    EXPECT_EQ(cubo->pivote->hide, 0) << "the room is shown";
+    EXPECT_EQ(ObjectOf(cubo->pivote)->hide, 0) << "the room is shown";
     EXPECT_TRUE(tlapiz::lista_lapiz->IsEmpty());
     EXPECT_FLOAT_EQ(cam().zoom, 0.5f);
     EXPECT_EQ(EntityX(camara, 1), 0.0f);
     EXPECT_EQ(EntityZ(camara, 1), -20.0f);
     EXPECT_NEAR(EntityPitch(camara, 1), 0.0f, 1e-5);
     for (const tpiezaRef& p : row) EXPECT_FALSE(listed(p->pivote));
-    for (const MeshRef& m : scroll->mallas) EXPECT_FALSE(listed(m));
+    for (const MeshPtr& m : ObjectsOf(scroll->mallas)) EXPECT_FALSE(listed(m));
     const std::vector<tpiezaRef> orbit = pieces();
     ASSERT_EQ(orbit.size(), 15u);
     for (std::size_t i = 0; i < 15; ++i) {
@@ -237,7 +238,7 @@ TEST_F(PenScenesTest, TheHandOverIntoPhaseSevenRestoresTheRoomAndKeepsTheTrailDo
     for (int i = 0; i < 3; ++i) tlapiz::crea(i, i, lapiz, 0, 0, 0);
     CameraViewport(camara, 10, 300, 160, 119);
     PositionEntity(camara, 20, 0, 0, 0);
-    const PivotRef giant = piezagigante->pivote;
+    const PivotPtr giant = ObjectOf(piezagigante->pivote);
     testseam::ResetRandom();
     for (int i = 0; i < 15; ++i) Rand(0, 6);
     const float emitter = Rnd(0, 360);
@@ -252,8 +253,8 @@ TEST_F(PenScenesTest, TheHandOverIntoPhaseSevenRestoresTheRoomAndKeepsTheTrailDo
     EXPECT_EQ(std::tuple(cam().vx, cam().vy, cam().vwidth, cam().vheight),
               std::tuple(0, 0, 800, 600));
     EXPECT_FLOAT_EQ(cam().zoom, 0.75f);
-    EXPECT_EQ(cubo->pivote->hide, 0);
-    EXPECT_EQ(cubemap->pivote->hide, 0);
+    EXPECT_EQ(ObjectOf(cubo->pivote)->hide, 0);
+    EXPECT_EQ(ObjectOf(cubemap->pivote)->hide, 0);
     EXPECT_FALSE(a->IsOpen());
     EXPECT_FALSE(b->IsOpen());
     EXPECT_EQ(CountList(tlapiz::lista_lapiz), 3);

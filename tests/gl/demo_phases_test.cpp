@@ -11,6 +11,7 @@
 #include "demo/titulo.h"
 #include "demo/tpieza.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 
 #include "demo_fixture_gl.h"

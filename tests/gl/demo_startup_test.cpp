@@ -1,5 +1,8 @@
 // The demo's start-up on the real display: its order, what each step leaves, the first frame,
 // Escape before the first frame, and missing or undecodable media.
+#include "platform/audio_class.h"
+#include "platform/image2d_class.h"
+#include "tests/unit/handle_objects.h"
 #include "demo/demo.h"
 #include "demo/flash.h"
 #include "demo/logo.h"
@@ -98,17 +101,17 @@ TEST_F(DemoRunTest, StartUpRunsInOrderAndEachStepFindsWhatItNeeds) {
             }
         } else if (step == "camara") {
             ASSERT_NE(camara, nullptr);
-            EXPECT_EQ(camara->cls_color, 0);
-            EXPECT_EQ(camara->cls_zbuffer, 1);
-            EXPECT_FLOAT_EQ(camara->cls_r, 200.0f / 255);
-            EXPECT_EQ(camara->fog_mode, 1);
-            EXPECT_FLOAT_EQ(camara->fog_r, 165.0f / 255);
-            EXPECT_FLOAT_EQ(camara->fog_g, 0);
-            EXPECT_FLOAT_EQ(camara->fog_b, 210.0f / 255);
-            EXPECT_EQ(camara->fog_range_near, 125.0f);
-            EXPECT_EQ(camara->fog_range_far, 130.0f);
-            EXPECT_EQ(camara->range_near, 0.1f);
-            EXPECT_EQ(camara->range_far, 500.0f);
+            EXPECT_EQ(ObjectOf(camara)->cls_color, 0);
+            EXPECT_EQ(ObjectOf(camara)->cls_zbuffer, 1);
+            EXPECT_FLOAT_EQ(ObjectOf(camara)->cls_r, 200.0f / 255);
+            EXPECT_EQ(ObjectOf(camara)->fog_mode, 1);
+            EXPECT_FLOAT_EQ(ObjectOf(camara)->fog_r, 165.0f / 255);
+            EXPECT_FLOAT_EQ(ObjectOf(camara)->fog_g, 0);
+            EXPECT_FLOAT_EQ(ObjectOf(camara)->fog_b, 210.0f / 255);
+            EXPECT_EQ(ObjectOf(camara)->fog_range_near, 125.0f);
+            EXPECT_EQ(ObjectOf(camara)->fog_range_far, 130.0f);
+            EXPECT_EQ(ObjectOf(camara)->range_near, 0.1f);
+            EXPECT_EQ(ObjectOf(camara)->range_far, 500.0f);
             EXPECT_FLOAT_EQ(EntityX(camara, 0), -15);
             EXPECT_FLOAT_EQ(EntityY(camara, 0), -10);
             EXPECT_FLOAT_EQ(EntityZ(camara, 0), -15);
@@ -120,12 +123,12 @@ TEST_F(DemoRunTest, StartUpRunsInOrderAndEachStepFindsWhatItNeeds) {
             EXPECT_EQ(luz, nullptr);
         } else if (step == "luz") {
             ASSERT_NE(luz, nullptr);
-            EXPECT_EQ(luz->light_type, 1);
+            EXPECT_EQ(ObjectOf(luz)->light_type, 1);
             EXPECT_NEAR(EntityPitch(luz, 0), 45, 1e-4);
             EXPECT_NEAR(EntityYaw(luz, 0), -45, 1e-4);
         } else if (step == "scroll") {
             ASSERT_NE(scroll, nullptr);
-            for (const MeshRef& m : scroll->mallas) EXPECT_EQ(m->EntityHidden(), 1);
+            for (const MeshPtr& m : ObjectsOf(scroll->mallas)) EXPECT_EQ(m->EntityHidden(), 1);
         } else if (step == "creditos") {
             EXPECT_EQ(ticker->flags, 1);
             EXPECT_EQ(ImageFrames(creditos), 2600);

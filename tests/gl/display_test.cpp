@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/input.h"
 #include "platform/internal.h"
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 #include "x_window_probe.h"
 

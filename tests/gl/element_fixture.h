@@ -52,7 +52,7 @@ class DemoElementTest : public gltest::EngineTest {
     }
 
     static std::vector<tpiezaRef> pieces() { return tpieza::lista_piezas->ToVector(); }
-    static bool listed(const EntityRef& e) { return TEntity::entity_list->Contains(e); }
+    static bool listed(const EntityRef& e) { return TEntity::entity_list->Contains(ObjectOf(e)); }
 
     static void expectColour(const BrushRef& b, const std::array<float, 3>& rgb,
                              const std::string& what) {

@@ -116,8 +116,8 @@ inline testseam::FrameCapture RenderedFrame() {
 }
 
 // An animated model loaded at the top level and drawn at full brightness, lit by nothing.
-inline MeshRef LoadFullbrightModel(const std::string& file) {
-    MeshRef m = LoadAnimMesh(file, nullptr);
+inline MeshPtr LoadFullbrightModel(const std::string& file) {
+    MeshPtr m = ObjectOf(LoadAnimMesh(file, nullptr));
     EXPECT_TRUE(m) << file;
     if (m) m->EntityFX(FULLBRIGHTFX);
     return m;

@@ -78,14 +78,14 @@ TEST_F(EntityCopyTest, CopiesDrawTheirOwnBrushesAndDrawingLeavesTheDefaultShared
     // default without giving it a brush of its own.
     MeshRef plain = CreateCube(nullptr);
     PositionEntity(plain, 0, 2.5f, 5, 0);
-    ASSERT_TRUE(plain->brush.SharesDefault());
+    ASSERT_TRUE(ObjectOf(plain)->brush.SharesDefault());
 
     testseam::FrameCapture f = render();
     EXPECT_TRUE(RectIs(f, 160 + 10, 220 + 10, 140, 140, kRed));
     EXPECT_TRUE(RectIs(f, 480 + 10, 220 + 10, 140, 140, Rgb(0, 255, 0)));
     EXPECT_FALSE(RectIs(f, 330, 10, 140, 100, kBlue)) << "the plain cube is drawn";
-    EXPECT_TRUE(plain->brush.SharesDefault());
-    EXPECT_EQ(red->brush.Read()->green, 0.0f) << "the source keeps its colour";
+    EXPECT_TRUE(ObjectOf(plain)->brush.SharesDefault());
+    EXPECT_EQ(ObjectOf(red)->brush.Read()->green, 0.0f) << "the source keeps its colour";
 
     // Freed, the copy draws nothing and the others are as they were.
     FreeEntity(copy);

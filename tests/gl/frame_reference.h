@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 
 #include <GL/glew.h>

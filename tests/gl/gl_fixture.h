@@ -5,6 +5,7 @@
 #include "platform/gl_state.h"
 #include "platform/image2d.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 
 #include <GL/glew.h>

@@ -1,7 +1,9 @@
 // The 2D image layer, read back pixel by pixel.
 #include "gl_fixture.h"
 #include "platform/gltext.h"
+#include "platform/image2d_class.h"
 #include "platform/internal.h"
+#include "platform/pixmap_class.h"
 
 #include <cmath>
 #include <cstring>

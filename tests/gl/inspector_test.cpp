@@ -24,15 +24,15 @@ class InspectorDrawTest : public EngineSceneTest {
     void SetUp() override {
         EngineSceneTest::SetUp();
         ResetInspector();
-        cam = CreateCamera(nullptr);
+        cam = ObjectOf(CreateCamera(nullptr));
         CameraClsColor(cam, 0, 0, 96);
-        car = CreatePivot(nullptr);
+        car = ObjectOf(CreatePivot(nullptr));
         NameEntity(car, "Car");
         PositionEntity(car, 0, 0, 10, 0);
-        body = CreateCube(car);
+        body = ObjectOf(CreateCube(car));
         NameEntity(body, "Body");
         EntityFX(body, FULLBRIGHTFX);
-        behind = CreatePivot(car);
+        behind = ObjectOf(CreatePivot(car));
         NameEntity(behind, "Behind");
         PositionEntity(behind, 0, 0, -30, 0);
     }
@@ -63,8 +63,8 @@ class InspectorDrawTest : public EngineSceneTest {
             EXPECT_TRUE(TextDrawnOver(f.rendered, f.shown, l.text, l.x, l.y));
     }
 
-    CameraRef cam;
-    EntityRef car, body, behind;
+    CameraPtr cam;
+    EntityPtr car, body, behind;
 };
 
 TEST_F(InspectorDrawTest, HeadingAndPageDrawnOverTheFrameAndSelectionPaintedRed) {

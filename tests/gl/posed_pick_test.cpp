@@ -6,6 +6,7 @@
 // 300 - 40 y.
 #include "engine/commands/commands.h"
 #include "engine_fixture.h"
+#include "engine/scene/pivot.h"
 
 #include "../unit/b3d_writer.h"
 #include "../unit/temp_dir.h"
@@ -31,14 +32,14 @@ class PosedPickTest : public EngineSceneTest {
   protected:
     void SetUp() override {
         EngineSceneTest::SetUp();
-        cam_ = CreateCamera(nullptr);
+        cam_ = ObjectOf(CreateCamera(nullptr));
         PositionEntity(cam_, 0, 0, -5, 0);
         CameraClsColor(cam_, 0, 0, 0);
     }
 
     // A 2 x 2 quad at x -3..-1, y -1..1, z 5 facing the camera, every vertex on one bone keyed
     // at frame 10 with the move (dx, 0, 0) and the yaw given.
-    MeshRef loadQuad(float dx, float yaw_degrees) {
+    MeshPtr loadQuad(float dx, float yaw_degrees) {
         B3DWriter w;
         w.Header().Node("body").QuadMesh(-3, -1, -1, 1, 5, 10);
         B3DKey k0, k10;
@@ -49,7 +50,7 @@ class PosedPickTest : public EngineSceneTest {
         k10.q[2] = std::sin(half);
         w.Node("bone").WholeQuadBone().Keys(5, {k0, k10});
         file_ = tmp_.write("quad.b3d", w.Finish());
-        MeshRef m = LoadFullbrightModel(file_);
+        MeshPtr m = LoadFullbrightModel(file_);
         EntityPickMode(m, 2, 1);
         return m;
     }
@@ -57,14 +58,14 @@ class PosedPickTest : public EngineSceneTest {
     static testseam::FrameCapture render() { return RenderedFrame(); }
 
     // The entity a pick along +z through (x, y) meets, with where it met it.
-    static EntityRef pickAlongZ(float x, float y) { return LinePick(x, y, -4, 0, 0, 20, 0); }
+    static EntityPtr pickAlongZ(float x, float y) { return ObjectOf(LinePick(x, y, -4, 0, 0, 20, 0)); }
 
     // A ball of radius 0.5 thrown along +z from z 0 to z 10 at (x, y) against the quad (type 2)
     // by the method given; where it ends.
-    static EntityRef throwBall(float x, float y, int method) {
+    static EntityPtr throwBall(float x, float y, int method) {
         ClearCollisions();
         Collisions(1, 2, method, 2);
-        AnyEntityRef ball = CreatePivot(nullptr);
+        EntityPtr ball = ObjectOf(CreatePivot(nullptr));
         PositionEntity(ball, x, y, 0, 0);
         EntityType(ball, 1, 0);
         EntityRadius(ball, 0.5f, 0, 0);
@@ -74,13 +75,13 @@ class PosedPickTest : public EngineSceneTest {
         return ball;
     }
 
-    CameraRef cam_;
+    CameraPtr cam_;
     TempDir tmp_;
     std::string file_;
 };
 
 TEST_F(PosedPickTest, PicksMeetThePoseThatIsDrawn) {
-    MeshRef quad = loadQuad(5, 0); // posed at x 2..4
+    MeshPtr quad = loadQuad(5, 0); // posed at x 2..4
     ASSERT_TRUE(quad);
 
     // Not posed yet: drawn, picked and collided with where the file puts it.
@@ -106,14 +107,14 @@ TEST_F(PosedPickTest, PicksMeetThePoseThatIsDrawn) {
         EXPECT_NEAR(PickedNZ(), -1.0f, 1e-4f) << how;
         EXPECT_EQ(pickAlongZ(-2, 0).get(), nullptr) << "LinePick at the rest place" << how;
 
-        EXPECT_EQ(CameraPick(cam_, float(column(3)), float(row(0))).get(), quad.get())
+        EXPECT_EQ(ObjectOf(CameraPick(cam_, float(column(3)), float(row(0)))).get(), quad.get())
             << "CameraPick on its pixels" << how;
-        EXPECT_EQ(CameraPick(cam_, float(column(-2)), float(row(0))).get(), nullptr) << how;
+        EXPECT_EQ(ObjectOf(CameraPick(cam_, float(column(-2)), float(row(0)))).get(), nullptr) << how;
 
-        PivotRef eye = CreatePivot(nullptr);
+        PivotPtr eye = ObjectOf(CreatePivot(nullptr));
         PositionEntity(eye, 3, 0, 0, 0);
-        EXPECT_EQ(EntityPick(eye, 10).get(), quad.get()) << "EntityPick" << how;
-        PivotRef beyond = CreatePivot(nullptr);
+        EXPECT_EQ(ObjectOf(EntityPick(eye, 10)).get(), quad.get()) << "EntityPick" << how;
+        PivotPtr beyond = ObjectOf(CreatePivot(nullptr));
         PositionEntity(beyond, 3, 0, 10, 0);
         EXPECT_EQ(EntityVisible(eye, beyond), 0) << "EntityVisible across the drawn quad" << how;
         PositionEntity(eye, -2, 0, 0, 0);
@@ -125,7 +126,7 @@ TEST_F(PosedPickTest, PicksMeetThePoseThatIsDrawn) {
 }
 
 TEST_F(PosedPickTest, ABallStopsAtTheDrawnPoseAndPassesTheRestPlace) {
-    MeshRef quad = loadQuad(5, 0);
+    MeshPtr quad = loadQuad(5, 0);
     ASSERT_TRUE(quad);
     EntityType(quad, 2, 0);
     SetAnimTime(quad, 10, 0);
@@ -134,12 +135,12 @@ TEST_F(PosedPickTest, ABallStopsAtTheDrawnPoseAndPassesTheRestPlace) {
         for (const int method : {2, 4}) {
             const std::string how =
                 "method " + std::to_string(method) + (octree ? " (octree)" : "");
-            EntityRef hit = throwBall(3, 0, method);
+            EntityPtr hit = throwBall(3, 0, method);
             EXPECT_NEAR(EntityZ(hit, 1), 4.5f, 0.01f) << "against the drawn quad, " << how;
             ASSERT_EQ(CountCollisions(hit), 1) << how;
-            EXPECT_EQ(CollisionEntity(hit, 1).get(), quad.get()) << how;
+            EXPECT_EQ(ObjectOf(CollisionEntity(hit, 1)).get(), quad.get()) << how;
             EXPECT_NEAR(CollisionNZ(hit, 1), -1.0f, 1e-4f) << how;
-            EntityRef miss = throwBall(-2, 0, method);
+            EntityPtr miss = throwBall(-2, 0, method);
             EXPECT_FLOAT_EQ(EntityZ(miss, 1), 10.0f) << "through the rest place, " << how;
             EXPECT_EQ(CountCollisions(miss), 0) << how;
             FreeEntity(hit);
@@ -152,16 +153,16 @@ TEST_F(PosedPickTest, APoseThatTurnsTheQuadGivesTheTurnedNormal) {
     // Turned by a yaw of 90 degrees about the bone at the origin (which turns +z to -x), the
     // quad's points (x, y, 5) go to (-5, y, x); the key's move of 5 along x then stands it at
     // x 0, z -3..-1, facing +x.
-    MeshRef quad = loadQuad(5, 90);
+    MeshPtr quad = loadQuad(5, 90);
     ASSERT_TRUE(quad);
     SetAnimTime(quad, 10, 0);
-    ASSERT_EQ(LinePick(5, 0.5f, -2, -10, 0, 0, 0).get(), quad.get()) << "from +x onto the face";
+    ASSERT_EQ(ObjectOf(LinePick(5, 0.5f, -2, -10, 0, 0, 0)).get(), quad.get()) << "from +x onto the face";
     EXPECT_NEAR(PickedX(), 0.0f, 1e-4f);
     EXPECT_NEAR(PickedZ(), -2.0f, 1e-4f);
     EXPECT_NEAR(PickedNX(), 1.0f, 1e-4f);
     EXPECT_NEAR(PickedNY(), 0.0f, 1e-4f);
     EXPECT_NEAR(PickedNZ(), 0.0f, 1e-4f);
-    EXPECT_EQ(LinePick(-5, 0.5f, -2, 10, 0, 0, 0).get(), nullptr) << "its back is not picked";
+    EXPECT_EQ(ObjectOf(LinePick(-5, 0.5f, -2, 10, 0, 0, 0)).get(), nullptr) << "its back is not picked";
 }
 
 // ScaleMesh with a mirroring scale keeps the cube outside-out: the camera sees the near face
@@ -174,7 +175,7 @@ TEST_F(PosedPickTest, AMirroredCubeIsDrawnAndPickedOnItsNearFace) {
     for (const Case& c : cases) {
         const std::string how =
             std::to_string(c.sx) + ", " + std::to_string(c.sy) + ", " + std::to_string(c.sz);
-        MeshRef cube = CreateCube(nullptr);
+        MeshPtr cube = ObjectOf(CreateCube(nullptr));
         // The face toward the camera (z -1) red, the far one (z +1) green, so a cube drawn
         // inside out shows green.
         SurfaceRef surf = GetSurface(cube, 1);
@@ -214,14 +215,14 @@ TEST_F(PosedPickTest, AMirroredEntityIsPickedOnItsNearFace) {
     for (const auto& sc : scales) {
         const std::string how =
             std::to_string(sc[0]) + ", " + std::to_string(sc[1]) + ", " + std::to_string(sc[2]);
-        MeshRef cube = CreateCube(nullptr);
+        MeshPtr cube = ObjectOf(CreateCube(nullptr));
         EntityPickMode(cube, 2, 1);
         PositionEntity(cube, 0, 0, 5, 0);
         ScaleEntity(cube, sc[0], sc[1], sc[2], 0);
         ASSERT_EQ(pickAlongZ(0.25f, 0.25f).get(), cube.get()) << how;
         EXPECT_NEAR(PickedZ(), 5.0f - std::fabs(sc[2]), 1e-4f) << how;
         EXPECT_NEAR(PickedNZ(), -1.0f, 1e-4f) << how;
-        ASSERT_EQ(LinePick(-4, 0.25f, 5.25f, 8, 0, 0, 0).get(), cube.get()) << how;
+        ASSERT_EQ(ObjectOf(LinePick(-4, 0.25f, 5.25f, 8, 0, 0, 0)).get(), cube.get()) << how;
         EXPECT_NEAR(PickedX(), -std::fabs(sc[0]), 1e-4f) << how;
         EXPECT_NEAR(PickedNX(), -1.0f, 1e-4f) << how;
         FreeEntity(cube);

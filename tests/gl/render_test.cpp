@@ -15,6 +15,7 @@
 #include "platform/gltext.h"
 
 #include "../unit/temp_dir.h"
+#include "platform/pixmap_class.h"
 
 #include <array>
 #include <cstdint>
@@ -35,8 +36,8 @@ class RenderTest : public EngineSceneTest {
     }
 
     // A camera at the origin on the whole display, cleared to the colour.
-    static CameraRef camera(int r = 0, int g = 0, int b = 0) {
-        CameraRef cam = CreateCamera(nullptr);
+    static CameraPtr camera(int r = 0, int g = 0, int b = 0) {
+        CameraPtr cam = ObjectOf(CreateCamera(nullptr));
         CameraClsColor(cam, float(r), float(g), float(b));
         return cam;
     }
@@ -61,8 +62,8 @@ class RenderTest : public EngineSceneTest {
     }
 
     // A mesh of one such rectangle, full-bright white unless painted otherwise.
-    static MeshRef quad(float x0, float y0, float x1, float y1, float z, int fx = 1) {
-        MeshRef m = CreateMesh(nullptr);
+    static MeshPtr quad(float x0, float y0, float x1, float y1, float z, int fx = 1) {
+        MeshPtr m = ObjectOf(CreateMesh(nullptr));
         addQuad(CreateSurface(m, nullptr), x0, y0, x1, y1, z);
         EntityFX(m, fx);
         return m;
@@ -70,8 +71,8 @@ class RenderTest : public EngineSceneTest {
 
     // A square of half-size h around its entity's position, placed on the view axis at
     // distance z (translucent meshes are sorted by their entity's distance).
-    static MeshRef centred(float h, float z, int fx = 1) {
-        MeshRef m = quad(-h, -h, h, h, 0, fx);
+    static MeshPtr centred(float h, float z, int fx = 1) {
+        MeshPtr m = quad(-h, -h, h, h, 0, fx);
         PositionEntity(m, 0, 0, z, 0);
         return m;
     }
@@ -121,8 +122,8 @@ TEST_F(RenderTest, UnlitQuadCoversExactlyItsProjectedRectangle) {
     EXPECT_TRUE(RectIs(f, 500, 250, 1, 150, kBlack)) << "column right";
 
     // A quad turned away is culled; with fx 16 it is drawn.
-    TEntity::entity_list = CreateList<EntityRef>();
-    MeshRef back = CreateMesh(nullptr);
+    TEntity::entity_list = CreateList<EntityPtr>();
+    MeshPtr back = ObjectOf(CreateMesh(nullptr));
     addQuad(CreateSurface(back, nullptr), -1, -1, 1, 1, 4, false);
     EntityFX(back, FULLBRIGHTFX);
     EXPECT_TRUE(RectIs(render(), 300, 200, 200, 200, kBlack));
@@ -134,8 +135,8 @@ TEST_F(RenderTest, SpriteIsTurnedToEachCamera) {
     // Seen from (4, 0, 0) the sprite at (0, 0, 4) lies 45 degrees off the z axis; turned to the
     // camera it shows as a square of side 2 at distance sqrt(32): 141 pixels, not the 100-pixel
     // wide sliver an unturned quad would give.
-    CameraRef cam = camera();
-    SpriteRef s = CreateSprite(nullptr);
+    CameraPtr cam = camera();
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     PositionEntity(s, 0, 0, 4, 0);
     PositionEntity(cam, 4, 0, 0, 0);
     PointEntity(cam, s, 0);
@@ -149,8 +150,8 @@ TEST_F(RenderTest, SpriteIsTurnedToEachCamera) {
 // The GL state the last surface of a draw leaves behind: material, light-model ambient, effect
 // bits and a layer's texture matrix and coordinate generation.
 TEST_F(RenderTest, SurfaceStateFollowsTheCombinedBrushes) {
-    CameraRef cam = camera();
-    MeshRef m = centred(1, 4, 0);
+    CameraPtr cam = camera();
+    MeshPtr m = centred(1, 4, 0);
     SurfaceRef s = GetSurface(m, 1);
     BrushRef sb = CreateBrush(127.5f, 255, 255);
     PaintSurface(s, sb);
@@ -260,8 +261,8 @@ TEST_F(RenderTest, SurfaceStateFollowsTheCombinedBrushes) {
 TEST_F(RenderTest, LitFaceUnderOneDirectionalLightAndAmbient) {
     // Colour = ambient x brush + light x brush x cos(angle); no specular at shininess 0.
     camera();
-    MeshRef m = centred(1, 4, 0);
-    LightRef light = CreateLight(1, nullptr);
+    MeshPtr m = centred(1, 4, 0);
+    LightPtr light = ObjectOf(CreateLight(1, nullptr));
     LightColor(light, 128, 128, 128);
     AmbientLight(64, 64, 64);
     struct Case {
@@ -288,7 +289,7 @@ TEST_F(RenderTest, LitFaceUnderOneDirectionalLightAndAmbient) {
 }
 
 TEST_F(RenderTest, LinearFogBetweenItsRanges) {
-    CameraRef cam = camera();
+    CameraPtr cam = camera();
     CameraFogMode(cam, LINEARFOG);
     CameraFogColor(cam, 255, 0, 0);
     CameraFogRange(cam, 10, 30);
@@ -305,12 +306,12 @@ TEST_F(RenderTest, LinearFogBetweenItsRanges) {
         {60, 1 | 8, kWhite},         // fx 8: no fog
     };
     for (const Case& c : cases) {
-        MeshRef m = centred(c.z / 4, c.z, c.fx);
+        MeshPtr m = centred(c.z / 4, c.z, c.fx);
         EXPECT_TRUE(RectIs(render(), 390, 290, 20, 20, c.want, 2)) << "z " << c.z;
         FreeEntity(m);
     }
     // A surface without fog (a surface brush with fx 8) leaves fog on for the next surface.
-    MeshRef m = quad(-4, -1, 0, 1, 20);
+    MeshPtr m = quad(-4, -1, 0, 1, 20);
     BrushRef no_fog = CreateBrush(255, 255, 255);
     BrushFX(no_fog, NOFOGFX);
     PaintSurface(GetSurface(m, 1), no_fog);
@@ -325,7 +326,7 @@ TEST_F(RenderTest, BrushBlendModesOverAKnownBackground) {
     const std::uint32_t bg = Rgb(64, 128, 192);
     const std::uint32_t src = Rgb(200, 100, 50);
     camera(64, 128, 192);
-    MeshRef m = centred(1, 4);
+    MeshPtr m = centred(1, 4);
     EntityColor(m, 200, 100, 50);
     SurfaceRef s = GetSurface(m, 1);
     struct Case {
@@ -359,7 +360,7 @@ TEST_F(RenderTest, BrushBlendModesOverAKnownBackground) {
 
 TEST_F(RenderTest, TextureBlendModesCombineTextureAndSurfaceColour) {
     camera();
-    MeshRef m = centred(1, 4);
+    MeshPtr m = centred(1, 4);
     struct Case {
         int blend;
         std::uint32_t surface, texel, want;
@@ -421,7 +422,7 @@ TEST_F(RenderTest, MaskedTextureCutsOutItsClearTexels) {
     PixmapRef p = CreatePixmap(4, 4, PF_RGBA8888);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) p->WritePixel(x, y, x < 2 ? 0xffffffffu : 0x000000ffu);
-    MeshRef m = centred(1, 4);
+    MeshPtr m = centred(1, 4);
     EntityTexture(m, texture(p, 1 | 4), 0, 0);
     // Columns 330..369 sample the white texels only, 430..469 the clear ones only.
     auto f = render();
@@ -437,7 +438,7 @@ TEST_F(RenderTest, MaskedTextureCutsOutItsClearTexels) {
 
     // A faint translucent surface drawn after a masked one is not cut by the alpha test.
     EntityTexture(m, texture(p, 1 | 4), 0, 0);
-    MeshRef faint = centred(2, 8);
+    MeshPtr faint = centred(2, 8);
     EntityAlpha(faint, 0.25f);
     f = render();
     EXPECT_TRUE(RectIs(f, 430, 220, 40, 160, Mix(kWhite, Rgb(0, 80, 0), 0.25), 2));
@@ -447,10 +448,10 @@ TEST_F(RenderTest, DrawOrderTranslucentFarFirstAndOrderedMeshes) {
     // Half-transparent red near and blue far over black: far first gives (128, 0, 64).
     camera();
     for (bool near_first : {true, false}) {
-        TEntity::entity_list = CreateList<EntityRef>();
-        MeshRef a = centred(1, near_first ? 4 : 8);
-        MeshRef b = centred(2, near_first ? 8 : 4);
-        MeshRef near_q = near_first ? a : b, far_q = near_first ? b : a;
+        TEntity::entity_list = CreateList<EntityPtr>();
+        MeshPtr a = centred(1, near_first ? 4 : 8);
+        MeshPtr b = centred(2, near_first ? 8 : 4);
+        MeshPtr near_q = near_first ? a : b, far_q = near_first ? b : a;
         EntityColor(near_q, 255, 0, 0);
         EntityColor(far_q, 0, 0, 255);
         EntityAlpha(near_q, 0.5f);
@@ -461,10 +462,10 @@ TEST_F(RenderTest, DrawOrderTranslucentFarFirstAndOrderedMeshes) {
 
     // Depth: an opaque far quad made after an opaque near one is hidden behind it; a negative
     // order draws last without depth test; a positive order draws first and is covered.
-    TEntity::entity_list = CreateList<EntityRef>();
-    MeshRef near_q = quad(-1, -1, 1, 1, 4);
+    TEntity::entity_list = CreateList<EntityPtr>();
+    MeshPtr near_q = quad(-1, -1, 1, 1, 4);
     EntityColor(near_q, 0, 255, 0);
-    MeshRef far_q = quad(-2, -2, 2, 2, 8);
+    MeshPtr far_q = quad(-2, -2, 2, 2, 8);
     EntityColor(far_q, 0, 0, 255);
     auto f = render();
     EXPECT_TRUE(RectIs(f, 390, 290, 20, 20, Rgb(0, 255, 0)));
@@ -482,7 +483,7 @@ TEST_F(RenderTest, CullingAndAutoFade) {
     // bounding sphere fixed at radius 1 around the box centre (x 100) it lies outside the
     // frustum and is not drawn at all.
     camera(0, 0, 100);
-    MeshRef wide = quad(-1, -1, 201, 1, 4);
+    MeshPtr wide = quad(-1, -1, 201, 1, 4);
     EXPECT_TRUE(RectIs(render(), 350, 290, 400, 20, kWhite));
     MeshCullRadius(wide, 1);
     EXPECT_TRUE(RectIs(render(), 300, 200, 500, 200, Rgb(0, 0, 100)));
@@ -492,7 +493,7 @@ TEST_F(RenderTest, CullingAndAutoFade) {
     FreeEntity(wide);
 
     // Fading between 10 and 20: opaque up to 10, gone from 20, linear between.
-    MeshRef m = centred(1, 0);
+    MeshPtr m = centred(1, 0);
     EntityAutoFade(m, 10, 20);
     struct Case {
         float distance;
@@ -513,35 +514,35 @@ TEST_F(RenderTest, CullingAndAutoFade) {
 TEST_F(RenderTest, AnythingPartlyInViewIsDrawn) {
     struct Case {
         const char* what;
-        MeshRef (*make)();
+        MeshPtr (*make)();
         int x, y, w, h; // a rectangle the mesh covers
     } cases[] = {
         {"sprite scaled 8 wide at (10, 0, 4): x 2..18",
          [] {
-             SpriteRef s = CreateSprite(nullptr);
+             SpritePtr s = ObjectOf(CreateSprite(nullptr));
              PositionEntity(s, 10, 0, 4, 0);
              ScaleSprite(s, 8, 1);
-             return MeshRef(s);
+             return MeshPtr(s);
          },
          620, 220, 160, 160},
         {"sprite at (10, 0, 4) scaled 2 with its handle 3 to the right: x 2..6",
          [] {
-             SpriteRef s = CreateSprite(nullptr);
+             SpritePtr s = ObjectOf(CreateSprite(nullptr));
              PositionEntity(s, 10, 0, 4, 0);
              ScaleSprite(s, 2, 1);
              HandleSprite(s, 3, 0);
-             return MeshRef(s);
+             return MeshPtr(s);
          },
          620, 220, 160, 160},
         {"quad of side 0.2 at distance 1.3 (frustum value 0.47)",
          [] {
-             MeshRef m = centred(0.1f, 1.3f);
+             MeshPtr m = centred(0.1f, 1.3f);
              return m;
          },
          375, 275, 50, 50},
         {"posed from x 19..21 at rest to x -1..1 at distance 10",
          [] {
-             MeshRef m = quad(19, -1, 21, 1, 10);
+             MeshPtr m = quad(19, -1, 21, 1, 10);
              auto posed = std::make_shared<TSurface>();
              posed->vert_coords = m->GetSurface(1)->vert_coords;
              for (std::size_t i = 0; i < posed->vert_coords.size(); i += 3)
@@ -553,9 +554,9 @@ TEST_F(RenderTest, AnythingPartlyInViewIsDrawn) {
          },
          365, 265, 70, 70},
     };
-    CameraRef cam = camera();
+    CameraPtr cam = camera();
     for (const Case& c : cases) {
-        MeshRef m = c.make();
+        MeshPtr m = c.make();
         EXPECT_TRUE(RectIs(render(), c.x, c.y, c.w, c.h, kWhite)) << c.what;
         EXPECT_GE(EntityInView(m, cam), 1) << c.what;
         FreeEntity(m);
@@ -568,17 +569,17 @@ TEST_F(RenderTest, AnythingPartlyInViewIsDrawn) {
 TEST_F(RenderTest, CopiedBuffersShowAtEverySize) {
     TextureRef t = CreateTexture(64, 64, 1 | 8, 1);
     ASSERT_EQ(t->CountMipmaps(), 6);
-    CameraRef cam = camera(255, 0, 0);
+    CameraPtr cam = camera(255, 0, 0);
     render();
     BackBufferToTex(t);
     CameraClsColor(cam, 0, 0, 255);
-    MeshRef small = quad(-0.08f, -0.08f, 0.08f, 0.08f, 4); // 16 x 16 pixels
+    MeshPtr small = quad(-0.08f, -0.08f, 0.08f, 0.08f, 4); // 16 x 16 pixels
     EntityTexture(small, t, 0, 0);
     EXPECT_TRUE(RectIs(render(), 394, 294, 12, 12, Rgb(255, 0, 0), 2)) << "back buffer copy";
 
     // A wall at distance 2 over the whole view leaves depth (1 - 1/2) / (1 - 1/1000) behind.
     HideEntity(small);
-    MeshRef wall = quad(-10, -10, 10, 10, 2);
+    MeshPtr wall = quad(-10, -10, 10, 10, 2);
     render();
     DepthBufferToTex(t);
     FreeEntity(wall);
@@ -616,13 +617,13 @@ TEST_F(RenderTest, RenderWorldToCubeTexLeavesWhatRenderAndCopyLeave) {
     // and a green half with a translucent blue square over their middle; edges on pixel
     // boundaries (32 pixels per unit at distance 1), so that both paths cover the same pixels
     // (the display's rows run the other way in memory from a texture's).
-    CameraRef cam = camera(40, 40, 40);
+    CameraPtr cam = camera(40, 40, 40);
     CameraViewport(cam, 0, 0, 64, 64);
-    MeshRef red = quad(-4, -4, 0, 4, 4);
+    MeshPtr red = quad(-4, -4, 0, 4, 4);
     EntityColor(red, 255, 0, 0);
-    MeshRef green = quad(0, -4, 4, 4, 4);
+    MeshPtr green = quad(0, -4, 4, 4, 4);
     EntityColor(green, 0, 255, 0);
-    MeshRef blue = centred(1, 2);
+    MeshPtr blue = centred(1, 2);
     EntityColor(blue, 0, 0, 255);
     EntityAlpha(blue, 0.5f);
     constexpr std::uint32_t kMarker = Rgb(255, 0, 255);
@@ -689,7 +690,7 @@ TEST_F(RenderTest, RenderWorldToCubeTexLeavesWhatRenderAndCopyLeave) {
 }
 
 TEST_F(RenderTest, CameraScissorLimitsDrawingAndClearingNotTheProjection) {
-    CameraRef cam = camera(255, 0, 0);
+    CameraPtr cam = camera(255, 0, 0);
     quad(-1, -1, 1, 0.5f, 4); // pixels x 300..499, y 250..399
     constexpr std::uint32_t kMarker = Rgb(255, 0, 255);
     const testseam::FrameCapture whole = render();
@@ -704,7 +705,7 @@ TEST_F(RenderTest, CameraScissorLimitsDrawingAndClearingNotTheProjection) {
             ASSERT_EQ(part.Pixel(x, y), inside ? whole.Pixel(x, y) : kMarker) << x << "," << y;
         }
     // A copy keeps the limit; an empty rectangle draws nothing; a negative size lifts it.
-    EntityRef copy = CopyEntity(cam, nullptr);
+    EntityPtr copy = ObjectOf(CopyEntity(cam, nullptr));
     HideEntity(cam);
     FillBackBuffer(kMarker);
     EXPECT_TRUE(RectIs(render(), 0, 0, 250, kHeight, kMarker));
@@ -723,16 +724,16 @@ TEST_F(RenderTest, CameraScissorLimitsDrawingAndClearingNotTheProjection) {
 // that reach across each edge of the box by a fraction of a pixel, or stop just short of it,
 // draw inside the box exactly what the whole view draws there.
 TEST_F(RenderTest, ScissoredPassLeavesOutOnlyMeshesOutsideTheBox) {
-    CameraRef cam = camera(0, 0, 0);
+    CameraPtr cam = camera(0, 0, 0);
     // At distance 4, 100 pixels a unit: window x = 400 + 100 x, row from the top = 300 - 100 y.
     // The box is x 250..449, rows 300..449.
     constexpr float kZ = 4.0f;
     const auto wx = [](float px) { return (px - 400.0f) / 100.0f; };
     const auto wy = [](float row) { return (300.0f - row) / 100.0f; };
-    std::vector<MeshRef> near_edges;
+    std::vector<MeshPtr> near_edges;
     int shade = 40;
     const auto add = [&](float x0, float r0, float x1, float r1) {
-        MeshRef m = quad(wx(x0), wy(r1), wx(x1), wy(r0), kZ);
+        MeshPtr m = quad(wx(x0), wy(r1), wx(x1), wy(r0), kZ);
         EntityColor(m, float(shade), 255.0f, float(255 - shade));
         shade += 9;
         near_edges.push_back(m);
@@ -755,14 +756,14 @@ TEST_F(RenderTest, ScissoredPassLeavesOutOnlyMeshesOutsideTheBox) {
     EXPECT_GE(lit, 8) << "the quads reaching in show";
     // Every quad above reaches within a pixel of the box; ones further out are left out, as
     // is everything from an empty box, and nothing while the camera is not scissored.
-    for (const MeshRef& m : near_edges) EXPECT_TRUE(cam->SphereInScissor(m->CullSphere()));
+    for (const MeshPtr& m : near_edges) EXPECT_TRUE(cam->SphereInScissor(m->CullSphere()));
     const struct {
         float x0, r0;
         bool in;
     } kCases[] = {{460, 360, false}, {230, 360, false}, {330, 280, false},
                   {330, 460, false}, {445, 445, true},  {255, 305, true}};
     for (const auto& c : kCases) {
-        MeshRef m = quad(wx(c.x0), wy(c.r0 + 2), wx(c.x0 + 2), wy(c.r0), kZ);
+        MeshPtr m = quad(wx(c.x0), wy(c.r0 + 2), wx(c.x0 + 2), wy(c.r0), kZ);
         m->GetBounds();
         EXPECT_EQ(cam->SphereInScissor(m->CullSphere()), c.in) << c.x0 << "," << c.r0;
         FreeEntity(m);
@@ -772,7 +773,7 @@ TEST_F(RenderTest, ScissoredPassLeavesOutOnlyMeshesOutsideTheBox) {
     EXPECT_FALSE(cam->SphereInScissor(near_edges[0]->CullSphere()));
     CameraScissor(cam, 0, 0, -1, -1);
     render();
-    MeshRef far = quad(wx(700), wy(50), wx(702), wy(48), kZ);
+    MeshPtr far = quad(wx(700), wy(50), wx(702), wy(48), kZ);
     far->GetBounds();
     EXPECT_TRUE(cam->SphereInScissor(far->CullSphere()));
 }
@@ -780,11 +781,11 @@ TEST_F(RenderTest, ScissoredPassLeavesOutOnlyMeshesOutsideTheBox) {
 TEST_F(RenderTest, CamerasRenderInListOrderIntoTheirViewports) {
     // Left and right halves, each with its own clear colour and the quad centred in its own
     // viewport (aspect 2:3: 50 pixels per unit at distance 4 on both axes).
-    CameraRef left = camera(255, 0, 0);
+    CameraPtr left = camera(255, 0, 0);
     CameraViewport(left, 0, 0, 400, 600);
-    CameraRef right = camera(0, 255, 0);
+    CameraPtr right = camera(0, 255, 0);
     CameraViewport(right, 400, 0, 400, 600);
-    CameraRef hidden = camera(0, 0, 255); // full screen, last in the list
+    CameraPtr hidden = camera(0, 0, 255); // full screen, last in the list
     HideEntity(hidden);
     centred(1, 4);
     const auto f = render();
@@ -797,7 +798,7 @@ TEST_F(RenderTest, CamerasRenderInListOrderIntoTheirViewports) {
 
     // A camera under a hidden parent renders nothing either; order puts a camera first.
     ShowEntity(hidden);
-    PivotRef parent = CreatePivot(nullptr);
+    PivotPtr parent = ObjectOf(CreatePivot(nullptr));
     EntityParent(hidden, parent, 1);
     HideEntity(parent);
     EXPECT_TRUE(RectIs(render(), 0, 0, 400, 240, Rgb(255, 0, 0)));
@@ -831,12 +832,12 @@ bool Between(std::uint32_t c, int lo, int hi) {
 TEST_F(RenderTest, AntiAliasingAveragesJitteredPassesOverTheWholeDisplay) {
     // Two cameras side by side, each seeing a quad whose left edge falls on a pixel boundary;
     // the passes shift it by fractions of a pixel, so one column gets part coverage.
-    CameraRef left = camera(10, 60, 240);
+    CameraPtr left = camera(10, 60, 240);
     CameraViewport(left, 0, 0, 400, 600);
-    CameraRef right = camera(10, 60, 240);
+    CameraPtr right = camera(10, 60, 240);
     CameraViewport(right, 400, 0, 400, 600);
     CameraScissor(right, 400, 100, 400, 400);
-    MeshRef m = centred(1, 4); // about columns 150..249 and 550..649
+    MeshPtr m = centred(1, 4); // about columns 150..249 and 550..649
     EntityColor(m, 250, 130, 20);
     TurnEntity(m, 0, 0, 10, 0); // slanted edges: every coverage, not only the jitter's own
     // Pixels of the viewport's columns whose every channel lies well between the quad's and the
@@ -894,7 +895,7 @@ TEST_F(RenderTest, AntiAliasingAveragesJitteredPassesOverTheWholeDisplay) {
 // A display that can average the passes neither in framebuffer objects nor in an accumulation
 // buffer that adds exactly draws frames as without anti-aliasing, and says so once.
 TEST_F(RenderTest, AntiAliasingWithoutAWayToAverageIsOffAndSaid) {
-    CameraRef cam = camera(40, 40, 40);
+    CameraPtr cam = camera(40, 40, 40);
     centred(1, 4);
     const testseam::FrameCapture plain = render();
     const GLCapabilities caps = glstate::Capabilities();
@@ -917,8 +918,8 @@ TEST_F(RenderTest, AntiAliasingWithoutAWayToAverageIsOffAndSaid) {
 }
 
 TEST_F(RenderTest, BrokenSurfacesDrawNothingAndBadFramesAreClamped) {
-    CameraRef cam = camera();
-    MeshRef m = CreateMesh(nullptr);
+    CameraPtr cam = camera();
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     EntityFX(m, FULLBRIGHTFX);
     SurfaceRef good = CreateSurface(m, nullptr);
     addQuad(good, -2, -1, -1, 1, 4);
@@ -954,7 +955,7 @@ TEST_F(RenderTest, BrokenSurfacesDrawNothingAndBadFramesAreClamped) {
     TGlobal::RenderCamera(nullptr);
     TGlobal::AutoFade(nullptr, m);
     TGlobal::AutoFade(cam, nullptr);
-    TList<MeshRef> list;
+    TList<MeshPtr> list;
     TGlobal::RenderListAdd(nullptr, list);
     EXPECT_EQ(list.Count(), 0);
     FreeEntity(m);
@@ -977,13 +978,13 @@ TEST_F(RenderTest, RenderWorldOutsideTheEngineStateDrawsNothing) {
 // engine making the layer forget its state has the second draw set it again: both must look the
 // same. The scene leaves fog, lighting, texturing, blending and depth testing on.
 TEST_F(RenderTest, TwoDDrawsLookTheSameWhateverTheEngineDoesBetweenThem) {
-    CameraRef cam = camera(0, 0, 96);
+    CameraPtr cam = camera(0, 0, 96);
     CameraViewport(cam, 400, 0, 400, 600);
     CameraFogMode(cam, 1);
     CameraFogRange(cam, 1, 10);
     CameraFogColor(cam, 255, 0, 0);
     CreateLight(1, nullptr);
-    MeshRef m = centred(1, 4, 0);
+    MeshPtr m = centred(1, 4, 0);
     EntityTexture(m, texture(SolidPixmap(2, 2, Rgb(0, 255, 0)), 0), 0, 0);
     EntityAlpha(m, 0.5f);
     TextureRef copy = CreateTexture(64, 64, 0, 1);

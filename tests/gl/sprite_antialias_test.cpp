@@ -3,6 +3,8 @@
 // header.
 #include "engine/commands/commands.h"
 #include "engine_fixture.h"
+#include "engine/scene/pivot.h"
+#include "engine/mesh/sprite.h"
 #include "platform/testing.h"
 
 #include <cmath>
@@ -21,8 +23,8 @@ class SpriteAntiAliasTest : public EngineSceneTest {
     }
 
     // A camera on the whole display, cleared to kBackground.
-    static CameraRef camera() {
-        CameraRef cam = CreateCamera(nullptr);
+    static CameraPtr camera() {
+        CameraPtr cam = ObjectOf(CreateCamera(nullptr));
         CameraClsColor(cam, 0, 0, 80);
         return cam;
     }
@@ -94,14 +96,14 @@ TEST_F(SpriteAntiAliasTest, SpritesArePickedWhereTheyAreDrawn) {
             SCOPED_TRACE(std::string(v.name) + " view, parent turned " + std::to_string(pp.pitch) +
                          "," + std::to_string(pp.yaw) + "," + std::to_string(pp.roll) + " scaled " +
                          std::to_string(pp.sx));
-            CameraRef cam = camera();
+            CameraPtr cam = camera();
             PositionEntity(cam, v.x, v.y, v.z, 0);
             RotateEntity(cam, v.pitch, v.yaw, v.roll, 0);
-            PivotRef parent = CreatePivot(nullptr);
+            PivotPtr parent = ObjectOf(CreatePivot(nullptr));
             PositionEntity(parent, 5, 3, 20, 0);
             RotateEntity(parent, pp.pitch, pp.yaw, pp.roll, 0);
             ScaleEntity(parent, pp.sx, pp.sy, pp.sz, 0);
-            SpriteRef s = CreateSprite(parent);
+            SpritePtr s = ObjectOf(CreateSprite(parent));
             EntityPickMode(s, 2, 1);
             const Drawn d = drawn(render());
             // 2 units at 10 units' distance over a 90-degree view 800 pixels wide: 80 pixels
@@ -118,7 +120,7 @@ TEST_F(SpriteAntiAliasTest, SpritesArePickedWhereTheyAreDrawn) {
             for (auto [dx, dy] :
                  {std::pair{0, 0}, std::pair{25, 0}, std::pair{-25, 0}, std::pair{0, 25},
                   std::pair{0, -25}, std::pair{20, 20}, std::pair{-20, -20}}) {
-                EXPECT_EQ(CameraPick(cam, float(cx + dx), float(cy + dy)), AnyEntityRef(s))
+                EXPECT_EQ(CameraPick(cam, float(cx + dx), float(cy + dy)), EntityPtr(s))
                     << "pixel " << cx + dx << "," << cy + dy;
             }
             CameraPick(cam, float(cx), float(cy));
@@ -130,16 +132,16 @@ TEST_F(SpriteAntiAliasTest, SpritesArePickedWhereTheyAreDrawn) {
             EXPECT_NEAR(PickedNX() * to_cam[0] + PickedNY() * to_cam[1] + PickedNZ() * to_cam[2], 1,
                         0.01f);
             // Beside the drawn square, nothing.
-            EXPECT_EQ(CameraPick(cam, float(cx + 60), float(cy)).get(), nullptr);
+            EXPECT_EQ(ObjectOf(CameraPick(cam, float(cx + 60), float(cy))).get(), nullptr);
             // A line from the camera along its view hits the sprite at the middle.
             EXPECT_EQ(LinePick(v.x, v.y, v.z, (5 - v.x) * 2, (3 - v.y) * 2, (20 - v.z) * 2, 0),
-                      AnyEntityRef(s));
+                      EntityPtr(s));
             // Lines from elsewhere passing 0.9 units beside its centre hit it; 1.1 units
             // beside, they miss.
-            EXPECT_EQ(LinePick(-20, 3.9f, 20, 40, 0, 0, 0), AnyEntityRef(s));
-            EXPECT_EQ(LinePick(-20, 4.1f, 20, 40, 0, 0, 0).get(), nullptr);
-            EXPECT_EQ(LinePick(5.9f, -20, 20, 0, 40, 0, 0), AnyEntityRef(s));
-            EXPECT_EQ(LinePick(6.1f, -20, 20, 0, 40, 0, 0).get(), nullptr);
+            EXPECT_EQ(LinePick(-20, 3.9f, 20, 40, 0, 0, 0), EntityPtr(s));
+            EXPECT_EQ(ObjectOf(LinePick(-20, 4.1f, 20, 40, 0, 0, 0)).get(), nullptr);
+            EXPECT_EQ(LinePick(5.9f, -20, 20, 0, 40, 0, 0), EntityPtr(s));
+            EXPECT_EQ(ObjectOf(LinePick(6.1f, -20, 20, 0, 40, 0, 0)).get(), nullptr);
             FreeEntity(parent);
             FreeEntity(cam);
         }
@@ -149,8 +151,8 @@ TEST_F(SpriteAntiAliasTest, SpritesArePickedWhereTheyAreDrawn) {
 // A sprite mirrored by a negative scale is drawn (not culled as a back face) with its picture
 // mirrored, and picked; the one turned about by two negative scales as before.
 TEST_F(SpriteAntiAliasTest, MirroredSpritesAreDrawnMirrored) {
-    CameraRef cam = camera();
-    SpriteRef s = CreateSprite(nullptr);
+    CameraPtr cam = camera();
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     PositionEntity(s, 0, 0, 10, 0);
     EntityPickMode(s, 2, 1);
     EntityFX(s, FULLBRIGHTFX | VERTEXCOLORFX);
@@ -193,7 +195,7 @@ TEST_F(SpriteAntiAliasTest, MirroredSpritesAreDrawnMirrored) {
         EXPECT_EQ(corner(At(f, 400 + hw - 4, 300 - hh + 3)), c.upper_right);
         EXPECT_EQ(corner(At(f, 400 - hw + 3, 300 + hh - 4)), c.lower_left);
         EXPECT_EQ(corner(At(f, 400 + hw - 4, 300 + hh - 4)), c.lower_right);
-        EXPECT_EQ(CameraPick(cam, 400 + hw / 2.0f, 300 - hh / 2.0f), AnyEntityRef(s));
+        EXPECT_EQ(CameraPick(cam, 400 + hw / 2.0f, 300 - hh / 2.0f), EntityPtr(s));
         EXPECT_NEAR(PickedNZ(), -1, 1e-4f);
     }
 }
@@ -218,12 +220,12 @@ TEST_F(SpriteAntiAliasTest, SpriteSizeUnderTurnedAndScaledParents) {
         SCOPED_TRACE("parent " + std::to_string(c.pitch) + "," + std::to_string(c.yaw) + "," +
                      std::to_string(c.roll) + " scaled " + std::to_string(c.psx) + "," +
                      std::to_string(c.psy) + "," + std::to_string(c.psz));
-        CameraRef cam = camera();
-        PivotRef parent = CreatePivot(nullptr);
+        CameraPtr cam = camera();
+        PivotPtr parent = ObjectOf(CreatePivot(nullptr));
         PositionEntity(parent, 0, 0, 10, 0);
         RotateEntity(parent, c.pitch, c.yaw, c.roll, 0);
         ScaleEntity(parent, c.psx, c.psy, c.psz, 0);
-        SpriteRef s = CreateSprite(parent);
+        SpritePtr s = ObjectOf(CreateSprite(parent));
         ScaleEntity(s, c.entity_scale, c.entity_scale, c.entity_scale, 0);
         ScaleSprite(s, c.own_sx, c.own_sy);
         const Drawn d = drawn(render());
@@ -237,9 +239,9 @@ TEST_F(SpriteAntiAliasTest, SpriteSizeUnderTurnedAndScaledParents) {
     }
     // Mode 2 draws with the entity: turned 90 about y it is seen edge-on and draws nothing.
     camera();
-    PivotRef parent = CreatePivot(nullptr);
+    PivotPtr parent = ObjectOf(CreatePivot(nullptr));
     RotateEntity(parent, 0, 90, 0, 0);
-    SpriteRef s = CreateSprite(parent);
+    SpritePtr s = ObjectOf(CreateSprite(parent));
     PositionEntity(s, 0, 0, 10, 1);
     SpriteViewMode(s, 2);
     EXPECT_EQ(drawn(render()).count, 0);
@@ -264,13 +266,13 @@ void redBackground() {
 // count, frame after frame; so do the background and the other cameras' viewports. Its edges
 // come out averaged (the frame is anti-aliased, not drawn plain).
 TEST_F(SpriteAntiAliasTest, AntiAliasingCompositesOverAKeptBackgroundOnce) {
-    CameraRef cam = camera();
+    CameraPtr cam = camera();
     CameraClsMode(cam, 0, 1);
     CameraViewport(cam, 0, 0, 800, 500);
-    CameraRef strip = camera(); // a second camera that clears its own strip at the bottom
+    CameraPtr strip = camera(); // a second camera that clears its own strip at the bottom
     CameraViewport(strip, 0, 500, 800, 100);
     CameraClsColor(strip, 0, 80, 0);
-    MeshRef m = CreateCube(nullptr);
+    MeshPtr m = ObjectOf(CreateCube(nullptr));
     PositionEntity(m, 0, 0, 6, 0);
     TurnEntity(m, 0, 0, 20, 0); // slanted edges, crossed by every sample pattern
     EntityFX(m, FULLBRIGHTFX);
@@ -300,10 +302,10 @@ TEST_F(SpriteAntiAliasTest, AntiAliasingCompositesOverAKeptBackgroundOnce) {
 // After an anti-aliased frame (whose edges come out averaged) the camera's matrices are those of
 // a plain frame: projections and picks land on the same pixels.
 TEST_F(SpriteAntiAliasTest, AntiAliasedFrameLeavesThePlainProjection) {
-    CameraRef cam = camera();
+    CameraPtr cam = camera();
     PositionEntity(cam, 1, 2, -3, 0);
     TurnEntity(cam, 5, 10, 0, 0);
-    MeshRef m = CreateCube(nullptr);
+    MeshPtr m = ObjectOf(CreateCube(nullptr));
     PositionEntity(m, 2, 2, 8, 0);
     EntityPickMode(m, 2, 1);
     const testseam::FrameCapture plain = render();
@@ -314,7 +316,7 @@ TEST_F(SpriteAntiAliasTest, AntiAliasedFrameLeavesThePlainProjection) {
     const float pick_x = std::round(ProjectedX()), pick_y = std::round(600 - ProjectedY());
     CameraPick(cam, pick_x, pick_y);
     const float hit_x = PickedX(), hit_y = PickedY(), hit_z = PickedZ();
-    ASSERT_EQ(PickedEntity(), AnyEntityRef(m));
+    ASSERT_EQ(PickedEntity(), EntityPtr(m));
     const float in_view = EntityInView(m, cam);
     for (int samples : {4, 5, 16}) {
         AntiAlias(samples);
@@ -323,7 +325,7 @@ TEST_F(SpriteAntiAliasTest, AntiAliasedFrameLeavesThePlainProjection) {
         EXPECT_EQ(ProjectedX(), px) << samples;
         EXPECT_EQ(ProjectedY(), py) << samples;
         EXPECT_EQ(ProjectedZ(), pz) << samples;
-        EXPECT_EQ(CameraPick(cam, pick_x, pick_y), AnyEntityRef(m));
+        EXPECT_EQ(CameraPick(cam, pick_x, pick_y), EntityPtr(m));
         EXPECT_EQ(PickedX(), hit_x) << samples;
         EXPECT_EQ(PickedY(), hit_y) << samples;
         EXPECT_EQ(PickedZ(), hit_z) << samples;

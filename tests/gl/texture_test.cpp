@@ -5,6 +5,7 @@
 #include "engine/texture/texture_filter.h"
 #include "engine_fixture.h"
 #include "platform/for_engine.h"
+#include "platform/pixmap_class.h"
 #include "platform/stream.h"
 
 #include "../unit/temp_dir.h"

@@ -49,22 +49,23 @@ endfunction()
 function(check_installed prefix shared)
   foreach(internal engine/global.h engine/loader/b3d.h engine/collision/octree.h platform/internal.h
                    platform/for_engine.h platform/seam_state.h platform/testing.h
-                   platform/input_keymap.h platform/gl_state.h)
+                   platform/input_keymap.h platform/gl_state.h engine/handle_access.h
+                   platform/pixmap_class.h platform/image2d_class.h platform/audio_class.h)
     if(EXISTS ${prefix}/include/lapiz3d/${internal})
       message(FATAL_ERROR "installed an internal header: ${internal}")
     endif()
   endforeach()
   # The engine's installed headers give a program commands and opaque handles: no class of the
   # engine is defined there (opaque.cpp in the consumer checks them by name), no type but the
-  # values the commands pass (CubeFace, CubeFaceTexels) and the argument handles (AnyEntityRef,
-  # AnyMeshRef) is, and no variable but constants is declared.
+  # values the commands pass (CubeFace, CubeFaceTexels) and the entity handles (EntityRef and
+  # its kinds, with their hashes) is, and no variable but constants is declared.
   file(GLOB_RECURSE engine_headers ${prefix}/include/lapiz3d/engine/*.h)
   foreach(header ${engine_headers})
     file(READ ${header} text)
     string(REGEX REPLACE "//[^\n]*" "" text "${text}")
     string(REGEX MATCHALL "(class|struct)[ \t\n]+[A-Za-z_0-9]+[^;{()]*{" defined "${text}")
     foreach(definition ${defined})
-      if(NOT definition MATCHES "^(struct CubeFace|struct CubeFaceTexels|class AnyEntityRef|class AnyMeshRef)[ \t\n:{]")
+      if(NOT definition MATCHES "^(struct CubeFace|struct CubeFaceTexels|class (Entity|Pivot|Camera|Light|Mesh|Sprite|Bone)Ref|struct std::hash<(Entity|Pivot|Camera|Light|Mesh|Sprite|Bone)Ref>)[ \t\n:{]")
         message(FATAL_ERROR "${header} defines a type of the engine: ${definition}")
       endif()
     endforeach()
@@ -117,8 +118,8 @@ function(check_consumers prefix shared work std)
   string(STRIP "${last_output}" flags)
   separate_arguments(flags UNIX_COMMAND "${flags}")
   separate_arguments(extra UNIX_COMMAND "${EXTRA_FLAGS}")
-  run(${CXX} ${extra} -std=${std} ${SOURCE_DIR}/consumer/main.cpp -o ${work}/consumer-pc
-      ${flags} -Wl,-rpath,${prefix}/lib)
+  run(${CXX} ${extra} -std=${std} ${SOURCE_DIR}/consumer/main.cpp ${SOURCE_DIR}/consumer/handles.cpp
+      -o ${work}/consumer-pc ${flags} -Wl,-rpath,${prefix}/lib)
   run(${work}/consumer-pc)
   message(STATUS "pkg-config (${prefix}): ${last_output}")
 
@@ -133,6 +134,46 @@ function(check_consumers prefix shared work std)
   if(NOT last_output MATCHES "-lpng" OR NOT last_output MATCHES "-lvorbisfile")
     message(FATAL_ERROR "pkg-config --static lists no system libraries: ${last_output}")
   endif()
+endfunction()
+
+# The lines a program writes with handles compile with each compiler (GCC, and clang when there
+# is one) on the headers installed under `prefix`, and the lines refused.cpp holds do not: the
+# file compiles as it is, and fails for each of its cases (LAPIZ_REFUSED=1, 2, ...), where a
+# case of a handle of another kind must be refused with the sentence that names the narrowing.
+function(check_handle_lines prefix std)
+  set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+  run(pkg-config --cflags lapiz3d)
+  string(STRIP "${last_output}" cflags)
+  separate_arguments(cflags UNIX_COMMAND "${cflags}")
+  set(compilers ${CXX})
+  find_program(CLANGXX NAMES clang++-14 clang++)
+  if(CLANGXX)
+    list(APPEND compilers ${CLANGXX})
+  endif()
+  file(STRINGS ${SOURCE_DIR}/consumer/refused.cpp cases REGEX "^#(el)?if LAPIZ_REFUSED == [0-9]+")
+  list(LENGTH cases count)
+  if(count LESS 10)
+    message(FATAL_ERROR "refused.cpp holds ${count} cases: it reads nothing")
+  endif()
+  foreach(compiler ${compilers})
+    set(check ${compiler} -std=${std} -fsyntax-only -Wall -Wextra -Werror ${cflags})
+    run(${check} ${SOURCE_DIR}/consumer/handles.cpp)
+    run(${check} ${SOURCE_DIR}/consumer/refused.cpp)
+    foreach(line ${cases})
+      string(REGEX MATCH "== ([0-9]+) // (.*)" found "${line}")
+      set(case ${CMAKE_MATCH_1})
+      set(what "${CMAKE_MATCH_2}")
+      execute_process(COMMAND ${check} -DLAPIZ_REFUSED=${case} ${SOURCE_DIR}/consumer/refused.cpp
+                      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+      if(status EQUAL 0)
+        message(FATAL_ERROR "${compiler} compiles what a program must not write: ${what}")
+      endif()
+      if(what MATCHES "camera is|narrowed" AND NOT err MATCHES "narrow with As")
+        message(FATAL_ERROR "${compiler} refuses ${what} without naming the narrowing:\n${err}")
+      endif()
+    endforeach()
+    message(STATUS "${compiler}: the handle lines compile, the ${count} refused ones do not")
+  endforeach()
 endfunction()
 
 # Sets `var` to ON or OFF, as `text` matches `regex` or not.
@@ -170,6 +211,7 @@ expect_files(${prefix}/share/lapiz3d/examples
              "CMakeLists.txt;character.b3d;character.cpp;glow.png;leaves.png;overlay.cpp;scene.cpp;walk.cpp"
              "the examples" *)
 check_consumers(${prefix} ${shared} ${WORK_DIR} c++20 -DLAPIZ_CHECK_HEADERS=ON)
+check_handle_lines(${prefix} c++20)
 
 # The demo with every file of its media folder beside it, where it looks for them, reached
 # through its link in bin/; with shared libraries it finds them from where it lies.

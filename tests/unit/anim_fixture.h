@@ -20,8 +20,8 @@
 class AnimTest : public SceneTest {
   protected:
     // A mesh with anim = 1 and frames 0..frames as sequence 0, and no surfaces yet.
-    static MeshRef animMesh(int frames) {
-        MeshRef m = TMesh::CreateMesh(nullptr);
+    static MeshPtr animMesh(int frames) {
+        MeshPtr m = TMesh::CreateMesh(nullptr);
         m->anim = 1;
         m->anim_seqs_first[0] = 0;
         m->anim_seqs_last[0] = frames;
@@ -30,7 +30,7 @@ class AnimTest : public SceneTest {
     }
 
     // A surface holding the given vertices (command coordinates) and its animated companion.
-    static SurfaceRef addSurface(const MeshRef& m, const std::vector<Vec3>& verts) {
+    static SurfaceRef addSurface(const MeshPtr& m, const std::vector<Vec3>& verts) {
         SurfaceRef s = m->CreateSurface(nullptr);
         for (const Vec3& v : verts) s->AddVertex(v[0], v[1], v[2], 0.0f, 0.0f, 0.0f);
         if (verts.size() >= 3) s->AddTriangle(0, 1, 2);
@@ -42,9 +42,9 @@ class AnimTest : public SceneTest {
 
     // A bone under parent (the mesh or another bone) with the given rest pose, an empty key track
     // for the mesh's frame count, and the bind matrix (relative to the mesh) and its inverse.
-    static BoneRef addBone(const MeshRef& m, const EntityRef& parent, const Vec3& rest_pos,
+    static BonePtr addBone(const MeshPtr& m, const EntityPtr& parent, const Vec3& rest_pos,
                            const std::array<float, 4>& rest_q = {1.0f, 0.0f, 0.0f, 0.0f}) {
-        BoneRef b = placedBone(parent, "bone" + std::to_string(m->bones.Count()));
+        BonePtr b = placedBone(parent, "bone" + std::to_string(m->bones.Count()));
         b->rest_px = rest_pos[0];
         b->rest_py = rest_pos[1];
         b->rest_pz = -rest_pos[2];
@@ -70,17 +70,17 @@ class AnimTest : public SceneTest {
         return b;
     }
 
-    static void weigh(const BoneRef& b, int id, float w) {
+    static void weigh(const BonePtr& b, int id, float w) {
         b->verts_id.push_back(id);
         b->verts_w.push_back(w);
         b->no_verts = int(b->verts_id.size());
     }
 
-    static void posKey(const BoneRef& b, int frame, float x, float y, float z) {
+    static void posKey(const BonePtr& b, int frame, float x, float y, float z) {
         TAnimationKeys::SetKey(b->OwnKeys().position, frame, x, y, z);
     }
 
-    static void rotKey(const BoneRef& b, int frame, const std::array<float, 4>& q) {
+    static void rotKey(const BonePtr& b, int frame, const std::array<float, 4>& q) {
         TAnimationKeys::SetKey(b->OwnKeys().rotation, frame, q[0], q[1], q[2], q[3]);
     }
 
@@ -92,14 +92,14 @@ class AnimTest : public SceneTest {
     }
 
     // Position of vertex id of the index-th animated surface (from 0), command coordinates.
-    static Vec3 animPos(const MeshRef& m, int id, int index = 0) {
+    static Vec3 animPos(const MeshPtr& m, int id, int index = 0) {
         const SurfaceRef a = m->anim_surf_list.ValueAtIndex(index);
         const float* v = a->vert_coords.data() + std::size_t(id) * 3;
         return {v[0], v[1], -v[2]};
     }
 
     // skin_mat x inv_mat of the bone applied to p.
-    static Vec3 skinned(const BoneRef& b, const Vec3& p) {
+    static Vec3 skinned(const BonePtr& b, const Vec3& p) {
         TMatrix m = b->skin_mat.Copy();
         m.Multiply(b->inv_mat);
         return mapPoint(m, p);

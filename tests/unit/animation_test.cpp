@@ -36,8 +36,8 @@ class PoseTest : public AnimTest {
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[i], q[i], tol) << what << " q[" << i << "]";
     }
 
-    MeshRef mesh;
-    BoneRef bone;
+    MeshPtr mesh;
+    BonePtr bone;
 };
 
 TEST_F(PoseTest, PositionIsLinearAndRotationSphericalBetweenKeys) {
@@ -175,7 +175,7 @@ TEST_F(PoseTest, RangesReachingOutsideTheKeyTrackReadNoKeyOutsideIt) {
 }
 
 TEST_F(PoseTest, ChildBoneMatrixIsItsParentsTimesItsOwn) {
-    BoneRef child = addBone(mesh, bone, {0.0f, 1.0f, 0.0f});
+    BonePtr child = addBone(mesh, bone, {0.0f, 1.0f, 0.0f});
     posKey(bone, 0, 3.0f, 0.0f, 0.0f);
     rotKey(bone, 0, turn(90.0f, 0.0f, 0.0f, 1.0f));
     posKey(child, 0, 0.0f, 2.0f, 0.0f);
@@ -201,7 +201,7 @@ TEST_F(PoseTest, BonesStandInTheWorldWithALocalTransformThatRebuildsTheirMatrix)
     mesh->PositionEntity(100.0f, -3.0f, 7.0f, 0);
     mesh->RotateEntity(20.0f, 130.0f, -40.0f, 0);
     mesh->ScaleEntity(2.0f, 2.0f, 2.0f, 0);
-    BoneRef child = addBone(mesh, bone, {0.0f, 1.0f, 0.0f});
+    BonePtr child = addBone(mesh, bone, {0.0f, 1.0f, 0.0f});
     posKey(child, 0, 0.0f, 2.0f, 1.0f);
     const std::vector<std::array<float, 4>> turns = {
         turn(0.0f, 0.0f, 1.0f, 0.0f),    turn(90.0f, 0.0f, 1.0f, 0.0f),
@@ -260,7 +260,7 @@ TEST_F(PoseTest, OnlyAnimatedMeshesArePosed) {
     EXPECT_FLOAT_EQ(bone->pose_x, 0.0f);
 
     // A pivot is no mesh, whatever its anim flag says.
-    PivotRef pivot = TPivot::CreatePivot(nullptr);
+    PivotPtr pivot = TPivot::CreatePivot(nullptr);
     pivot->anim = 1;
     TAnimation::AnimateMesh(pivot, 0.0f, 0, 10);
     TAnimation::AnimateMesh2(pivot, 0.5f, 0, 10);
@@ -268,7 +268,7 @@ TEST_F(PoseTest, OnlyAnimatedMeshesArePosed) {
     EXPECT_EQ(pivot->anim_render, 0);
 
     // A mesh with neither bones nor surfaces is still marked posed.
-    MeshRef bare = animMesh(10);
+    MeshPtr bare = animMesh(10);
     TAnimation::AnimateMesh(bare, 3.0f, 0, 10);
     EXPECT_EQ(bare->anim_render, 1);
 }
@@ -305,8 +305,8 @@ class WorldTest : public AnimTest {
         mesh->anim_dir = dir;
     }
 
-    MeshRef mesh;
-    BoneRef probe;
+    MeshPtr mesh;
+    BonePtr probe;
 };
 
 TEST_F(WorldTest, LoopWrapsOncePerUpdate) {
@@ -472,7 +472,7 @@ TEST_F(WorldTest, TransitionToARangeWithoutKeysUsesTheRestPose) {
 
 TEST_F(WorldTest, RunsTheCollisionPass) {
     // The pass stores every entity's global position as the start of its next sweep.
-    PivotRef pivot = TPivot::CreatePivot(nullptr);
+    PivotPtr pivot = TPivot::CreatePivot(nullptr);
     pivot->PositionEntity(3.0f, 4.0f, 5.0f, 0);
     TGlobal::UpdateWorld(1.0f);
     EXPECT_FLOAT_EQ(pivot->old_x, 3.0f);
@@ -571,7 +571,7 @@ TEST_F(WorldTest, SequenceNumbersThatNameNoSequenceChangeNothing) {
 }
 
 TEST_F(WorldTest, QueriesOfAnEntityNeverAnimated) {
-    PivotRef pivot = TPivot::CreatePivot(nullptr);
+    PivotPtr pivot = TPivot::CreatePivot(nullptr);
     EXPECT_EQ(pivot->Animating(), 0);
     EXPECT_FLOAT_EQ(pivot->AnimTime(), 0.0f);
     EXPECT_EQ(pivot->AnimLength(), 0);
@@ -590,15 +590,15 @@ TEST_F(WorldTest, CopiedMeshPosesItsOwnBonesAndSurfaces) {
     addSurface(mesh, {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}});
     weigh(probe, 0, 1.0f);
     weigh(probe, 2, 1.0f);
-    BoneRef child = addBone(mesh, probe, {0.0f, 1.0f, 0.0f});
+    BonePtr child = addBone(mesh, probe, {0.0f, 1.0f, 0.0f});
     rotKey(child, 0, turn(90.0f, 0.0f, 0.0f, 1.0f));
     weigh(child, 1, 1.0f);
 
-    MeshRef copy = std::dynamic_pointer_cast<TMesh>(mesh->CopyEntity(nullptr));
+    MeshPtr copy = std::dynamic_pointer_cast<TMesh>(mesh->CopyEntity(nullptr));
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->bones.Count(), 2);
-    const BoneRef cprobe = copy->bones.First();
-    const BoneRef cchild = copy->bones.Last();
+    const BonePtr cprobe = copy->bones.First();
+    const BonePtr cchild = copy->bones.Last();
     // The copy's bones start without a usable matrix; the first pose writes them whole.
     copy->SetAnimTime(5.0f, 0);
     mesh->SetAnimTime(5.0f, 0);
@@ -621,11 +621,11 @@ TEST_F(WorldTest, CopiesShareWhatTheyDoNotChangeAndAnimateApart) {
     addSurface(mesh, {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}});
     weigh(probe, 0, 1.0f);
     weigh(probe, 2, 1.0f);
-    MeshRef a = std::dynamic_pointer_cast<TMesh>(mesh->CopyEntity(nullptr));
-    MeshRef b = std::dynamic_pointer_cast<TMesh>(mesh->CopyEntity(nullptr));
+    MeshPtr a = std::dynamic_pointer_cast<TMesh>(mesh->CopyEntity(nullptr));
+    MeshPtr b = std::dynamic_pointer_cast<TMesh>(mesh->CopyEntity(nullptr));
     ASSERT_TRUE(a && b);
-    const BoneRef pa = a->bones.First();
-    const BoneRef pb = b->bones.First();
+    const BonePtr pa = a->bones.First();
+    const BonePtr pb = b->bones.First();
     ASSERT_TRUE(pa && pb);
     // Shared: the rest-pose surfaces, the key tracks, the vertex influences, the brush default.
     EXPECT_EQ(a->GetSurface(1), mesh->GetSurface(1));
@@ -673,7 +673,7 @@ TEST_F(WorldTest, CopiesShareWhatTheyDoNotChangeAndAnimateApart) {
     static_assert(std::is_same_v<decltype(&::name), result (*)(__VA_ARGS__)>,                      \
                   #name " does not have its argument list and result")
 
-using E = const AnyEntityRef&;
+using E = const EntityRef&;
 COMMAND(UpdateWorld, void, float);
 COMMAND(Animate, void, E, int, float, int, int);
 COMMAND(SetAnimTime, void, E, float, int);
@@ -728,34 +728,34 @@ TEST_F(WorldTest, CommandsOnANullEntityDoNothing) {
 TEST_F(AnimTest, SequencesOverSparseKeysPoseAsTheWholeAnimation) {
     struct Case {
         const char* what;
-        void (*start)(const MeshRef& m, int seq);
+        void (*start)(const MeshPtr& m, int seq);
         std::vector<float> xs; // the bone's x after the start, then after each UpdateWorld
     };
     const std::vector<Case> cases = {
-        {"whole animation at time 3", [](const MeshRef& m, int) { SetAnimTime(m, 3, 0); }, {3}},
+        {"whole animation at time 3", [](const MeshPtr& m, int) { SetAnimTime(m, 3, 0); }, {3}},
         {"sequence at time 1 (frame 3)",
-         [](const MeshRef& m, int seq) { SetAnimTime(m, 1, seq); },
+         [](const MeshPtr& m, int seq) { SetAnimTime(m, 1, seq); },
          {3}},
         {"sequence at time 5, wrapped to frame 3",
-         [](const MeshRef& m, int seq) { SetAnimTime(m, 5, seq); },
+         [](const MeshPtr& m, int seq) { SetAnimTime(m, 5, seq); },
          {3}},
         {"looped forwards",
-         [](const MeshRef& m, int seq) { Animate(m, 1, 1, seq, 0); },
+         [](const MeshPtr& m, int seq) { Animate(m, 1, 1, seq, 0); },
          {0, 2, 3, 4, 5, 6, 3}},
         {"one-shot backwards",
-         [](const MeshRef& m, int seq) { Animate(m, 3, -1, seq, 0); },
+         [](const MeshPtr& m, int seq) { Animate(m, 3, -1, seq, 0); },
          {0, 6, 5, 4, 3, 2, 2}},
         {"ping-pong backwards",
-         [](const MeshRef& m, int seq) { Animate(m, 2, -2, seq, 0); },
+         [](const MeshPtr& m, int seq) { Animate(m, 2, -2, seq, 0); },
          {0, 6, 4, 2, 4, 6, 6}},
         {"transition from frame 8",
-         [](const MeshRef& m, int seq) {
+         [](const MeshPtr& m, int seq) {
              SetAnimTime(m, 8, 0);
              Animate(m, 1, 1, seq, 3);
          },
          {8, 5, 2, 2, 3}},
         {"transition into the sequence played backwards",
-         [](const MeshRef& m, int seq) {
+         [](const MeshPtr& m, int seq) {
              SetAnimTime(m, 0, 0);
              Animate(m, 1, -1, seq, 3);
          },
@@ -763,8 +763,8 @@ TEST_F(AnimTest, SequencesOverSparseKeysPoseAsTheWholeAnimation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MeshRef m = animMesh(10);
-        BoneRef b = addBone(m, m, {0.0f, 0.0f, 0.0f});
+        MeshPtr m = animMesh(10);
+        BonePtr b = addBone(m, m, {0.0f, 0.0f, 0.0f});
         posKey(b, 0, 0.0f, 0.0f, 0.0f);
         posKey(b, 10, 10.0f, 0.0f, 0.0f);
         const int seq = ExtractAnimSeq(m, 2, 6, 0);

@@ -2,6 +2,7 @@
 
 #include "audio_fixture.h"
 #include "one_pass_pcm.h"
+#include "platform/audio_class.h"
 #include "platform/testing.h"
 
 #include <SDL.h>

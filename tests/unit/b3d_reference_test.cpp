@@ -83,22 +83,22 @@ void referenceSmooth(TSurface& s) {
 
 // ---- The reference collapse: AddMesh and TransformMesh, mesh by mesh, depth-first ----
 
-void referenceAppend(TMesh& m, const MeshRef& dest) {
-    MeshRef temp = TMesh::New();
+void referenceAppend(TMesh& m, const MeshPtr& dest) {
+    MeshPtr temp = TMesh::New();
     m.AddMesh(temp);
     temp->TransformMesh(m.mat);
     temp->AddMesh(dest);
 }
 
-void referenceCollapseChildren(const TEntity& e, const MeshRef& dest) {
-    for (const EntityRef& c : e.child_list) {
+void referenceCollapseChildren(const TEntity& e, const MeshPtr& dest) {
+    for (const EntityPtr& c : e.child_list) {
         if (auto* m = dynamic_cast<TMesh*>(c.get())) referenceAppend(*m, dest);
         referenceCollapseChildren(*c, dest);
     }
 }
 
-MeshRef referenceCollapse(TMesh& root) {
-    MeshRef dest = TMesh::New();
+MeshPtr referenceCollapse(TMesh& root) {
+    MeshPtr dest = TMesh::New();
     referenceAppend(root, dest);
     referenceCollapseChildren(root, dest);
     return dest;
@@ -145,7 +145,7 @@ void dumpEntity(std::ostream& out, const TEntity& e) {
     if (const auto* m = dynamic_cast<const TMesh*>(&e)) {
         for (const SurfaceRef& s : *m->surf_list) dumpSurface(out, *s);
     }
-    for (const EntityRef& c : e.child_list) dumpEntity(out, *c);
+    for (const EntityPtr& c : e.child_list) dumpEntity(out, *c);
     out << "end " << e.name << "\n";
 }
 
@@ -296,8 +296,8 @@ std::string loadedGeometry(const TempDir& tmp) {
     for (const Model& m : models()) {
         const std::string file = tmp.write(std::string(m.name) + ".b3d", m.make());
         out << "model " << m.name << "\n";
-        MeshRef tree = LoadAnimMesh(file, nullptr);
-        MeshRef flat = LoadMesh(file, nullptr);
+        MeshPtr tree = ObjectOf(LoadAnimMesh(file, nullptr));
+        MeshPtr flat = ObjectOf(LoadMesh(file, nullptr));
         if (!tree || !flat) {
             ADD_FAILURE() << m.name << " did not load";
             continue;
@@ -362,7 +362,7 @@ TEST_F(B3DReference, SmoothingEqualsTheOrderedMapOnLargeMeshes) {
         return seed >> 8;
     };
     for (int round = 0; round < 4; ++round) {
-        MeshRef mesh = TMesh::New();
+        MeshPtr mesh = TMesh::New();
         for (int si = 0; si < 3; ++si) {
             SurfaceRef s = mesh->CreateSurface(nullptr);
             const int nv = 500 + 1500 * round;
@@ -381,7 +381,7 @@ TEST_F(B3DReference, SmoothingEqualsTheOrderedMapOnLargeMeshes) {
                 s->AddTriangle(a, b, c);
             }
         }
-        MeshRef want = TMesh::New();
+        MeshPtr want = TMesh::New();
         for (const SurfaceRef& s : *mesh->surf_list) {
             SurfaceRef copy = s->Copy();
             referenceSmooth(*copy);
@@ -417,11 +417,11 @@ TEST_F(B3DReference, LoadedNormalsAndCollapseEqualTheReferencesOnLargerModels) {
         w.End().End();
     }
     const std::string file = tmp_.write("large.b3d", w.Finish());
-    MeshRef tree = LoadAnimMesh(file, nullptr);
+    MeshPtr tree = ObjectOf(LoadAnimMesh(file, nullptr));
     ASSERT_TRUE(tree);
-    const std::function<void(const EntityRef&)> smoothed = [&](const EntityRef& e) {
+    const std::function<void(const EntityPtr&)> smoothed = [&](const EntityPtr& e) {
         if (auto* m = dynamic_cast<TMesh*>(e.get())) {
-            MeshRef want = TMesh::New();
+            MeshPtr want = TMesh::New();
             for (const SurfaceRef& sf : *m->surf_list) {
                 SurfaceRef copy = sf->Copy();
                 referenceSmooth(*copy);
@@ -429,10 +429,10 @@ TEST_F(B3DReference, LoadedNormalsAndCollapseEqualTheReferencesOnLargerModels) {
             }
             expectSameSurfaces(*m, *want, m->name);
         }
-        for (const EntityRef& c : e->child_list) smoothed(c);
+        for (const EntityPtr& c : e->child_list) smoothed(c);
     };
     smoothed(tree);
-    MeshRef flat = LoadMesh(file, nullptr);
+    MeshPtr flat = ObjectOf(LoadMesh(file, nullptr));
     ASSERT_TRUE(flat);
     expectSameSurfaces(*flat, *referenceCollapse(*tree), "collapsed");
 }
@@ -452,17 +452,17 @@ TEST_F(B3DReference, BrushesThatCompareEqualToNothingCollapseAsAddMeshLeavesThem
         w.Vrts(0, 0, 0, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}).Tris(i % 3, {{0, 1, 2}}).End().End();
     }
     const std::string file = tmp_.write("nan.b3d", w.Finish());
-    MeshRef tree = LoadAnimMesh(file, nullptr);
+    MeshPtr tree = ObjectOf(LoadAnimMesh(file, nullptr));
     ASSERT_TRUE(tree);
     const auto brushOf = [&](int part) {
-        const auto m = std::dynamic_pointer_cast<TMesh>(GetChild(tree, part + 1));
+        const auto m = std::dynamic_pointer_cast<TMesh>(tree->GetChild(part + 1));
         return m ? m->GetSurface(1)->brush : nullptr;
     };
     ASSERT_TRUE(brushOf(1) && brushOf(2));
     ASSERT_EQ(brushOf(1), brushOf(4)) << "one brush for the parts painted with it";
     brushOf(1)->red = std::nanf("");
     brushOf(2)->alpha = std::nanf("");
-    MeshRef flat = tree->CollapseAnimMesh(nullptr);
+    MeshPtr flat = tree->CollapseAnimMesh(nullptr);
     ASSERT_TRUE(flat);
     expectSameSurfaces(*flat, *referenceCollapse(*tree), "collapsed");
     EXPECT_EQ(flat->CountSurfaces(), 1 + 200);

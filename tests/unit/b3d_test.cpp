@@ -143,11 +143,11 @@ class B3DTest : public SceneTest {
         return tmp_.write(name, bytes);
     }
     // LoadAnimMesh on the bytes; what the load writes to the error stream goes to `log`.
-    MeshRef load(const Bytes& bytes, const EntityRef& parent = nullptr) {
+    MeshPtr load(const Bytes& bytes, const EntityPtr& parent = nullptr) {
         const std::string file = write(bytes);
         testseam::ForgetWarnings(); // cases reuse the file name
         ::testing::internal::CaptureStderr();
-        MeshRef m = LoadAnimMesh(file, parent);
+        MeshPtr m = ObjectOf(LoadAnimMesh(file, parent));
         log = ::testing::internal::GetCapturedStderr();
         return m;
     }
@@ -162,15 +162,15 @@ class B3DTest : public SceneTest {
     std::string dir_before_;
 };
 
-std::vector<EntityRef> children(const EntityRef& e) {
+std::vector<EntityPtr> children(const EntityPtr& e) {
     return e->child_list.ToVector();
 }
 
 // Every entity below root holds only what the engine can use safely: triangles name vertices
 // of their surface, the weights of a mesh's bones name vertices of that mesh, key tracks are in
 // frame order from 0 up, animated surfaces match the surfaces one to one.
-void expectSound(const EntityRef& root) {
-    std::function<void(const EntityRef&)> walk = [&](const EntityRef& e) {
+void expectSound(const EntityPtr& root) {
+    std::function<void(const EntityPtr&)> walk = [&](const EntityPtr& e) {
         ASSERT_TRUE(e);
         if (auto* b = dynamic_cast<TBone*>(e.get())) {
             ASSERT_TRUE(b->keys);
@@ -200,14 +200,14 @@ void expectSound(const EntityRef& root) {
                 EXPECT_EQ(m->anim_surf_list.Count(), m->surf_list->Count());
             }
             const int named = TAnimation::SkinVertexCount(*m);
-            for (const BoneRef& b : m->bones) {
+            for (const BonePtr& b : m->bones) {
                 for (int id : b->verts_id) {
                     EXPECT_GE(id, 0);
                     EXPECT_LT(id, named);
                 }
             }
         }
-        for (const EntityRef& c : e->child_list) walk(c);
+        for (const EntityPtr& c : e->child_list) walk(c);
     };
     walk(root);
 }
@@ -237,11 +237,11 @@ TEST(B3DFormat, TagsArePeekedAndStringsEndAtZeroOrTheEnd) {
 // ---- Geometry, brushes and textures ----
 
 TEST_F(B3DTest, TexturedQuadKeepsVerticesTrianglesAndItsBrush) {
-    MeshRef m = load(quadModel());
+    MeshPtr m = load(quadModel());
     ASSERT_TRUE(m);
     EXPECT_EQ(m->class_name, "Mesh");
     EXPECT_EQ(m->name, "quad");
-    EXPECT_EQ(listed(), std::vector<EntityRef>{m});
+    EXPECT_EQ(listed(), std::vector<EntityPtr>{m});
     ASSERT_EQ(m->CountSurfaces(), 1);
     SurfaceRef s = m->GetSurface(1);
     ASSERT_EQ(s->CountVertices(), 4);
@@ -290,7 +290,7 @@ TEST_F(B3DTest, TexturesAreLookedUpBesideTheModel) {
     {
         InDir in(tmp_.path("work"));
         ::testing::internal::CaptureStderr();
-        MeshRef m = LoadAnimMesh("../models/quad.b3d", nullptr);
+        MeshPtr m = ObjectOf(LoadAnimMesh("../models/quad.b3d", nullptr));
         log = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(CurrentDir(), tmp_.path("work"));
         ASSERT_TRUE(m);
@@ -360,7 +360,7 @@ TEST_F(B3DTest, ALoadNeverChangesTheWorkingDirectory) {
     testseam::ForgetWarnings();
     const int before = chdir_calls;
     ::testing::internal::CaptureStderr();
-    MeshRef m = LoadAnimMesh("../models/m.b3d", nullptr);
+    MeshPtr m = ObjectOf(LoadAnimMesh("../models/m.b3d", nullptr));
     log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(chdir_calls, before) << "the load changed the working directory";
     ASSERT_TRUE(m) << log;
@@ -425,7 +425,7 @@ TEST_F(B3DTest, TrianglesChunksShareASurfaceOnlyInOneRunWithOneBrush) {
     w.Node("two").Mesh(-1).Vrts(1, 0, 0,
                                 {{0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 1}});
     w.Tris(2, {{0, 1, 2}}).Tris(3, {{2, 1, 0}});
-    MeshRef root = load(w.Finish());
+    MeshPtr root = load(w.Finish());
     ASSERT_TRUE(root);
     ASSERT_EQ(root->CountChildren(), 2);
     auto same = std::dynamic_pointer_cast<TMesh>(root->GetChild(1));
@@ -455,7 +455,7 @@ TEST_F(B3DTest, VertexEntriesConsumeEveryTextureComponent) {
            {{0, 0, 0, 0.1f, 0.2f, 0.3f, 9, 0.5f, 0.6f, 0.7f, 9, 9, 9, 9, 9},
             {1, 2, 3, 0.4f, 0.5f, 0.6f, 9, 0.8f, 0.9f, 1.0f, 9, 9, 9, 9, 9}});
     w.Tris(-1, {{0, 1, 0}});
-    MeshRef m = load(w.Finish());
+    MeshPtr m = load(w.Finish());
     ASSERT_TRUE(m);
     SurfaceRef s = m->GetSurface(1);
     ASSERT_EQ(s->CountVertices(), 2);
@@ -471,8 +471,8 @@ TEST_F(B3DTest, VertexEntriesConsumeEveryTextureComponent) {
 // ---- Hierarchy ----
 
 TEST_F(B3DTest, NodesNestByTheirLengthsUnderTheCallersParent) {
-    PivotRef holder = CreatePivot(nullptr);
-    MeshRef root = load(hierarchyModel(), holder);
+    PivotPtr holder = ObjectOf(CreatePivot(nullptr));
+    MeshPtr root = load(hierarchyModel(), holder);
     ASSERT_TRUE(root);
     EXPECT_EQ(root->GetParent(), holder);
     EXPECT_EQ(root->name, "root");
@@ -486,12 +486,12 @@ TEST_F(B3DTest, NodesNestByTheirLengthsUnderTheCallersParent) {
     EXPECT_EQ(kids[0]->name, "child");
     EXPECT_EQ(kids[1]->name, "sibling");
     ASSERT_EQ(kids[0]->CountChildren(), 1);
-    EntityRef grand = kids[0]->GetChild(1);
+    EntityPtr grand = kids[0]->GetChild(1);
     EXPECT_EQ(grand->name, "grandchild");
     expectNear3(grand->mat.grid[3], {11, 3, -3}, "grandchild translation ");
     expectNear3(kids[1]->mat.grid[3], {1, 2, -8}, "sibling translation ");
     EXPECT_EQ(CountList(TEntity::entity_list), 5);
-    for (const EntityRef& e : {EntityRef(root), kids[0], kids[1], grand}) {
+    for (const EntityPtr& e : {EntityPtr(root), kids[0], kids[1], grand}) {
         EXPECT_EQ(e->class_name, "Mesh");
         EXPECT_TRUE(inList(e));
     }
@@ -503,7 +503,7 @@ TEST_F(B3DTest, ANodeRotationIsMirroredLikeTheEntitysOwnTransform) {
     B3DWriter w;
     w.Header().Node("turned", {1, 2, 3}, {2, 1, 1}, {kS45, 0, kS45, 0});
     triangleMesh(w);
-    MeshRef m = load(w.Finish());
+    MeshPtr m = load(w.Finish());
     ASSERT_TRUE(m);
     EXPECT_EQ((std::vector<float>{m->qw, m->qx, m->qy, m->qz}),
               (std::vector<float>{kS45, 0, kS45, 0}));
@@ -519,7 +519,7 @@ TEST_F(B3DTest, ANodeRotationIsMirroredLikeTheEntitysOwnTransform) {
 
 TEST_F(B3DTest, NodeStartingAtItsPredecessorsEndIsASiblingOneByteEarlierAChild) {
     for (const int extra : {0, 1}) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         B3DWriter w;
         w.Header().Node("root");
         w.Node("a");
@@ -527,7 +527,7 @@ TEST_F(B3DTest, NodeStartingAtItsPredecessorsEndIsASiblingOneByteEarlierAChild) 
         w.End(extra); // with 1, "a" claims the first byte of the next header
         w.Node("b");
         triangleMesh(w);
-        MeshRef root = load(w.Finish());
+        MeshPtr root = load(w.Finish());
         ASSERT_TRUE(root);
         const auto kids = children(root);
         if (extra == 0) {
@@ -553,7 +553,7 @@ TEST_F(B3DTest, ANodeLengthIsBoundedByItsEnclosingNode) {
     w.End(); // p
     w.Node("b");
     triangleMesh(w);
-    MeshRef root = load(w.Finish());
+    MeshPtr root = load(w.Finish());
     ASSERT_TRUE(root);
     const auto kids = children(root);
     ASSERT_EQ(kids.size(), 2u);
@@ -567,7 +567,7 @@ TEST_F(B3DTest, ANodeLengthIsBoundedByItsEnclosingNode) {
 // ---- Bones, weights and keys ----
 
 TEST_F(B3DTest, BonesCarryWeightsRestPoseAndKeys) {
-    MeshRef body = load(boneModel());
+    MeshPtr body = load(boneModel());
     ASSERT_TRUE(body);
     EXPECT_EQ(body->anim, 1);
     EXPECT_EQ(body->anim_seqs_first[0], 0);
@@ -576,8 +576,8 @@ TEST_F(B3DTest, BonesCarryWeightsRestPoseAndKeys) {
     EXPECT_EQ(body->anim_surf_list.First()->vert_coords, body->GetSurface(1)->vert_coords);
 
     ASSERT_EQ(body->bones.Count(), 2);
-    BoneRef hip = body->bones.ValueAtIndex(0);
-    BoneRef knee = body->bones.ValueAtIndex(1);
+    BonePtr hip = body->bones.ValueAtIndex(0);
+    BonePtr knee = body->bones.ValueAtIndex(1);
     EXPECT_EQ(hip->name, "hip");
     EXPECT_EQ(knee->name, "knee");
     EXPECT_EQ(hip->class_name, "Bone");
@@ -630,17 +630,17 @@ TEST_F(B3DTest, BoneRestMatricesLeaveTheMeshPlacementOut) {
     // Skinning poses bones relative to their mesh; a model loaded under a moved and turned
     // parent must get the same rest skinning matrices as one loaded at the origin, or skinning
     // at the rest pose would move every vertex.
-    MeshRef plain = load(boneModel());
+    MeshPtr plain = load(boneModel());
     ASSERT_TRUE(plain);
-    PivotRef holder = CreatePivot(nullptr);
+    PivotPtr holder = ObjectOf(CreatePivot(nullptr));
     PositionEntity(holder, 5, -3, 7, 0);
     RotateEntity(holder, 30, 60, 10, 0);
-    MeshRef placed = load(boneModel(), holder);
+    MeshPtr placed = load(boneModel(), holder);
     ASSERT_TRUE(placed);
     ASSERT_EQ(placed->bones.Count(), 2);
     for (int b = 0; b < 2; ++b) {
-        const BoneRef want = plain->bones.ValueAtIndex(b);
-        const BoneRef got = placed->bones.ValueAtIndex(b);
+        const BonePtr want = plain->bones.ValueAtIndex(b);
+        const BonePtr got = placed->bones.ValueAtIndex(b);
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
                 EXPECT_NEAR(got->skin_mat.grid[i][j], want->skin_mat.grid[i][j], 1e-5f)
@@ -656,7 +656,7 @@ TEST_F(B3DTest, AnAnimationBeforeAnyMeshOnlySizesTheKeys) {
     w.Header().Anim(4).Node("root");
     triangleMesh(w);
     w.Node("bone").Bone({{0, 1.0f}});
-    MeshRef m = load(w.Finish());
+    MeshPtr m = load(w.Finish());
     ASSERT_TRUE(m);
     EXPECT_EQ(m->anim, 0);
     EXPECT_EQ(m->anim_surf_list.Count(), 0);
@@ -669,22 +669,22 @@ TEST_F(B3DTest, AnAnimationBeforeAnyMeshOnlySizesTheKeys) {
 TEST_F(B3DTest, ThreeDsNamesReadTheB3DFileAndMissingFilesGiveACube) {
     write(quadModel(), "quad.b3d");
     ::testing::internal::CaptureStderr();
-    MeshRef m = LoadAnimMesh(tmp_.path("quad.3ds"), nullptr);
+    MeshPtr m = ObjectOf(LoadAnimMesh(tmp_.path("quad.3ds"), nullptr));
     EXPECT_EQ(m->name, "quad");
     // Every ".3ds" is replaced, also an earlier one.
     std::filesystem::create_directories(tmp_.dir() / "x.b3d");
     tmp_.write("x.b3d/quad.b3d", quadModel());
-    EXPECT_EQ(LoadAnimMesh(tmp_.path("x.3ds/quad.3ds"), nullptr)->name, "quad");
+    EXPECT_EQ(ObjectOf(LoadAnimMesh(tmp_.path("x.3ds/quad.3ds"), nullptr))->name, "quad");
     ::testing::internal::GetCapturedStderr();
 
-    PivotRef holder = CreatePivot(nullptr);
+    PivotPtr holder = ObjectOf(CreatePivot(nullptr));
     for (const std::string name : {"quad.3DS", "missing.b3d"}) {
-        MeshRef cube = LoadAnimMesh(tmp_.path(name), holder);
+        MeshPtr cube = ObjectOf(LoadAnimMesh(tmp_.path(name), holder));
         ASSERT_TRUE(cube) << name;
         EXPECT_EQ(cube->CountVertices(), 24) << name;
         EXPECT_FALSE(cube->GetParent()) << "the cube ignores the parent";
     }
-    MeshRef flat = LoadMesh(tmp_.path("missing.b3d"), holder);
+    MeshPtr flat = ObjectOf(LoadMesh(tmp_.path("missing.b3d"), holder));
     ASSERT_TRUE(flat);
     EXPECT_EQ(flat->GetParent(), holder);
     EXPECT_EQ(flat->CountSurfaces(), 1);
@@ -693,10 +693,10 @@ TEST_F(B3DTest, ThreeDsNamesReadTheB3DFileAndMissingFilesGiveACube) {
 }
 
 TEST_F(B3DTest, LoadMeshCollapsesTheHierarchyIntoOneMeshAndFreesIt) {
-    PivotRef holder = CreatePivot(nullptr);
+    PivotPtr holder = ObjectOf(CreatePivot(nullptr));
     const std::string file = write(hierarchyModel());
     ::testing::internal::CaptureStderr();
-    MeshRef m = LoadMesh(file, holder);
+    MeshPtr m = ObjectOf(LoadMesh(file, holder));
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->class_name, "Mesh");
@@ -734,8 +734,8 @@ TEST_F(B3DTest, LoadMeshKeepsEveryTriangleWhereSurfacesOfOneBrushOverflow) {
     part(w, 5000, 2);
     const std::string file = write(w.Finish());
     ::testing::internal::CaptureStderr();
-    MeshRef tree = LoadAnimMesh(file, nullptr);
-    MeshRef flat = LoadMesh(file, nullptr);
+    MeshPtr tree = ObjectOf(LoadAnimMesh(file, nullptr));
+    MeshPtr flat = ObjectOf(LoadMesh(file, nullptr));
     log = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(tree && flat) << log;
 
@@ -758,9 +758,9 @@ TEST_F(B3DTest, LoadMeshKeepsEveryTriangleWhereSurfacesOfOneBrushOverflow) {
         }
     };
     std::multiset<Corners> want, got;
-    std::function<void(const EntityRef&)> walk = [&](const EntityRef& e) {
+    std::function<void(const EntityPtr&)> walk = [&](const EntityPtr& e) {
         if (auto* m = dynamic_cast<TMesh*>(e.get())) triangles(*m, want);
-        for (const EntityRef& c : e->child_list) walk(c);
+        for (const EntityPtr& c : e->child_list) walk(c);
     };
     walk(tree);
     triangles(*flat, got);
@@ -771,8 +771,8 @@ TEST_F(B3DTest, LoadMeshKeepsEveryTriangleWhereSurfacesOfOneBrushOverflow) {
 }
 
 TEST_F(B3DTest, CollapseBakesGlobalMatricesThroughPivotsAndBones) {
-    const auto triangle = [](const EntityRef& parent, const BrushRef& brush) {
-        MeshRef m = CreateMesh(parent);
+    const auto triangle = [](const EntityPtr& parent, const BrushRef& brush) {
+        MeshPtr m = ObjectOf(CreateMesh(parent));
         SurfaceRef s = m->CreateSurface(brush);
         s->AddVertex(0, 0, 0, 0, 0, 0);
         s->AddVertex(0, 1, 0, 0, 0, 0);
@@ -781,30 +781,30 @@ TEST_F(B3DTest, CollapseBakesGlobalMatricesThroughPivotsAndBones) {
         return m;
     };
     {
-        MeshRef lone = triangle(nullptr, nullptr);
+        MeshPtr lone = triangle(nullptr, nullptr);
         PositionEntity(lone, 0, 5, 0, 0);
-        MeshRef out = lone->CollapseAnimMesh(nullptr);
+        MeshPtr out = lone->CollapseAnimMesh(nullptr);
         EXPECT_FLOAT_EQ(out->GetSurface(1)->VertexY(1), 6.0f);
         EXPECT_EQ(lone->GetSurface(1)->VertexY(1), 1.0f) << "the source is unchanged";
         EXPECT_FALSE(inList(out)) << "placing the result is the caller's business";
     }
     {
-        MeshRef root = CreateMesh(nullptr);
-        PivotRef pivot = CreatePivot(root);
+        MeshPtr root = ObjectOf(CreateMesh(nullptr));
+        PivotPtr pivot = ObjectOf(CreatePivot(root));
         PositionEntity(pivot, 10, 0, 0, 0);
-        MeshRef grand = triangle(pivot, nullptr);
+        MeshPtr grand = triangle(pivot, nullptr);
         PositionEntity(grand, 1, 0, 0, 0);
-        MeshRef out = root->CollapseAnimMesh(nullptr);
+        MeshPtr out = root->CollapseAnimMesh(nullptr);
         ASSERT_EQ(out->CountSurfaces(), 1);
         EXPECT_FLOAT_EQ(out->GetSurface(1)->VertexX(0), 11.0f);
     }
     {
         // Equal surface brushes merge, also into a surface the destination already had.
         BrushRef red = TBrush::CreateBrush(255, 0, 0);
-        MeshRef root = CreateMesh(nullptr);
+        MeshPtr root = ObjectOf(CreateMesh(nullptr));
         triangle(root, red->Copy());
         triangle(root, red->Copy());
-        MeshRef dest = triangle(nullptr, red->Copy());
+        MeshPtr dest = triangle(nullptr, red->Copy());
         EXPECT_EQ(root->CollapseAnimMesh(dest), dest);
         ASSERT_EQ(dest->CountSurfaces(), 1);
         SurfaceRef s = dest->GetSurface(1);
@@ -819,10 +819,10 @@ TEST_F(B3DTest, CollapseBakesGlobalMatricesThroughPivotsAndBones) {
         w.Node("bone", {0, 0, 4}).Bone({});
         w.Node("hand", {2, 0, 0});
         triangleMesh(w);
-        MeshRef root = load(w.Finish());
+        MeshPtr root = load(w.Finish());
         ASSERT_TRUE(root);
         ASSERT_TRUE(root->GetChild(1)->IsBone());
-        MeshRef out = root->CollapseAnimMesh(nullptr);
+        MeshPtr out = root->CollapseAnimMesh(nullptr);
         ASSERT_EQ(out->CountSurfaces(), 1);
         SurfaceRef s = out->GetSurface(1);
         ASSERT_EQ(s->CountVertices(), 6);
@@ -847,7 +847,7 @@ TEST_F(B3DTest, TheModelFileIsOpenedReadOnly) {
         GTEST_SKIP() << "the file stays writable here";
     }
     ::testing::internal::CaptureStderr();
-    MeshRef m = LoadAnimMesh(file, nullptr);
+    MeshPtr m = ObjectOf(LoadAnimMesh(file, nullptr));
     log = ::testing::internal::GetCapturedStderr();
     if (immutable) {
         attr &= ~FS_IMMUTABLE_FL;
@@ -947,12 +947,12 @@ TEST_F(B3DTest, InvalidFilesFailCleanlyAndFreeWhatTheyMade) {
          "holds no mesh"},
     };
     for (const BadFile& c : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
-        PivotRef holder = CreatePivot(nullptr);
-        MeshRef m = load(c.bytes(), holder);
+        TEntity::entity_list = CreateList<EntityPtr>();
+        PivotPtr holder = ObjectOf(CreatePivot(nullptr));
+        MeshPtr m = load(c.bytes(), holder);
         EXPECT_FALSE(m) << c.what;
         EXPECT_TRUE(reported(c.failure)) << c.what << "\n" << log;
-        EXPECT_EQ(listed(), std::vector<EntityRef>{holder}) << c.what;
+        EXPECT_EQ(listed(), std::vector<EntityPtr>{holder}) << c.what;
         EXPECT_EQ(holder->CountChildren(), 0) << c.what;
     }
 }
@@ -961,16 +961,16 @@ TEST_F(B3DTest, AMissingModelOrAFolderIsACubeAndSaysSoOncePerName) {
     // A folder where the file should be, the model's own or "." itself, is said to be one.
     std::filesystem::create_directories(tmp_.dir() / "dir.b3d");
     ::testing::internal::CaptureStderr();
-    const std::vector<MeshRef> cubes = {
-        LoadAnimMesh(tmp_.path("gone.b3d"), nullptr),
-        LoadMesh(tmp_.path("gone.b3d"), nullptr),
-        LoadMesh(tmp_.path("other.3ds"), nullptr), // read as other.b3d
-        LoadAnimMesh(tmp_.path("dir.b3d"), nullptr),
-        LoadMesh(tmp_.path("dir.b3d"), nullptr),
-        LoadAnimMesh(".", nullptr),
+    const std::vector<MeshPtr> cubes = {
+        ObjectOf(LoadAnimMesh(tmp_.path("gone.b3d"), nullptr)),
+        ObjectOf(LoadMesh(tmp_.path("gone.b3d"), nullptr)),
+        ObjectOf(LoadMesh(tmp_.path("other.3ds"), nullptr)), // read as other.b3d
+        ObjectOf(LoadAnimMesh(tmp_.path("dir.b3d"), nullptr)),
+        ObjectOf(LoadMesh(tmp_.path("dir.b3d"), nullptr)),
+        ObjectOf(LoadAnimMesh(".", nullptr)),
     };
     log = ::testing::internal::GetCapturedStderr();
-    for (const MeshRef& m : cubes) {
+    for (const MeshPtr& m : cubes) {
         ASSERT_TRUE(m);
         EXPECT_EQ(m->CountSurfaces(), 1) << "a cube stands in";
         EXPECT_EQ(m->CountTriangles(), 12) << "a cube stands in";
@@ -991,7 +991,7 @@ TEST_F(B3DTest, ValuesThatAreNotFiniteNumbersAreDroppedWithOneWarningPerKind) {
         const char* what;
         std::function<void(B3DWriter&)> edit;
         const char* warning; // follows "WARNING: b3d file <path>: "
-        std::function<void(const MeshRef&)> check;
+        std::function<void(const MeshPtr&)> check;
     };
     const std::vector<Spoilt> cases = {
         {"vertices: a position, a normal, a colour and a coordinate",
@@ -1009,7 +1009,7 @@ TEST_F(B3DTest, ValuesThatAreNotFiniteNumbersAreDroppedWithOneWarningPerKind) {
          },
          "vertex holding a value that is not a finite number (dropped, with the triangles "
          "naming it)",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              ASSERT_EQ(m->CountSurfaces(), 1);
              EXPECT_EQ(m->GetSurface(1)->CountTriangles(), 1);
              EXPECT_EQ(m->GetSurface(1)->CountVertices(), 3);
@@ -1030,7 +1030,7 @@ TEST_F(B3DTest, ValuesThatAreNotFiniteNumbersAreDroppedWithOneWarningPerKind) {
              w.Node("b").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}}).Keys(1 | 2 | 4, keys).End();
          },
          "key holding a value that is not a finite number (dropped)",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              const auto& k = *m->bones.First()->keys;
              const auto frames = [](const auto& track) {
                  std::vector<int> out;
@@ -1047,7 +1047,7 @@ TEST_F(B3DTest, ValuesThatAreNotFiniteNumbersAreDroppedWithOneWarningPerKind) {
              w.Node("b").Bone({{0, nan}, {1, 1.0f}, {2, inf}}).End();
          },
          "bone weight that is not a finite number (dropped)",
-         [](const MeshRef& m) { EXPECT_EQ(m->bones.First()->verts_id, (std::vector<int>{1})); }},
+         [](const MeshPtr& m) { EXPECT_EQ(m->bones.First()->verts_id, (std::vector<int>{1})); }},
         {"a node's position, scale and rotation",
          [&](B3DWriter& w) {
              triangleMesh(w);
@@ -1056,8 +1056,8 @@ TEST_F(B3DTest, ValuesThatAreNotFiniteNumbersAreDroppedWithOneWarningPerKind) {
              w.End();
          },
          "node holding a value that is not a finite number (that value taken as at rest)",
-         [](const MeshRef& m) {
-             EntityRef c = GetChild(m, 1);
+         [](const MeshPtr& m) {
+             EntityPtr c = ObjectOf(GetChild(m, 1));
              ASSERT_TRUE(c);
              EXPECT_EQ(std::vector<float>({c->px, c->py, c->pz}), std::vector<float>({0, 2, 0}));
              EXPECT_EQ(std::vector<float>({c->sx, c->sy, c->sz}), std::vector<float>({1, 1, 3}));
@@ -1070,7 +1070,7 @@ TEST_F(B3DTest, ValuesThatAreNotFiniteNumbersAreDroppedWithOneWarningPerKind) {
              triangleMesh(w, 0);
          },
          "brush holding a value that is not a finite number (that value left at the default)",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              const BrushRef b = m->GetSurface(1)->brush;
              ASSERT_TRUE(b);
              EXPECT_EQ(std::vector<float>({b->red, b->green, b->blue, b->alpha, b->shine}),
@@ -1078,14 +1078,14 @@ TEST_F(B3DTest, ValuesThatAreNotFiniteNumbersAreDroppedWithOneWarningPerKind) {
          }},
     };
     // Every entity's world place and every posed vertex, at every frame of the animation.
-    const auto expectFinitePoses = [](const MeshRef& m, const char* what) {
+    const auto expectFinitePoses = [](const MeshPtr& m, const char* what) {
         const int last = m->anim ? m->anim_seqs_last[0] : 0;
         for (int f = 0; f <= last; ++f) {
             if (m->anim) TAnimation::AnimateMesh(m, float(f) + 0.5f, 0, last);
-            std::vector<EntityRef> all = {m};
+            std::vector<EntityPtr> all = {m};
             for (std::size_t i = 0; i < all.size(); ++i) {
-                const EntityRef e = all[i];
-                for (const EntityRef& c : e->child_list) all.push_back(c);
+                const EntityPtr e = all[i];
+                for (const EntityPtr& c : e->child_list) all.push_back(c);
                 for (int k = 0; k < 16; ++k)
                     ASSERT_TRUE(std::isfinite(e->mat.grid[k / 4][k % 4]))
                         << what << " frame " << f << " " << e->EntityName();
@@ -1097,8 +1097,8 @@ TEST_F(B3DTest, ValuesThatAreNotFiniteNumbersAreDroppedWithOneWarningPerKind) {
         }
     };
     for (const Spoilt& c : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
-        MeshRef m = load(withMesh(c.edit));
+        TEntity::entity_list = CreateList<EntityPtr>();
+        MeshPtr m = load(withMesh(c.edit));
         ASSERT_TRUE(m) << c.what << "\n" << log;
         EXPECT_EQ(log, "WARNING: b3d file " + tmp_.path("model.b3d") + ": " + c.warning + "\n")
             << c.what;
@@ -1113,7 +1113,7 @@ TEST_F(B3DTest, DataOutsideItsTablesIsDroppedAndTheRestLoads) {
         const char* what;
         std::function<void(B3DWriter&)> edit;
         const char* warning;
-        std::function<void(const MeshRef&)> check;
+        std::function<void(const MeshPtr&)> check;
     };
     const std::vector<Partial> cases = {
         {"triangle corners past the list and negative",
@@ -1121,24 +1121,24 @@ TEST_F(B3DTest, DataOutsideItsTablesIsDroppedAndTheRestLoads) {
              w.Mesh(-1).Vrts(0, 0, 0, kTriangle).Tris(-1, {{0, 1, 3}, {0, 1, 2}, {-1, 0, 1}});
          },
          "triangle naming a vertex",
-         [](const MeshRef& m) { EXPECT_EQ(m->GetSurface(1)->CountTriangles(), 1); }},
+         [](const MeshPtr& m) { EXPECT_EQ(m->GetSurface(1)->CountTriangles(), 1); }},
         {"triangles before any vertex list",
          [](B3DWriter& w) {
              w.Mesh(-1).Tris(-1, {{0, 1, 2}});
          },
-         "triangle naming a vertex", [](const MeshRef& m) { EXPECT_EQ(m->CountTriangles(), 0); }},
+         "triangle naming a vertex", [](const MeshPtr& m) { EXPECT_EQ(m->CountTriangles(), 0); }},
         {"triangles before any mesh",
          [](B3DWriter& w) {
              w.Tris(-1, {{0, 1, 2}}).Mesh(-1).Vrts(0, 0, 0, kTriangle).Tris(-1, {{0, 1, 2}});
          },
-         "triangles outside a mesh", [](const MeshRef& m) { EXPECT_EQ(m->CountTriangles(), 1); }},
+         "triangles outside a mesh", [](const MeshPtr& m) { EXPECT_EQ(m->CountTriangles(), 1); }},
         {"brush ids past the brush list",
          [](B3DWriter& w) {
              w.Brus(1, {{"b", 0, 1, 0, 1, 0, 1, 0, {5}}});
              w.Mesh(7).Vrts(0, 0, 0, kTriangle).Tris(-9, {{0, 1, 2}});
          },
          "brush id outside",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              EXPECT_FALSE(m->GetSurface(1)->brush);
              EXPECT_FLOAT_EQ(m->brush->green, 1.0f);
          }},
@@ -1148,7 +1148,7 @@ TEST_F(B3DTest, DataOutsideItsTablesIsDroppedAndTheRestLoads) {
              triangleMesh(w, 0);
          },
          "texture id outside",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              ASSERT_TRUE(m->GetSurface(1)->brush);
              EXPECT_FALSE(m->GetSurface(1)->brush->tex[0]);
          }},
@@ -1158,7 +1158,7 @@ TEST_F(B3DTest, DataOutsideItsTablesIsDroppedAndTheRestLoads) {
              w.Node("b").Bone({{0, 1}, {3, 1}, {-2, 1}, {2, 0.5f}}).End();
          },
          "bone weight naming",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              EXPECT_EQ(m->bones.First()->verts_id, (std::vector<int>{0, 2}));
          }},
         {"keys past the animation's length and before frame 0",
@@ -1172,7 +1172,7 @@ TEST_F(B3DTest, DataOutsideItsTablesIsDroppedAndTheRestLoads) {
              w.Node("b").Bone({}).Keys(1, {a, b, c}).End();
          },
          "key for a negative frame",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              // Every key from frame 0 up is kept, and the animation reaches the last one.
              const auto& keys = m->bones.First()->keys->position;
              ASSERT_EQ(keys.size(), 2u);
@@ -1185,23 +1185,23 @@ TEST_F(B3DTest, DataOutsideItsTablesIsDroppedAndTheRestLoads) {
              triangleMesh(w);
              w.Keys(1, {B3DKey{}});
          },
-         "keys without a bone", [](const MeshRef& m) { EXPECT_EQ(m->bones.Count(), 0); }},
+         "keys without a bone", [](const MeshPtr& m) { EXPECT_EQ(m->bones.Count(), 0); }},
         {"a huge texture component count",
          [](B3DWriter& w) {
              w.Mesh(-1).Vrts(0, 0x7fffffff, 0x7fffffff, {{1, 2, 3, 0.5f}});
          },
-         "", [](const MeshRef& m) { EXPECT_EQ(m->CountTriangles(), 0); }},
+         "", [](const MeshPtr& m) { EXPECT_EQ(m->CountTriangles(), 0); }},
         {"an unknown chunk with a wrong length between known ones",
          [](B3DWriter& w) {
              w.Mesh(-1).Vrts(0, 0, 0, kTriangle);
              w.Begin("XTRA").Int(77).EndWithLength(9999);
              w.Tris(-1, {{0, 1, 2}});
          },
-         "", [](const MeshRef& m) { EXPECT_EQ(m->CountTriangles(), 1); }},
+         "", [](const MeshPtr& m) { EXPECT_EQ(m->CountTriangles(), 1); }},
     };
     for (const Partial& c : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
-        MeshRef m = load(withMesh(c.edit));
+        TEntity::entity_list = CreateList<EntityPtr>();
+        MeshPtr m = load(withMesh(c.edit));
         ASSERT_TRUE(m) << c.what << "\n" << log;
         if (*c.warning) {
             EXPECT_TRUE(reported(c.warning)) << c.what << "\n" << log;
@@ -1214,9 +1214,9 @@ TEST_F(B3DTest, DataOutsideItsTablesIsDroppedAndTheRestLoads) {
 TEST_F(B3DTest, EveryTruncationAndCorruptedWordLoadsSafely) {
     const std::string file = tmp_.path("model.b3d");
     const auto loadsSafely = [&](const Bytes& bytes, const std::string& what) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         tmp_.write("model.b3d", bytes);
-        if (MeshRef m = LoadAnimMesh(file, nullptr)) {
+        if (MeshPtr m = ObjectOf(LoadAnimMesh(file, nullptr))) {
             expectSound(m);
             // Whatever was kept poses without reading outside its tables.
             TAnimation::AnimateMesh(m, 0.5f, 0, m->anim_seqs_last[0]);
@@ -1247,7 +1247,7 @@ TEST_F(B3DTest, EveryTruncationAndCorruptedWordLoadsSafely) {
 using Vec3 = std::array<float, 3>;
 
 // The posed positions (command coordinates) of listed vertex id at every surface that holds it.
-std::vector<Vec3> posedPlaces(const MeshRef& m, int id) {
+std::vector<Vec3> posedPlaces(const MeshPtr& m, int id) {
     std::vector<Vec3> out;
     if (!m->skin_map || id >= m->skin_map->Count()) return out;
     for (int i = m->skin_map->first[std::size_t(id)]; i < m->skin_map->first[std::size_t(id) + 1];
@@ -1260,7 +1260,7 @@ std::vector<Vec3> posedPlaces(const MeshRef& m, int id) {
     return out;
 }
 
-void expectPlacesAt(const MeshRef& m, int id, const Vec3& want, const std::string& what) {
+void expectPlacesAt(const MeshPtr& m, int id, const Vec3& want, const std::string& what) {
     const std::vector<Vec3> got = posedPlaces(m, id);
     ASSERT_FALSE(got.empty()) << what;
     for (const Vec3& g : got) {
@@ -1289,7 +1289,7 @@ TEST_F(B3DTest, RawWeightsAreMadeToSumToOne) {
         .Bone({{0, 1.0f}})
         .Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(2, 0, 4, 0)})
         .End();
-    MeshRef m = load(w.Finish());
+    MeshPtr m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     TAnimation::AnimateMesh(m, 2.0f, 0, 2);
     expectPlacesAt(m, 0, {1, 2, 0}, "shared vertex");
@@ -1318,10 +1318,10 @@ TEST_F(B3DTest, BoneScaleTakesPartInRestAndPose) {
     r2.q[0] = kS45; // a quarter turn about z
     r2.q[3] = kS45;
     w.Node("leg", {0, -1, 0}).Bone({{0, 1.0f}}).Keys(4, {r0, r2}).End().End();
-    MeshRef m = load(w.Finish());
+    MeshPtr m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     ASSERT_EQ(m->bones.Count(), 2);
-    const BoneRef leg = m->bones.ValueAtIndex(1);
+    const BonePtr leg = m->bones.ValueAtIndex(1);
 
     // The rest pose leaves every vertex where it is.
     TAnimation::AnimateMesh(m, 0.0f, 0, 2);
@@ -1358,13 +1358,13 @@ TEST_F(B3DTest, AVertexOfSeveralSurfacesMovesInEach) {
     w.Anim(1);
     w.Node("b").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}});
     w.Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(1, 0, 0, 3)}).End();
-    MeshRef m = load(w.Finish());
+    MeshPtr m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     ASSERT_EQ(m->CountSurfaces(), 2);
     EXPECT_EQ(m->GetSurface(1)->CountVertices(), 3);
     EXPECT_EQ(m->GetSurface(2)->CountVertices(), 3);
-    MeshRef copy = std::dynamic_pointer_cast<TMesh>(m->CopyEntity(nullptr));
-    for (const MeshRef& mesh : {m, copy}) {
+    MeshPtr copy = std::dynamic_pointer_cast<TMesh>(m->CopyEntity(nullptr));
+    for (const MeshPtr& mesh : {m, copy}) {
         TAnimation::AnimateMesh(mesh, 1.0f, 0, 1);
         ASSERT_EQ(posedPlaces(mesh, 0).size(), 2u);
         ASSERT_EQ(posedPlaces(mesh, 2).size(), 2u);
@@ -1382,12 +1382,12 @@ TEST_F(B3DTest, ABoneUnderAPlainNodeKeepsTheModelInPlace) {
     w.Node("bone").Bone({{0, 1.0f}, {1, 1.0f}, {2, 1.0f}});
     w.Keys(1, {B3DKey::Position(0, 0, 0, 0), B3DKey::Position(1, 0, 1, 0)}).End().End();
     const Bytes file = w.Finish();
-    for (const EntityRef& parent : {EntityRef(), EntityRef(CreatePivot(nullptr))}) {
+    for (const EntityPtr& parent : {EntityPtr(), EntityPtr(ObjectOf(CreatePivot(nullptr)))}) {
         if (parent) {
             PositionEntity(parent, 3, 4, 5, 0);
             TurnEntity(parent, 20, 30, 40, 0);
         }
-        MeshRef m = load(file, parent);
+        MeshPtr m = load(file, parent);
         ASSERT_TRUE(m) << log;
         TAnimation::AnimateMesh(m, 0.0f, 0, 1);
         for (int id = 0; id < 3; ++id) {
@@ -1405,11 +1405,11 @@ TEST_F(B3DTest, KeysOneFramePastTheAnimationAreKeptAndFrameZeroHoldsTheFirst) {
     std::vector<B3DKey> keys;
     for (int f = 1; f <= 5; ++f) keys.push_back(B3DKey::Position(f, 10.0f * float(f), 0, 0));
     w.Node("b").Bone({{0, 1.0f}}).Keys(1, keys).End();
-    MeshRef m = load(w.Finish());
+    MeshPtr m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     EXPECT_TRUE(notReported("WARNING")) << log;
     EXPECT_EQ(m->anim_seqs_last[0], 5) << "the animation reaches its last key";
-    const BoneRef b = m->bones.First();
+    const BonePtr b = m->bones.First();
     struct Case {
         float frame, x;
     };
@@ -1432,7 +1432,7 @@ TEST_F(B3DTest, ALongVertexListKeepsEveryTriangle) {
     B3DWriter w;
     w.Header().Node("big");
     w.Mesh(-1).Vrts(0, 0, 0, vs).Tris(-1, tris).End();
-    MeshRef m = load(w.Finish());
+    MeshPtr m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     EXPECT_TRUE(notReported("WARNING")) << log;
     EXPECT_EQ(m->CountTriangles(), int(tris.size()));
@@ -1469,10 +1469,10 @@ TEST_F(B3DTest, ManyBonesAndAHugeFrameCountCostOnlyWhatTheFileHolds) {
         w.Node("b" + std::to_string(i)).Bone({{i % 3, 1.0f}});
         w.Keys(1 | 2 | 4, {B3DKey::Position(TModel::kMaxFrames, 1, 0, 0)}).End();
     }
-    MeshRef m = load(w.Finish());
+    MeshPtr m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     ASSERT_EQ(m->bones.Count(), kBones);
-    for (const BoneRef& b : m->bones) {
+    for (const BonePtr& b : m->bones) {
         ASSERT_EQ(b->keys->position.size(), 1u);
         EXPECT_LE(b->keys->position.capacity() + b->keys->scale.capacity() +
                       b->keys->rotation.capacity(),
@@ -1508,9 +1508,9 @@ TEST_F(B3DTest, ChunkLengthsOfAnyValueLoadSafely) {
                 std::memcpy(&bad[at + 4], &v, 4);
                 const std::string what = "model " + std::to_string(mi) + " " + tag + " at " +
                                          std::to_string(at) + " length " + std::to_string(v);
-                TEntity::entity_list = CreateList<EntityRef>();
+                TEntity::entity_list = CreateList<EntityPtr>();
                 const std::string file = write(bad);
-                if (MeshRef m = LoadAnimMesh(file, nullptr)) {
+                if (MeshPtr m = ObjectOf(LoadAnimMesh(file, nullptr))) {
                     expectSound(m);
                     TAnimation::AnimateMesh(m, 2.5f, 0, m->anim_seqs_last[0]);
                     m->FreeEntity();
@@ -1543,10 +1543,10 @@ TEST_F(B3DTest, KeyTracksReserveOnlyWhatTheirChunksHold) {
     std::vector<std::vector<float>> many;
     for (int i = 0; i < 20000; ++i) many.push_back({float(i), 0, 0});
     w.Node("far").Mesh(-1).Vrts(0, 0, 0, many).Tris(-1, {{0, 1, 2}}).End().End();
-    MeshRef m = load(w.Finish());
+    MeshPtr m = load(w.Finish());
     ASSERT_TRUE(m) << log;
     ASSERT_EQ(m->bones.Count(), 50);
-    for (const BoneRef& b : m->bones) {
+    for (const BonePtr& b : m->bones) {
         ASSERT_EQ(b->keys->position.size(), 1u) << b->name;
         EXPECT_EQ(b->keys->position.capacity() + b->keys->scale.capacity() +
                       b->keys->rotation.capacity(),
@@ -1591,13 +1591,13 @@ TEST_F(B3DTest, EverythingALoadMakesGoesWithTheModel) {
     for (const auto& [what, make] : cases) {
         const Bytes bytes = make();
         for (int round = 0; round < 100; ++round) {
-            MeshRef m = load(bytes);
+            MeshPtr m = load(bytes);
             ASSERT_TRUE(m) << what << "\n" << log;
             if (round == 0) {
                 expectSound(m);
                 // Every listed entity is the model or lies below it.
-                for (const EntityRef& e : listed()) {
-                    EntityRef top = e;
+                for (const EntityPtr& e : listed()) {
+                    EntityPtr top = e;
                     while (top->GetParent()) top = top->GetParent();
                     EXPECT_TRUE(top == m) << what << ": " << e->name << " lies outside the model";
                 }

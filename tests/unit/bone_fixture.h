@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-inline BoneRef placedBone(const EntityRef& parent, const std::string& name) {
-    BoneRef b = TBone::New();
+inline BonePtr placedBone(const EntityPtr& parent, const std::string& name) {
+    BonePtr b = TBone::New();
     b->class_name = "Bone";
     b->name = name;
     b->AddParent(parent);

@@ -48,7 +48,7 @@ TEST(AnimationKeysTest, TracksStaySortedWithOneKeyPerFrameAndCopyDeeply) {
 }
 
 TEST_F(BoneTest, NewBoneDefaults) {
-    BoneRef b = TBone::New();
+    BonePtr b = TBone::New();
     EXPECT_TRUE(b->IsBone());
     EXPECT_EQ(b->EntityClass(), "") << "the loader names it";
     EXPECT_FALSE(inList(b));
@@ -63,9 +63,9 @@ TEST_F(BoneTest, NewBoneDefaults) {
 }
 
 TEST_F(BoneTest, CopyEntityCopiesTheBoneAndItsChildren) {
-    PivotRef target = TPivot::CreatePivot(nullptr);
+    PivotPtr target = TPivot::CreatePivot(nullptr);
     target->PositionEntity(0, 0, 4, 0);
-    BoneRef b = placedBone(nullptr, "hip");
+    BonePtr b = placedBone(nullptr, "hip");
     b->skin_mat.LoadIdentity();
     b->skin_mat.Translate(1, 2, 3);
     b->px = 1;
@@ -90,7 +90,7 @@ TEST_F(BoneTest, CopyEntityCopiesTheBoneAndItsChildren) {
     b->pose_qx = 0.3f;
     b->brush->BrushColor(0, 0, 0);
     b->pick_mode = 1;
-    BoneRef knee = placedBone(b, "knee");
+    BonePtr knee = placedBone(b, "knee");
 
     auto c = std::dynamic_pointer_cast<TBone>(b->CopyEntity(target));
     ASSERT_TRUE(c);
@@ -156,7 +156,7 @@ TEST_F(BoneTest, CopyEntityCopiesTheBoneAndItsChildren) {
     EXPECT_EQ(b->CountChildren(), 1);
 
     // A bone without a key track copies without one.
-    BoneRef bare = TBone::New();
+    BonePtr bare = TBone::New();
     auto bc = std::dynamic_pointer_cast<TBone>(bare->CopyEntity(nullptr));
     ASSERT_TRUE(bc);
     EXPECT_EQ(bc->keys, nullptr);
@@ -169,12 +169,12 @@ TEST_F(BoneTest, CopyEntityCopiesTheBoneAndItsChildren) {
 // Mended: freeing a bone unlinks it like any entity, and takes it and its bone descendants out
 // of the bone list of the mesh above it.
 TEST_F(BoneTest, FreeEntityUnlinksTheBone) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
-    BoneRef root = placedBone(m, "root");
-    BoneRef arm = placedBone(root, "arm");
-    BoneRef hand = placedBone(arm, "hand");
-    BoneRef leg = placedBone(root, "leg");
-    for (const BoneRef& x : {root, arm, hand, leg}) m->bones.AddLast(x);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
+    BonePtr root = placedBone(m, "root");
+    BonePtr arm = placedBone(root, "arm");
+    BonePtr hand = placedBone(arm, "hand");
+    BonePtr leg = placedBone(root, "leg");
+    for (const BonePtr& x : {root, arm, hand, leg}) m->bones.AddLast(x);
 
     EXPECT_EQ(arm->FreeEntity(), 0);
     EXPECT_FALSE(inList(arm));
@@ -195,8 +195,8 @@ TEST_F(BoneTest, FreeEntityUnlinksTheBone) {
 
 TEST_F(BoneTest, TransformsOfTheMeshCarryTheBonesAlong) {
     // The bone's local transform (its last pose) holds; its global matrix follows the mesh.
-    MeshRef m = TMesh::CreateMesh(nullptr);
-    BoneRef b = placedBone(m, "b");
+    MeshPtr m = TMesh::CreateMesh(nullptr);
+    BonePtr b = placedBone(m, "b");
     b->py = 5;
     m->PositionEntity(10, 0, 0, 0);
     m->TurnEntity(0, 90, 0, 0);

@@ -14,7 +14,7 @@ using viewtest::loadView;
 class CameraTest : public ViewTest {};
 
 TEST_F(CameraTest, CreateCameraSetsDefaultsAndJoinsBothLists) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->EntityClass(), "Camera");
     EXPECT_EQ(c->vx, 0);
@@ -31,19 +31,19 @@ TEST_F(CameraTest, CreateCameraSetsDefaultsAndJoinsBothLists) {
     EXPECT_EQ(c->fog_range_far, 1000.0f);
     expectMatrixNear(c->mat, identityMatrix(), 0.0f, "top-level camera");
     EXPECT_TRUE(inList(c));
-    EXPECT_EQ(cameras(), std::vector<EntityRef>{c});
+    EXPECT_EQ(cameras(), std::vector<EntityPtr>{c});
     // cam_list insertion keeps the entity_list link: freeing must find it there.
     EXPECT_EQ(c->entity_link.lock()->List(), TEntity::entity_list.get());
 
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 1, 2, 3, 0);
-    CameraRef child = CreateCamera(p);
+    CameraPtr child = ObjectOf(CreateCamera(p));
     EXPECT_EQ(child->GetParent(), p);
     expectMatrixNear(child->mat, p->mat, 0.0f, "camera under a parent");
 }
 
 TEST_F(CameraTest, ViewportIsStoredFromTheBottomOfTheDisplay) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     struct Case {
         int x, y, w, h;
         int vy;
@@ -72,8 +72,8 @@ TEST_F(CameraTest, ViewportIsStoredFromTheBottomOfTheDisplay) {
 // display and on one of another size opened later.
 TEST_F(CameraTest, CamerasFollowTheDisplayThatOpensAfterThem) {
     testseam::SetSizeWithoutDisplay(0, 0);
-    CameraRef left = CreateCamera(nullptr);
-    CameraRef set = CreateCamera(nullptr);
+    CameraPtr left = ObjectOf(CreateCamera(nullptr));
+    CameraPtr set = ObjectOf(CreateCamera(nullptr));
     CameraViewport(set, 10, 20, 300, 200);
     CameraScissor(set, 30, 40, 50, 60);
     EXPECT_EQ(left->vwidth, 0) << "no display yet";
@@ -95,7 +95,7 @@ TEST_F(CameraTest, CamerasFollowTheDisplayThatOpensAfterThem) {
         EXPECT_EQ(GetCameraViewportY(left), 0);
         EXPECT_EQ(GetCameraViewportHeight(left), h);
     }
-    CameraRef copy = std::static_pointer_cast<TCamera>(CopyEntity(left, nullptr));
+    CameraPtr copy = std::static_pointer_cast<TCamera>(ObjectOf(CopyEntity(left, nullptr)));
     CameraViewport(left, 0, 0, 100, 100);
     testseam::SetSizeWithoutDisplay(640, 480);
     TCamera::FollowDisplay(640, 480);
@@ -105,7 +105,7 @@ TEST_F(CameraTest, CamerasFollowTheDisplayThatOpensAfterThem) {
 }
 
 // Every camera setting away from its default, through the commands.
-void setAllSettings(const CameraRef& c) {
+void setAllSettings(const CameraPtr& c) {
     CameraViewport(c, 10, 20, 300, 200);
     CameraClsColor(c, 255, 128, 0);
     CameraClsMode(c, KEEPBUFFER, CLEARBUFFER);
@@ -117,7 +117,7 @@ void setAllSettings(const CameraRef& c) {
 }
 
 TEST_F(CameraTest, SettersStoreColoursDividedAndTheRestUnchanged) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     setAllSettings(c);
     EXPECT_EQ(c->cls_r, 1.0f);
     EXPECT_EQ(c->cls_g, 128.0f / 255.0f);
@@ -148,7 +148,7 @@ TEST_F(CameraTest, SettersStoreColoursDividedAndTheRestUnchanged) {
 }
 
 TEST_F(CameraTest, FieldOfViewFollowsZoomAndAspect) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     struct Case {
         float zoom;
         int w, h;
@@ -198,7 +198,7 @@ class JitterTest : public CameraTest {
 };
 
 TEST_F(JitterTest, ProjectionIsShiftedBySubPixelOffsetsOnlyWhileAntiAliasing) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     CameraViewport(c, 0, 0, 400, 300);
     const TCamera::FrustumRect plain = c->ProjectionRect();
     setAccumBuffer(true);
@@ -237,7 +237,7 @@ TEST_F(JitterTest, ProjectionIsShiftedBySubPixelOffsetsOnlyWhileAntiAliasing) {
 }
 
 TEST_F(CameraTest, FrustumPlanesAreUnitAndPointInwards) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     loadView(*c);
     // Right, left, bottom, top, far, near in the stored (z-negated) form of an unrotated camera
     // at the origin with a 90-degree horizontal field of view.
@@ -254,7 +254,7 @@ TEST_F(CameraTest, FrustumPlanesAreUnitAndPointInwards) {
 }
 
 TEST_F(CameraTest, FrustumTestOfPointsAndSpheres) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     loadView(*c);
     // Unrotated camera at the origin, zoom 1 on 800x600, range 1 to 1000: inside means
     // |x| < z, |y| < 0.75 z and 1 < z < 1000. The result is the distance beyond the near plane
@@ -272,7 +272,7 @@ TEST_F(CameraTest, FrustumTestOfPointsAndSpheres) {
         {0, 0, 0, 1.001f, 0.001f}, {-30, 20, 40, 0, 39},
     };
     for (const Case& k : cases) {
-        PivotRef p = CreatePivot(nullptr);
+        PivotPtr p = ObjectOf(CreatePivot(nullptr));
         PositionEntity(p, k.x, k.y, k.z, 0);
         p->cull_radius = k.radius;
         EXPECT_NEAR(c->EntityInFrustum(p), k.result, 2e-4f * (1 + k.result))
@@ -281,7 +281,7 @@ TEST_F(CameraTest, FrustumTestOfPointsAndSpheres) {
     EXPECT_EQ(c->EntityInFrustum(nullptr), 0.0f);
 
     // Exactly at minus its radius from a plane: outside.
-    PivotRef on = CreatePivot(nullptr);
+    PivotPtr on = ObjectOf(CreatePivot(nullptr));
     PositionEntity(on, 12, 0, 10, 0);
     const float* right = c->frustum[0];
     on->cull_radius = -(right[0] * 12.0f + right[1] * 0.0f + right[2] * -10.0f + right[3]);
@@ -292,7 +292,7 @@ TEST_F(CameraTest, FrustumTestOfPointsAndSpheres) {
 }
 
 TEST_F(CameraTest, FrustumOfAMovedAndTurnedCamera) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     PositionEntity(c, 10, 0, 0, 0);
     RotateEntity(c, 0, 90, 0, 0); // looks along -x; its right is +z
     loadView(*c);
@@ -304,27 +304,27 @@ TEST_F(CameraTest, FrustumOfAMovedAndTurnedCamera) {
                           {0, 0, -11, false}, {20, 0, 0, false},  {0, 7, 0, true},
                           {0, 8, 0, false},   {-500, 0, 0, true}, {-1000, 0, 0, false}};
     for (const Case& k : cases) {
-        PivotRef p = CreatePivot(nullptr);
+        PivotPtr p = ObjectOf(CreatePivot(nullptr));
         PositionEntity(p, k.x, k.y, k.z, 0);
         EXPECT_EQ(c->EntityInFrustum(p) > 0, k.inside) << k.x << ", " << k.y << ", " << k.z;
     }
-    PivotRef ahead = CreatePivot(nullptr);
+    PivotPtr ahead = ObjectOf(CreatePivot(nullptr));
     EXPECT_NEAR(c->EntityInFrustum(ahead), 9.0f, 1e-4f);
 }
 
 TEST_F(CameraTest, MeshesAreTestedWithTheirBoundsCentreAndScaledRadius) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     loadView(*c);
     // Bounds x 19..21 around a mesh at z 10: centre x 20, far outside the right plane, although
     // the entity itself sits straight ahead.
-    MeshRef m = boxMesh(19, -1, -1, 21, 1, 1);
+    MeshPtr m = boxMesh(19, -1, -1, 21, 1, 1);
     PositionEntity(m, 0, 0, 10, 0);
     EXPECT_EQ(c->EntityInFrustum(m), 0.0f);
     PositionEntity(m, -20, 0, 30, 0); // centre at (0, 0, 30)
     EXPECT_NEAR(c->EntityInFrustum(m), 29.0f + std::sqrt(3.0f) * 2 / 2, 1e-3f);
 
     // The radius is scaled by the largest magnitude of the global scales: mirrored or not.
-    MeshRef n = boxMesh(-1, -1, -1, 1, 1, 1);
+    MeshPtr n = boxMesh(-1, -1, -1, 1, 1, 1);
     MeshCullRadius(n, 1);
     PositionEntity(n, 0, 0, 0.5f, 0);
     ScaleEntity(n, 2, 3, 1, 0);
@@ -333,7 +333,7 @@ TEST_F(CameraTest, MeshesAreTestedWithTheirBoundsCentreAndScaledRadius) {
     EXPECT_NEAR(c->EntityInFrustum(n), -0.5f + 3, 1e-4f);
     // Mirrored, 5.5 to the right of the view at distance 2: its x extent (-3..3) reaches into the
     // view just as the unmirrored mesh's does.
-    MeshRef o = boxMesh(-1, -1, -1, 1, 1, 1); // radius sqrt(3) in the mesh's units
+    MeshPtr o = boxMesh(-1, -1, -1, 1, 1, 1); // radius sqrt(3) in the mesh's units
     PositionEntity(o, 5.5f, 0, 2, 0);
     for (float sx : {3.0f, -3.0f}) {
         ScaleEntity(o, sx, 1, 1, 0);
@@ -342,9 +342,9 @@ TEST_F(CameraTest, MeshesAreTestedWithTheirBoundsCentreAndScaledRadius) {
 }
 
 TEST_F(CameraTest, EntityInViewRefreshesMeshBoundsAndTheCommandCountsAnyPartInside) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     loadView(*c);
-    MeshRef m = TMesh::CreateMesh(nullptr);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     PositionEntity(m, 0, 0, 10, 0);
     EXPECT_GT(c->EntityInFrustum(m), 0.0f) << "no bounds yet: tested at its position";
     SurfaceRef s = m->CreateSurface(nullptr);
@@ -355,7 +355,7 @@ TEST_F(CameraTest, EntityInViewRefreshesMeshBoundsAndTheCommandCountsAnyPartInsi
     EXPECT_EQ(c->EntityInView(m), 0.0f) << "the bounds, refreshed first, lie outside";
 
     // The command truncates, but an entity inside by less than one unit still counts as seen.
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     struct Case {
         float z;
         float value;
@@ -368,7 +368,7 @@ TEST_F(CameraTest, EntityInViewRefreshesMeshBoundsAndTheCommandCountsAnyPartInsi
     }
 
     // A small quad (side 0.2) wholly in view just past the near plane scores below 1: seen.
-    MeshRef near = boxMesh(-0.1f, -0.1f, 0, 0.1f, 0.1f, 0);
+    MeshPtr near = boxMesh(-0.1f, -0.1f, 0, 0.1f, 0.1f, 0);
     PositionEntity(near, 0, 0, 1.3f, 0);
     const float value = c->EntityInView(near);
     EXPECT_GT(value, 0.0f);
@@ -377,7 +377,7 @@ TEST_F(CameraTest, EntityInViewRefreshesMeshBoundsAndTheCommandCountsAnyPartInsi
 }
 
 TEST_F(CameraTest, CameraProjectMatchesAnIndependentProjection) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     CameraViewport(c, 100, 50, 400, 300);
     PositionEntity(c, 1, 2, -3, 0);
     RotateEntity(c, 10, 20, 30, 0);
@@ -396,7 +396,7 @@ TEST_F(CameraTest, CameraProjectMatchesAnIndependentProjection) {
 }
 
 TEST_F(CameraTest, CameraProjectStraightAheadHitsTheViewportCentre) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     CameraViewport(c, 100, 50, 400, 300); // stored bottom at 250
     loadView(*c);
     CameraProject(c, 0, 0, 10);
@@ -415,7 +415,7 @@ TEST_F(CameraTest, CameraProjectStraightAheadHitsTheViewportCentre) {
 }
 
 TEST_F(CameraTest, ACameraNeverUpdatedProjectsEverythingToZero) {
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     CameraProject(c, 0, 0, 10);
     EXPECT_EQ(ProjectedX(), 0.0f);
     EXPECT_EQ(ProjectedY(), 0.0f);
@@ -425,54 +425,54 @@ TEST_F(CameraTest, ACameraNeverUpdatedProjectsEverythingToZero) {
 }
 
 TEST_F(CameraTest, CamerasAreListedByOrderAndEntityOrderReinserts) {
-    CameraRef cam1 = CreateCamera(nullptr);
-    CameraRef cam2 = CreateCamera(nullptr);
-    EXPECT_EQ(cameras(), (std::vector<EntityRef>{cam1, cam2}));
-    const std::vector<EntityRef> entities = listed();
+    CameraPtr cam1 = ObjectOf(CreateCamera(nullptr));
+    CameraPtr cam2 = ObjectOf(CreateCamera(nullptr));
+    EXPECT_EQ(cameras(), (std::vector<EntityPtr>{cam1, cam2}));
+    const std::vector<EntityPtr> entities = listed();
 
     EntityOrder(cam2, 1);
-    EXPECT_EQ(cameras(), (std::vector<EntityRef>{cam2, cam1})) << "larger orders first";
+    EXPECT_EQ(cameras(), (std::vector<EntityPtr>{cam2, cam1})) << "larger orders first";
     EXPECT_EQ(listed(), entities) << "entity_list keeps its order";
     EXPECT_EQ(cam2->entity_link.lock()->List(), TEntity::entity_list.get());
 
-    CameraRef cam3 = CreateCamera(nullptr);
+    CameraPtr cam3 = ObjectOf(CreateCamera(nullptr));
     EntityOrder(cam3, 1);
-    EXPECT_EQ(cameras(), (std::vector<EntityRef>{cam3, cam2, cam1}))
+    EXPECT_EQ(cameras(), (std::vector<EntityPtr>{cam3, cam2, cam1}))
         << "equal positive order goes before those there";
     EntityOrder(cam2, 0);
-    EXPECT_EQ(cameras(), (std::vector<EntityRef>{cam3, cam1, cam2}))
+    EXPECT_EQ(cameras(), (std::vector<EntityPtr>{cam3, cam1, cam2}))
         << "equal order 0 goes after those there";
     EntityOrder(cam3, -2);
-    EXPECT_EQ(cameras(), (std::vector<EntityRef>{cam1, cam2, cam3}));
+    EXPECT_EQ(cameras(), (std::vector<EntityPtr>{cam1, cam2, cam3}));
 }
 
 TEST_F(CameraTest, FreedCameraLeavesBothListsForGood) {
-    CameraRef a = CreateCamera(nullptr);
-    CameraRef b = CreateCamera(nullptr);
-    PivotRef child = CreatePivot(a);
+    CameraPtr a = ObjectOf(CreateCamera(nullptr));
+    CameraPtr b = ObjectOf(CreateCamera(nullptr));
+    PivotPtr child = ObjectOf(CreatePivot(a));
     FreeEntity(a);
     EXPECT_FALSE(inList(a));
     EXPECT_FALSE(inList(child));
-    EXPECT_EQ(cameras(), std::vector<EntityRef>{b});
+    EXPECT_EQ(cameras(), std::vector<EntityPtr>{b});
     // Re-ordering a freed camera must not bring it back into the camera list.
     EntityOrder(a, 5);
-    EXPECT_EQ(cameras(), std::vector<EntityRef>{b});
+    EXPECT_EQ(cameras(), std::vector<EntityPtr>{b});
     FreeEntity(a); // a second free is harmless
-    EXPECT_EQ(cameras(), std::vector<EntityRef>{b});
+    EXPECT_EQ(cameras(), std::vector<EntityPtr>{b});
 }
 
 TEST_F(CameraTest, CopyEntityCopiesSettingsButNotTheReadBackView) {
-    PivotRef parent = CreatePivot(nullptr);
+    PivotPtr parent = ObjectOf(CreatePivot(nullptr));
     PositionEntity(parent, 0, 5, 0, 0);
-    CameraRef c = CreateCamera(nullptr);
+    CameraPtr c = ObjectOf(CreateCamera(nullptr));
     PositionEntity(c, 1, 2, 3, 0);
     setAllSettings(c);
     EntityOrder(c, 3);
     NameEntity(c, "eye");
-    PivotRef child = CreatePivot(c);
+    PivotPtr child = ObjectOf(CreatePivot(c));
     loadView(*c);
 
-    auto copy = std::dynamic_pointer_cast<TCamera>(CopyEntity(c, parent));
+    auto copy = std::dynamic_pointer_cast<TCamera>(ObjectOf(CopyEntity(c, parent)));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->EntityClass(), "Camera");
     EXPECT_EQ(copy->EntityName(), "eye");
@@ -480,7 +480,7 @@ TEST_F(CameraTest, CopyEntityCopiesSettingsButNotTheReadBackView) {
     EXPECT_EQ(copy->GetParent(), parent);
     EXPECT_EQ(copy->CountChildren(), 1);
     EXPECT_TRUE(inList(copy));
-    EXPECT_EQ(cameras(), (std::vector<EntityRef>{copy, c}))
+    EXPECT_EQ(cameras(), (std::vector<EntityPtr>{copy, c}))
         << "by the copied order, ahead of the equal one there";
     TMatrix want = parent->mat;
     want.Multiply(c->mat);

@@ -34,17 +34,17 @@ struct Rng {
 // broad phase.
 void AllPairsPass() {
     const std::vector<CollisionRef> rules = TCollision::list->ToVector();
-    const std::vector<EntityRef> entities = TEntity::entity_list->ToVector();
+    const std::vector<EntityPtr> entities = TEntity::entity_list->ToVector();
     const auto keep = [](TEntity& e) {
         e.old_x = e.EntityX(1);
         e.old_y = e.EntityY(1);
         e.old_z = e.EntityZ(1);
         e.old_known = true;
     };
-    for (const EntityRef& e : entities) {
+    for (const EntityPtr& e : entities) {
         if (!e->old_known) keep(*e);
     }
-    for (const EntityRef& ent : entities) {
+    for (const EntityPtr& ent : entities) {
         ent->no_collisions = 0;
         ent->collision.clear();
         TCollision::SettleMover(ent, rules, entities);
@@ -64,9 +64,9 @@ struct Outcome {
 };
 
 std::vector<Outcome> Outcomes() {
-    const std::vector<EntityRef> entities = TEntity::entity_list->ToVector();
+    const std::vector<EntityPtr> entities = TEntity::entity_list->ToVector();
     std::vector<Outcome> out;
-    for (const EntityRef& e : entities) {
+    for (const EntityPtr& e : entities) {
         Outcome o;
         std::ostringstream text;
         text << "at " << e->EntityX(1) << ", " << e->EntityY(1) << ", " << e->EntityZ(1) << " with "
@@ -77,7 +77,7 @@ std::vector<Outcome> Outcomes() {
         }
         o.values.push_back(std::uint32_t(e->CountCollisions()));
         for (int i = 1; i <= e->CountCollisions(); ++i) {
-            const EntityRef hit = e->CollisionEntity(i);
+            const EntityPtr hit = e->CollisionEntity(i);
             const auto at = std::find(entities.begin(), entities.end(), hit);
             const int index = at == entities.end() ? -1 : int(at - entities.begin());
             text << " #" << index << " t " << e->CollisionTime(i);
@@ -96,9 +96,9 @@ std::vector<Outcome> Outcomes() {
 }
 
 // A sphere-like entity: a pivot of the given type and radius at (x, y, z), under parent.
-EntityRef Ball(int type, float radius, float x, float y, float z,
-               const EntityRef& parent = nullptr) {
-    PivotRef p = TPivot::CreatePivot(parent);
+EntityPtr Ball(int type, float radius, float x, float y, float z,
+               const EntityPtr& parent = nullptr) {
+    PivotPtr p = TPivot::CreatePivot(parent);
     p->EntityRadius(radius, 0, 0);
     p->EntityType(type, 0);
     p->PositionEntity(x, y, z, 1);
@@ -107,7 +107,7 @@ EntityRef Ball(int type, float radius, float x, float y, float z,
 
 // A wall of type `type` met from both sides: the quad a, b, c, d (corners in order).
 void Wall(int type, const TVector& a, const TVector& b, const TVector& c, const TVector& d) {
-    MeshRef wall = TMesh::CreateMesh(nullptr);
+    MeshPtr wall = TMesh::CreateMesh(nullptr);
     const SurfaceRef s = wall->CreateSurface(nullptr);
     int id[4];
     int n = 0;
@@ -126,13 +126,13 @@ struct Scene {
     // Makes the entities in the (fresh) entity list.
     std::function<void(Rng&)> build;
     // Moves, adds, hides... before pass `pass`; entities is the list as it stands.
-    std::function<void(const std::vector<EntityRef>&, int pass, Rng&)> step;
+    std::function<void(const std::vector<EntityPtr>&, int pass, Rng&)> step;
 };
 
 // Runs the scene with the engine's pass or the plain walk; the outcome after every pass, and
 // the impacts recorded in all.
 std::vector<std::vector<Outcome>> Run(const Scene& scene, bool plain, int& impacts) {
-    TEntity::entity_list = CreateList<EntityRef>();
+    TEntity::entity_list = CreateList<EntityPtr>();
     ClearCollisions();
     scene.rules();
     Rng rng{7u};
@@ -147,7 +147,7 @@ std::vector<std::vector<Outcome>> Run(const Scene& scene, bool plain, int& impac
             TCollision::UpdateCollisions();
         }
         passes.push_back(Outcomes());
-        for (const EntityRef& e : TEntity::entity_list->ToVector()) impacts += e->CountCollisions();
+        for (const EntityPtr& e : TEntity::entity_list->ToVector()) impacts += e->CountCollisions();
     }
     return passes;
 }
@@ -182,8 +182,8 @@ void Crowd(Rng& rng, int n, float half, float y_half) {
 }
 
 // Every typed, visible pivot at the top level takes a random step of up to `reach` per axis.
-void Wander(const std::vector<EntityRef>& entities, Rng& rng, float reach) {
-    for (const EntityRef& e : entities) {
+void Wander(const std::vector<EntityPtr>& entities, Rng& rng, float reach) {
+    for (const EntityPtr& e : entities) {
         if (e->collision_type == 0 || e->class_name != "Pivot") continue;
         e->TranslateEntity(rng.Next(-reach, reach), rng.Next(-reach, reach) * 0.3f,
                            rng.Next(-reach, reach), 1);
@@ -193,15 +193,15 @@ void Wander(const std::vector<EntityRef>& entities, Rng& rng, float reach) {
 TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
     const Scene scenes[] = {
         {"a dense crowd crossing cells", 6, SphereRules, [](Rng& rng) { Crowd(rng, 220, 7, 2); },
-         [](const std::vector<EntityRef>& es, int, Rng& rng) { Wander(es, rng, 1.5f); }},
+         [](const std::vector<EntityPtr>& es, int, Rng& rng) { Wander(es, rng, 1.5f); }},
         {"targets teleporting in and out", 6, SphereRules,
          [](Rng& rng) {
              Crowd(rng, 60, 5, 1);
              for (int i = 0; i < 12; ++i) Ball(2, 0.6f, 0, 0, 400.0f + float(i));
          },
-         [](const std::vector<EntityRef>& es, int pass, Rng& rng) {
+         [](const std::vector<EntityPtr>& es, int pass, Rng& rng) {
              Wander(es, rng, 1.0f);
-             for (const EntityRef& e : es) {
+             for (const EntityPtr& e : es) {
                  if (e->collision_type != 2) continue;
                  // Alternately far away and into the crowd, or across it in one jump.
                  const float far = pass % 2 == 0 ? 0.0f : rng.Next(-900, 900);
@@ -212,25 +212,25 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
          [](Rng& rng) {
              Crowd(rng, 80, 6, 1);
              for (int i = 0; i < 10; ++i) {
-                 EntityRef t = Ball(2, 0.5f, rng.Next(-6, 6), 0, rng.Next(-6, 6));
+                 EntityPtr t = Ball(2, 0.5f, rng.Next(-6, 6), 0, rng.Next(-6, 6));
                  t->ScaleEntity(rng.Next(-3, 3), rng.Next(0.5f, 2), rng.Next(-3, 3), 0);
              }
              Ball(2, 9.0f, 30, 0, 0);
-             PivotRef holder = TPivot::CreatePivot(nullptr);
+             PivotPtr holder = TPivot::CreatePivot(nullptr);
              holder->ScaleEntity(4, 4, 4, 0);
              holder->PositionEntity(-3, 0, 3, 0);
              Ball(2, 0.4f, -3, 0, 3, holder);
          },
-         [](const std::vector<EntityRef>& es, int pass, Rng& rng) {
+         [](const std::vector<EntityPtr>& es, int pass, Rng& rng) {
              Wander(es, rng, 1.2f);
              // The big one rolls through the crowd.
-             for (const EntityRef& e : es) {
+             for (const EntityPtr& e : es) {
                  if (e->radius_x == 9.0f) e->PositionEntity(30.0f - 12.0f * float(pass), 0, 0, 1);
              }
          }},
         {"targets hidden, untyped and back", 6, SphereRules,
          [](Rng& rng) { Crowd(rng, 120, 5, 1); },
-         [](const std::vector<EntityRef>& es, int pass, Rng& rng) {
+         [](const std::vector<EntityPtr>& es, int pass, Rng& rng) {
              for (std::size_t i = 0; i < es.size(); i += 3) {
                  if ((i / 3 + std::size_t(pass)) % 3 == 0) {
                      es[i]->HideEntity();
@@ -243,13 +243,13 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
          }},
         {"movers added and freed between passes", 6, SphereRules,
          [](Rng& rng) { Crowd(rng, 70, 5, 1); },
-         [](const std::vector<EntityRef>& es, int pass, Rng& rng) {
+         [](const std::vector<EntityPtr>& es, int pass, Rng& rng) {
              Wander(es, rng, 1.0f);
              if (pass % 2 == 1) {
                  es[std::size_t(rng.Below(int(es.size())))]->FreeEntity();
                  // New ones in the thick of it, some already moving into a neighbour.
                  for (int i = 0; i < 8; ++i) {
-                     EntityRef b = Ball(1 + i % 2, 0.5f, rng.Next(-5, 5), 0, rng.Next(-5, 5));
+                     EntityPtr b = Ball(1 + i % 2, 0.5f, rng.Next(-5, 5), 0, rng.Next(-5, 5));
                      if (i % 3 == 0) b->ResetEntity();
                      b->TranslateEntity(rng.Next(-1, 1), 0, rng.Next(-1, 1), 1);
                  }
@@ -265,7 +265,7 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
          [](Rng& rng) {
              // Walls at x = +-4 facing inward; the crowd is pushed against them.
              for (int side : {-1, 1}) {
-                 MeshRef m = TMesh::CreateMesh(nullptr);
+                 MeshPtr m = TMesh::CreateMesh(nullptr);
                  const SurfaceRef s = m->CreateSurface(nullptr);
                  const float x = 4.0f * float(side);
                  const int a = s->AddVertex(x, -10, -10, 0, 0, 0);
@@ -284,8 +284,8 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
              Crowd(rng, 60, 3.5f, 1);
              for (int i = 0; i < 20; ++i) Ball(2, 0.5f, rng.Next(-3, 3), 0, rng.Next(-3, 3));
          },
-         [](const std::vector<EntityRef>& es, int pass, Rng& rng) {
-             for (const EntityRef& e : es) {
+         [](const std::vector<EntityPtr>& es, int pass, Rng& rng) {
+             for (const EntityPtr& e : es) {
                  if (e->class_name != "Pivot") continue;
                  const float push = pass % 2 == 0 ? 2.0f : -2.0f;
                  e->TranslateEntity(push + rng.Next(-0.5f, 0.5f), 0, rng.Next(-1, 1), 1);
@@ -304,8 +304,8 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
                  // Children of both types, at an offset, after their parent in the list or
                  // (made first, given the parent later) ahead of it.
                  const float x = rng.Next(-5, 5), z = rng.Next(-5, 5);
-                 EntityRef early = i % 3 == 0 ? Ball(1 + i % 2, 0.4f, x + 1.1f, 0, z) : nullptr;
-                 EntityRef parent = Ball(1, 0.6f, x, 0, z);
+                 EntityPtr early = i % 3 == 0 ? Ball(1 + i % 2, 0.4f, x + 1.1f, 0, z) : nullptr;
+                 EntityPtr parent = Ball(1, 0.6f, x, 0, z);
                  if (early) {
                      early->EntityParent(parent, 1);
                  } else {
@@ -313,8 +313,8 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
                  }
              }
          },
-         [](const std::vector<EntityRef>& es, int, Rng& rng) {
-             for (const EntityRef& e : es) {
+         [](const std::vector<EntityPtr>& es, int, Rng& rng) {
+             for (const EntityPtr& e : es) {
                  const float reach = e->GetParent() ? 0.3f : 2.5f;
                  e->TranslateEntity(rng.Next(-reach, reach), 0, rng.Next(-reach, reach), 1);
              }
@@ -340,7 +340,7 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
                  Ball(1, 0.5f, rng.Next(-3, 10), rng.Next(-0.3f, 0.3f), rng.Next(-9, 9));
              }
          },
-         [](const std::vector<EntityRef>& es, int pass, Rng& rng) {
+         [](const std::vector<EntityPtr>& es, int pass, Rng& rng) {
              for (std::size_t i = 0; i < es.size(); ++i) {
                  if (es[i]->class_name != "Pivot" || es[i]->radius_x != 0.5f) continue;
                  if (i < 42) {
@@ -364,7 +364,7 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
              for (int i = 0; i < 6; ++i) Ball(1, 1e-6f, rng.Next(-4, 4), 0, rng.Next(-4, 4));
              Ball(1, 0.5f, nan, nan, nan);
          },
-         [](const std::vector<EntityRef>& es, int pass, Rng& rng) {
+         [](const std::vector<EntityPtr>& es, int pass, Rng& rng) {
              Wander(es, rng, 1.0f);
              // One leaves float's range and comes back.
              const float inf = std::numeric_limits<float>::infinity();
@@ -378,7 +378,7 @@ TEST_F(CollisionPassTest, FarEntitiesChangeTheCellsButNotTheResults) {
     // The same crowd alone and with idle crowds far away of other sizes (the cells the grid
     // takes and where they start change): its outcome is the same to the bit.
     const auto run = [](int far_groups) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
         SphereRules();
         Rng rng{99u};
@@ -393,7 +393,7 @@ TEST_F(CollisionPassTest, FarEntitiesChangeTheCellsButNotTheResults) {
         }
         std::vector<std::vector<Outcome>> passes;
         for (int pass = 0; pass < 5; ++pass) {
-            const std::vector<EntityRef> es = TEntity::entity_list->ToVector();
+            const std::vector<EntityPtr> es = TEntity::entity_list->ToVector();
             for (std::size_t i = 0; i < es.size(); ++i) {
                 if (i < crowd) {
                     es[i]->TranslateEntity(rng.Next(-1.5f, 1.5f), rng.Next(-0.5f, 0.5f),
@@ -436,9 +436,9 @@ TEST_F(CollisionPassTest, TheGridNamesEveryTargetWithinReachOfTheBoxTest) {
     Rng rng{31u};
     int in_reach = 0, rounded_in = 0;
     for (float at : {0.0f, 700.0f, 3000.5f, -60000.0f}) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         for (int i = 0; i < 120; ++i) {
-            EntityRef e = Ball(1, rng.Next(0.2f, 1.5f), at + rng.Next(-8, 8), rng.Next(-2, 2),
+            EntityPtr e = Ball(1, rng.Next(0.2f, 1.5f), at + rng.Next(-8, 8), rng.Next(-2, 2),
                                rng.Next(-8, 8));
             e->ResetEntity();
             if (i % 5 == 0) e->ScaleEntity(rng.Next(-2, 2), rng.Next(0.5f, 2), 1, 0);
@@ -450,7 +450,7 @@ TEST_F(CollisionPassTest, TheGridNamesEveryTargetWithinReachOfTheBoxTest) {
             const int axis = i % 3;
             const float rs = rng.Next(0.01f, 2.0f), rt = rng.Next(0.01f, 2.0f);
             float p[3] = {at, 0, 0};
-            EntityRef src = Ball(1, rs, p[0], p[1], p[2]);
+            EntityPtr src = Ball(1, rs, p[0], p[1], p[2]);
             src->ResetEntity();
             const float move = rng.Next(-3, 3);
             p[axis] += move;
@@ -464,10 +464,10 @@ TEST_F(CollisionPassTest, TheGridNamesEveryTargetWithinReachOfTheBoxTest) {
             for (int step = rng.Below(9) - 4; step > 0; --step) {
                 q[axis] = std::nextafter(q[axis], 1e30f);
             }
-            EntityRef tgt = Ball(1, rt, q[0], q[1], q[2]);
+            EntityPtr tgt = Ball(1, rt, q[0], q[1], q[2]);
             tgt->ResetEntity();
         }
-        const std::vector<EntityRef> es = TEntity::entity_list->ToVector();
+        const std::vector<EntityPtr> es = TEntity::entity_list->ToVector();
         CollisionBroadPhase broad;
         broad.Begin(es, TCollision::list->ToVector());
         std::vector<int> candidates;

@@ -27,7 +27,7 @@ constexpr float kClose = TCollision::veryCloseDistance;
     static_assert(std::is_same_v<decltype(&::name), result (*)(__VA_ARGS__)>,                      \
                   #name " does not have its argument list and result")
 
-using E = const AnyEntityRef&;
+using E = const EntityRef&;
 COMMAND(Collisions, void, int, int, int, int);
 COMMAND(ClearCollisions, void);
 COMMAND(EntityType, void, E, int, int);
@@ -65,22 +65,22 @@ void AddQuad(const SurfaceRef& s, const TVector& o, const TVector& u, const TVec
 }
 
 // A mesh holding one quad (in its own space), of collision type `type`.
-MeshRef QuadMesh(const TVector& o, const TVector& u, const TVector& v, int type = 2) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
+MeshPtr QuadMesh(const TVector& o, const TVector& u, const TVector& v, int type = 2) {
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     AddQuad(m->CreateSurface(nullptr), o, u, v);
     m->EntityType(type, 0);
     return m;
 }
 
 // A 20 x 20 wall in the plane z = 5 facing -z (toward a mover coming from z < 5).
-MeshRef WallZ5(int type = 2) {
+MeshPtr WallZ5(int type = 2) {
     return QuadMesh(V(0, 0, 5), V(0, 10, 0), V(10, 0, 0), type);
 }
 
 // A sphere of radius r (radii rx, ry, rz) of collision type 1 at (x, y, z), with that position
 // taken as the start of its next move.
-PivotRef Mover(float x, float y, float z, float rx, float ry = 0, float rz = 0) {
-    PivotRef p = TPivot::CreatePivot(nullptr);
+PivotPtr Mover(float x, float y, float z, float rx, float ry = 0, float rz = 0) {
+    PivotPtr p = TPivot::CreatePivot(nullptr);
     p->EntityRadius(rx, ry, rz);
     p->EntityType(1, 0);
     p->PositionEntity(x, y, z, 0);
@@ -89,12 +89,12 @@ PivotRef Mover(float x, float y, float z, float rx, float ry = 0, float rz = 0) 
 }
 
 // Puts e at (x, y, z) and runs the collision pass.
-void MoveAndPass(const EntityRef& e, float x, float y, float z) {
+void MoveAndPass(const EntityPtr& e, float x, float y, float z) {
     e->PositionEntity(x, y, z, 0);
     TCollision::UpdateCollisions();
 }
 
-TVector Pos(const EntityRef& e) {
+TVector Pos(const EntityPtr& e) {
     return V(e->EntityX(1), e->EntityY(1), e->EntityZ(1));
 }
 
@@ -141,10 +141,10 @@ TEST_F(CollisionTest, RuleMethodsAndTypesDecideWhatCollides) {
         {2, 1, 2, 0, false, 0}, {1, 3, 2, 0, false, 0}, {1, 2, -4, 0, false, 0},
     };
     for (const Case& c : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
-        MeshRef wall = WallZ5();
-        PivotRef ball = Mover(0, 0, 0, 1);
+        MeshPtr wall = WallZ5();
+        PivotPtr ball = Mover(0, 0, 0, 1);
         Collisions(c.src, c.des, c.method, c.response);
         MoveAndPass(ball, 0, 0, 10);
         const std::string what = "rule " + std::to_string(c.src) + "," + std::to_string(c.des) +
@@ -157,8 +157,8 @@ TEST_F(CollisionTest, RuleMethodsAndTypesDecideWhatCollides) {
 // ---- Sphere against a wall ----
 
 TEST_F(CollisionTest, SphereStopsAtItsRadiusAndRecordsTheImpact) {
-    MeshRef wall = WallZ5();
-    PivotRef ball = Mover(5, -5, 0, 1);
+    MeshPtr wall = WallZ5();
+    PivotPtr ball = Mover(5, -5, 0, 1);
     Collisions(1, 2, WORLDMESHCOLLISION, SLIDERESPONSE);
     MoveAndPass(ball, 5, -5, 10);
 
@@ -188,8 +188,8 @@ TEST_F(CollisionTest, SphereStopsAtItsRadiusAndRecordsTheImpact) {
 }
 
 TEST_F(CollisionTest, ImpactQueriesOutsideTheRangeGiveZeroValues) {
-    MeshRef wall = WallZ5();
-    PivotRef ball = Mover(0, 0, 0, 1);
+    MeshPtr wall = WallZ5();
+    PivotPtr ball = Mover(0, 0, 0, 1);
     Collisions(1, 2, WORLDMESHCOLLISION, SLIDERESPONSE);
     MoveAndPass(ball, 3, -2, 10);
     ASSERT_EQ(CountCollisions(ball), 1);
@@ -227,13 +227,13 @@ TEST_F(CollisionTest, BothMethodsStopAtTheWallWhateverTheTargetTransform) {
     };
     for (int method : {2, 4}) {
         for (const Target& t : targets) {
-            TEntity::entity_list = CreateList<EntityRef>();
+            TEntity::entity_list = CreateList<EntityPtr>();
             ClearCollisions();
-            MeshRef wall = QuadMesh(t.origin, t.u, t.v);
+            MeshPtr wall = QuadMesh(t.origin, t.u, t.v);
             wall->ScaleEntity(t.scale.x, t.scale.y, t.scale.z, 0);
             wall->RotateEntity(0, t.yaw, 0, 0);
             wall->PositionEntity(t.position.x, t.position.y, t.position.z, 0);
-            PivotRef ball = Mover(1, 2, 0, 1);
+            PivotPtr ball = Mover(1, 2, 0, 1);
             Collisions(1, 2, method, 0);
             MoveAndPass(ball, 1, 2, 10);
             const std::string what = std::string(t.name) + " method " + std::to_string(method);
@@ -259,11 +259,11 @@ TEST_F(CollisionTest, EllipsoidRadiiSetTheStandOffPerAxis) {
         {V(3, 1, 0.5f), V(0, 5, -5), V(0, 5, 9), V(0, 5, 5 - 0.5f * (1 + kClose))},
     };
     for (const Case& c : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
-        MeshRef floor = QuadMesh(V(0, 0, 0), V(0, 0, 20), V(20, 0, 0));
-        MeshRef wall = QuadMesh(V(0, 0, 5), V(0, 20, 0), V(20, 0, 0));
-        PivotRef ball = Mover(c.from.x, c.from.y, c.from.z, c.radii.x, c.radii.y, c.radii.z);
+        MeshPtr floor = QuadMesh(V(0, 0, 0), V(0, 0, 20), V(20, 0, 0));
+        MeshPtr wall = QuadMesh(V(0, 0, 5), V(0, 20, 0), V(20, 0, 0));
+        PivotPtr ball = Mover(c.from.x, c.from.y, c.from.z, c.radii.x, c.radii.y, c.radii.z);
         Collisions(1, 2, WORLDMESHCOLLISION, 0);
         MoveAndPass(ball, c.to.x, c.to.y, c.to.z);
         ExpectNear(Pos(ball), c.expected, 2e-4f);
@@ -274,8 +274,8 @@ TEST_F(CollisionTest, EllipsoidRadiiSetTheStandOffPerAxis) {
 // ---- Sliding ----
 
 TEST_F(CollisionTest, DiagonalMoveKeepsTheMotionAlongTheWall) {
-    MeshRef wall = WallZ5();
-    PivotRef ball = Mover(0, 0, 0, 1);
+    MeshPtr wall = WallZ5();
+    PivotPtr ball = Mover(0, 0, 0, 1);
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     MoveAndPass(ball, 4, 0, 8);
     ExpectNear(Pos(ball), V(4, 0, 5 - 1 - kClose), 1e-4f);
@@ -288,8 +288,8 @@ TEST_F(CollisionTest, DiagonalMoveKeepsTheMotionAlongTheWall) {
 TEST_F(CollisionTest, SphereFallingOntoASlopeSlidesDownIt) {
     // A 45 degree slope through the origin, rising toward +x, facing up and toward -x.
     const float h = std::sqrt(0.5f);
-    MeshRef slope = QuadMesh(V(0, 0, 0), V(0, 0, 20), V(20 * h, 20 * h, 0));
-    PivotRef ball = Mover(0, 5, 0, 1);
+    MeshPtr slope = QuadMesh(V(0, 0, 0), V(0, 0, 20), V(20 * h, 20 * h, 0));
+    PivotPtr ball = Mover(0, 5, 0, 1);
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     MoveAndPass(ball, 0, -3, 0);
     const TVector p = Pos(ball);
@@ -308,9 +308,9 @@ TEST_F(CollisionTest, NarrowWedgeEndsWithinThePassLimit) {
     // One mesh of two walls from the apex (0, 0, 10) to x = -4 and x = 4 at z = -10, each
     // facing into the wedge and toward -z. (Walls in separate meshes are tested one after the
     // other, each from the old position, so only walls of one mesh hold a sphere in a corner.)
-    MeshRef wedge = QuadMesh(V(-2, 0, 0), V(0, 20, 0), V(2, 0, 10));
+    MeshPtr wedge = QuadMesh(V(-2, 0, 0), V(0, 20, 0), V(2, 0, 10));
     AddQuad(wedge->GetSurface(1), V(2, 0, 0), V(0, 20, 0), V(2, 0, -10));
-    PivotRef ball = Mover(0, 0, -15, 1);
+    PivotPtr ball = Mover(0, 0, -15, 1);
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     MoveAndPass(ball, 0.3f, 0, 40);
     // The sphere bounced from wall to wall over several passes, within the limit.
@@ -338,8 +338,8 @@ TEST_F(CollisionTest, GrazingContactNeverBacksOffBehindThePassStart) {
     // with its centre a hair below the edge, so the contact normal is almost square to the
     // motion. Backing off to veryCloseDistance along that normal would mean a step back along
     // the motion longer than the pass itself.
-    MeshRef wall = QuadMesh(V(5, 5, 0), V(0, 0, 10), V(0, 5, 0));
-    PivotRef ball = Mover(0, 0, 0, 1);
+    MeshPtr wall = QuadMesh(V(5, 5, 0), V(0, 0, 10), V(0, 5, 0));
+    PivotPtr ball = Mover(0, 0, 0, 1);
     TCollisionPacket packet;
     packet.method = 2;
     packet.source = ball;
@@ -357,16 +357,16 @@ TEST_F(CollisionTest, GrazingContactNeverBacksOffBehindThePassStart) {
 }
 
 TEST_F(CollisionTest, BackFacesArePassedThroughAndStartingOverlapsPushedOut) {
-    MeshRef wall = WallZ5();
+    MeshPtr wall = WallZ5();
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     // From behind: the wall faces -z, the mover comes from +z. A move that meets nothing
     // leaves the entity exactly where it was put (no round trip through ellipsoid space).
-    PivotRef back = Mover(0.1f, 0.7f, 10, 3);
+    PivotPtr back = Mover(0.1f, 0.7f, 10, 3);
     back->PositionEntity(0.1f, 0.7f, -0.3f, 0);
     const TVector put = Pos(back);
     // Starting half inside the wall, centre in front, moving into it: pushed back out to the
     // stand-off (z = 5 - 1 - 0.005) and the wall recorded.
-    PivotRef stuck = Mover(8, 0, 4.5f, 1);
+    PivotPtr stuck = Mover(8, 0, 4.5f, 1);
     MoveAndPass(stuck, 8, 0, 6.5f);
     EXPECT_EQ(back->EntityX(1), put.x);
     EXPECT_EQ(back->EntityY(1), put.y);
@@ -389,10 +389,10 @@ TEST_F(CollisionTest, EdgesAndCornersStopASphereBesideTheFace) {
     };
     const Case cases[] = {{10.6f, 0, V(10, 0, 5)}, {10.6f, 10.6f, V(10, 10, 5)}};
     for (const Case& c : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
-        MeshRef wall = WallZ5();
-        PivotRef ball = Mover(c.x, c.y, 0, 1);
+        MeshPtr wall = WallZ5();
+        PivotPtr ball = Mover(c.x, c.y, 0, 1);
         Collisions(1, 2, WORLDMESHCOLLISION, 0);
         MoveAndPass(ball, c.x, c.y, 10);
         ASSERT_EQ(CountCollisions(ball), 1) << c.x << "," << c.y;
@@ -408,10 +408,10 @@ TEST_F(CollisionTest, EdgesAndCornersStopASphereBesideTheFace) {
 }
 
 TEST_F(CollisionTest, TwoTargetsGiveTwoImpactsInTargetOrder) {
-    MeshRef front = WallZ5();
+    MeshPtr front = WallZ5();
     // A wall in the plane x = 5 facing -x: u x v = -x with u = z, v = y.
-    MeshRef side = QuadMesh(V(5, 0, 0), V(0, 0, 10), V(0, 10, 0));
-    PivotRef ball = Mover(0, 0, 0, 1);
+    MeshPtr side = QuadMesh(V(5, 0, 0), V(0, 0, 10), V(0, 10, 0));
+    PivotPtr ball = Mover(0, 0, 0, 1);
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     MoveAndPass(ball, 8, 0, 8);
     ASSERT_EQ(CountCollisions(ball), 2);
@@ -422,8 +422,8 @@ TEST_F(CollisionTest, TwoTargetsGiveTwoImpactsInTargetOrder) {
 
 TEST_F(CollisionTest, EquallyNearTrianglesKeepTheFirstTested) {
     // Hitting the quad's diagonal touches both of its triangles at the same distance.
-    MeshRef wall = WallZ5();
-    PivotRef ball = Mover(2, 2, 0, 1);
+    MeshPtr wall = WallZ5();
+    PivotPtr ball = Mover(2, 2, 0, 1);
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     MoveAndPass(ball, 2, 2, 10);
     ASSERT_EQ(CountCollisions(ball), 1);
@@ -433,10 +433,10 @@ TEST_F(CollisionTest, EquallyNearTrianglesKeepTheFirstTested) {
 TEST_F(CollisionTest, EquallyNearTrianglesKeepTheFirstInMeshOrderThroughTheOctree) {
     // The same diagonal hit through an octree, and the octree's triangles handed over in
     // either order: the first in mesh order wins.
-    MeshRef wall = WallZ5();
+    MeshPtr wall = WallZ5();
     TOctree::CreateOctree(wall, 1, 2);
     ASSERT_TRUE(wall->octree);
-    PivotRef ball = Mover(2, 2, 0, 1);
+    PivotPtr ball = Mover(2, 2, 0, 1);
     Collisions(1, 2, LOCALMESHCOLLISION, 0);
     MoveAndPass(ball, 2, 2, 10);
     ASSERT_EQ(CountCollisions(ball), 1);
@@ -461,9 +461,9 @@ TEST_F(CollisionTest, EquallyNearTrianglesKeepTheFirstInMeshOrderThroughTheOctre
 
 TEST_F(CollisionTest, OctreeLeavesGiveTheSameResultAsTheWholeMesh) {
     for (int method : {2, 4}) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
-        MeshRef wall = TMesh::CreateMesh(nullptr);
+        MeshPtr wall = TMesh::CreateMesh(nullptr);
         const SurfaceRef s = wall->CreateSurface(nullptr);
         // A grid of quads, so the octree splits.
         for (int i = -5; i < 5; ++i) {
@@ -474,7 +474,7 @@ TEST_F(CollisionTest, OctreeLeavesGiveTheSameResultAsTheWholeMesh) {
         wall->ScaleEntity(1, 1, 1, 0);
         TOctree::CreateOctree(wall, 4, 4);
         ASSERT_TRUE(wall->octree);
-        PivotRef ball = Mover(3.5f, -2.5f, 0, 1);
+        PivotPtr ball = Mover(3.5f, -2.5f, 0, 1);
         Collisions(1, 2, method, 0);
         ball->PositionEntity(3.5f, -2.5f, 10, 0);
         TOctree::no_polys_active = 0;
@@ -494,8 +494,8 @@ TEST_F(CollisionTest, OctreeLeavesGiveTheSameResultAsTheWholeMesh) {
 
 // A ramp rising along +x (y = x / 2, facing up and back toward -x) under a ceiling at y = 4
 // (facing down), both 40 units deep in z.
-MeshRef RampUnderCeiling() {
-    MeshRef m = TMesh::CreateMesh(nullptr);
+MeshPtr RampUnderCeiling() {
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     const SurfaceRef s = m->CreateSurface(nullptr);
     // Ramp from (0, 0) to (16, 8): u along z, v along the slope; u x v points up-left.
     AddQuad(s, V(8, 4, 0), V(0, 0, 20), V(8, 4, 0));
@@ -513,11 +513,11 @@ TEST_F(CollisionTest, RampUnderCeilingStopsAtTheSameHeightWithAndWithoutOctree) 
     for (int method : {2, 4}) {
         float ends[2] = {0, 0};
         for (int with_octree = 0; with_octree < 2; ++with_octree) {
-            TEntity::entity_list = CreateList<EntityRef>();
+            TEntity::entity_list = CreateList<EntityPtr>();
             ClearCollisions();
-            MeshRef m = RampUnderCeiling();
+            MeshPtr m = RampUnderCeiling();
             if (with_octree) TOctree::CreateOctree(m, 1, 4);
-            PivotRef ball = Mover(2, 2.3f, 0, 1); // 1.17 off the ramp's plane
+            PivotPtr ball = Mover(2, 2.3f, 0, 1); // 1.17 off the ramp's plane
             Collisions(1, 2, method, 0);
             MoveAndPass(ball, 12, 2.3f, 0);
             ends[with_octree] = ball->EntityY(1);
@@ -564,9 +564,9 @@ TEST_F(CollisionTest, RandomMovesEndAtTheSamePlaceWithAndWithoutOctree) {
         std::vector<TVector> ends[2];
         int hits = 0;
         for (int with_octree = 0; with_octree < 2; ++with_octree) {
-            TEntity::entity_list = CreateList<EntityRef>();
+            TEntity::entity_list = CreateList<EntityPtr>();
             ClearCollisions();
-            MeshRef m = TMesh::CreateMesh(nullptr);
+            MeshPtr m = TMesh::CreateMesh(nullptr);
             const SurfaceRef s = m->CreateSurface(nullptr);
             for (const auto& t : tris) {
                 const int a = s->AddVertex(t[0].x, t[0].y, t[0].z, 0, 0, 0);
@@ -580,7 +580,7 @@ TEST_F(CollisionTest, RandomMovesEndAtTheSamePlaceWithAndWithoutOctree) {
             if (with_octree) TOctree::CreateOctree(m, 3, 0);
             Collisions(1, 2, method, 0);
             for (const Move& mv : moves) {
-                PivotRef ball = Mover(mv.from.x, mv.from.y, mv.from.z, mv.radius);
+                PivotPtr ball = Mover(mv.from.x, mv.from.y, mv.from.z, mv.radius);
                 MoveAndPass(ball, mv.to.x, mv.to.y, mv.to.z);
                 ends[with_octree].push_back(Pos(ball));
                 hits += CountCollisions(ball);
@@ -612,11 +612,11 @@ TEST_F(CollisionTest, SpherePushedIntoAWallFarOutStaysInFront) {
     };
     for (const Case& k : {Case{1e5f, 1.0f, 0.25f}, Case{3000, 0.05f, 0.01f}, Case{1e5f, 1.0f, 3.0f},
                           Case{0, 1.0f, 0.25f}}) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
         const float wall_z = k.at + 5;
-        MeshRef wall = QuadMesh(V(k.at, 0, wall_z), V(0, 10, 0), V(10, 0, 0));
-        PivotRef ball = Mover(k.at, 0, wall_z - 2 * k.radius, k.radius);
+        MeshPtr wall = QuadMesh(V(k.at, 0, wall_z), V(0, 10, 0), V(10, 0, 0));
+        PivotPtr ball = Mover(k.at, 0, wall_z - 2 * k.radius, k.radius);
         Collisions(1, 2, 2, 0);
         for (int frame = 0; frame < 300; ++frame) {
             MoveAndPass(ball, k.at, 0, ball->EntityZ(1) + k.step);
@@ -636,13 +636,13 @@ TEST_F(CollisionTest, SpherePlacedOverlappingAWallDoesNotComeOutBehindIt) {
         for (int with_octree = 0; with_octree < 2; ++with_octree) {
             for (float depth : {0.0f, 0.3f, 0.9f, 1.0f}) {
                 for (float push : {0.2f, 3.0f}) {
-                    TEntity::entity_list = CreateList<EntityRef>();
+                    TEntity::entity_list = CreateList<EntityPtr>();
                     ClearCollisions();
-                    MeshRef wall = WallZ5();
+                    MeshPtr wall = WallZ5();
                     if (with_octree) TOctree::CreateOctree(wall, 1, 2);
                     Collisions(1, 2, method, 0);
                     const float start = 5 - 1 + depth; // centre 1 - depth before the plane
-                    PivotRef ball = Mover(1, 2, start, 1);
+                    PivotPtr ball = Mover(1, 2, start, 1);
                     MoveAndPass(ball, 1.5f, 2, start + push);
                     const std::string what =
                         "method " + std::to_string(method) + (with_octree ? " octree" : " plain") +
@@ -656,10 +656,10 @@ TEST_F(CollisionTest, SpherePlacedOverlappingAWallDoesNotComeOutBehindIt) {
         }
     }
     // Overlapping an edge: the centre beyond the wall's side, moving in along and into it.
-    MeshRef wall = WallZ5();
+    MeshPtr wall = WallZ5();
     ClearCollisions();
     Collisions(1, 2, 2, 0);
-    PivotRef ball = Mover(10.5f, 0, 4.5f, 1);
+    PivotPtr ball = Mover(10.5f, 0, 4.5f, 1);
     MoveAndPass(ball, 7, 0, 7);
     EXPECT_LT(ball->EntityZ(1), 5.0f) << "stays in front of the wall's plane";
 }
@@ -680,12 +680,12 @@ TEST_F(CollisionTest, MovesFloatCannotResolveAreRefusedNotMisplaced) {
         {"a long move", 5, 0, 5e4f, 1, false},
     };
     for (const Case& k : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
         Collisions(1, 2, 2, 0);
         const float size = std::max(10.0f, std::fabs(k.wall_z));
         QuadMesh(V(0, 0, k.wall_z), V(0, size, 0), V(size, 0, 0));
-        PivotRef ball = Mover(0, 0, k.from_z, k.radius);
+        PivotPtr ball = Mover(0, 0, k.from_z, k.radius);
         MoveAndPass(ball, 0, 0, k.to_z);
         const double z = ball->EntityZ(1);
         if (k.refused) {
@@ -708,10 +708,10 @@ TEST_F(CollisionTest, RefusedMovesAreSaidOnceOnTheErrorStream) {
     // often it happens; another entity or another reason is said again.
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     QuadMesh(V(0, 0, 5), V(0, 10, 0), V(10, 0, 0));
-    PivotRef far = Mover(0, 0, 0, 1);
+    PivotPtr far = Mover(0, 0, 0, 1);
     far->NameEntity("rocket");
-    PivotRef lost = Mover(3, 0, 0, 1);
-    PivotRef lost_named = Mover(-3, 0, 0, 1);
+    PivotPtr lost = Mover(3, 0, 0, 1);
+    PivotPtr lost_named = Mover(-3, 0, 0, 1);
     lost_named->NameEntity("rocket");
     const float nan = std::numeric_limits<float>::quiet_NaN();
     testseam::ForgetWarnings();
@@ -752,26 +752,26 @@ TEST_F(CollisionTest, RefusedMovesAreSaidOnceOnTheErrorStream) {
 // ---- The pass ----
 
 TEST_F(CollisionTest, OnlyMovedVisibleTypedEntitiesTakePart) {
-    MeshRef wall = WallZ5();
+    MeshPtr wall = WallZ5();
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     Collisions(2, 1, WORLDMESHCOLLISION, 0);
 
     // A hidden mover and a mover under a hidden parent are not collided, but their impacts
     // are emptied and their old position stored.
-    PivotRef hidden = Mover(-8, 0, 0, 1);
+    PivotPtr hidden = Mover(-8, 0, 0, 1);
     hidden->HideEntity();
-    PivotRef parent = TPivot::CreatePivot(nullptr);
-    PivotRef child = Mover(8, 0, 0, 1);
+    PivotPtr parent = TPivot::CreatePivot(nullptr);
+    PivotPtr child = Mover(8, 0, 0, 1);
     child->EntityParent(parent, 1);
     parent->HideEntity();
     hidden->collision.push_back(std::make_shared<TCollisionImpact>());
     hidden->no_collisions = 1;
     // An untyped mover passes through.
-    PivotRef untyped = Mover(0, 8, 0, 1);
+    PivotPtr untyped = Mover(0, 8, 0, 1);
     untyped->EntityType(0, 0);
     // A mover that stood still is not tested, even when the target moves into it.
-    PivotRef still = Mover(0, -8, 4.5f, 1);
-    for (const PivotRef& p : {hidden, child, untyped}) p->TranslateEntity(0, 0, 10, 1);
+    PivotPtr still = Mover(0, -8, 4.5f, 1);
+    for (const PivotPtr& p : {hidden, child, untyped}) p->TranslateEntity(0, 0, 10, 1);
 
     TCollision::UpdateCollisions();
     EXPECT_NEAR(hidden->EntityZ(1), 10.0f, 1e-6f);
@@ -785,7 +785,7 @@ TEST_F(CollisionTest, OnlyMovedVisibleTypedEntitiesTakePart) {
 
     // A hidden target is not collided with.
     wall->HideEntity();
-    PivotRef late = Mover(0, 0, 0, 1);
+    PivotPtr late = Mover(0, 0, 0, 1);
     MoveAndPass(late, 0, 0, 10);
     EXPECT_NEAR(late->EntityZ(1), 10.0f, 1e-6f);
 }
@@ -797,9 +797,9 @@ TEST_F(CollisionTest, AnEntitysFirstPassStartsWhereItStands) {
     // from in front of it stop at it.
     struct Case {
         const char* what;
-        std::function<EntityRef()> make;
+        std::function<EntityPtr()> make;
     };
-    const auto typed = [](const EntityRef& e) {
+    const auto typed = [](const EntityPtr& e) {
         e->EntityRadius(1, 0, 0);
         e->EntityType(1, 0);
         return e;
@@ -807,45 +807,45 @@ TEST_F(CollisionTest, AnEntitysFirstPassStartsWhereItStands) {
     const Case cases[] = {
         {"made, placed, typed",
          [&] {
-             EntityRef e = TPivot::CreatePivot(nullptr);
+             EntityPtr e = TPivot::CreatePivot(nullptr);
              e->PositionEntity(0, 0, 10, 0);
              return typed(e);
          }},
         {"typed at the origin, then moved over several frames with no pass",
          [&] {
-             EntityRef e = typed(TPivot::CreatePivot(nullptr));
+             EntityPtr e = typed(TPivot::CreatePivot(nullptr));
              for (int frame = 1; frame <= 5; ++frame) e->PositionEntity(0, 0, 2.0f * frame, 0);
              return e;
          }},
         {"placed under a parent",
          [&] {
-             PivotRef parent = TPivot::CreatePivot(nullptr);
+             PivotPtr parent = TPivot::CreatePivot(nullptr);
              parent->PositionEntity(0, 0, 7, 0);
-             EntityRef e = typed(TPivot::CreatePivot(parent));
+             EntityPtr e = typed(TPivot::CreatePivot(parent));
              e->PositionEntity(0, 0, 3, 0);
              return e;
          }},
         {"a copy of an entity that had passes in front of the wall",
          [&] {
-             PivotRef source = Mover(0, 0, -3, 1);
+             PivotPtr source = Mover(0, 0, -3, 1);
              MoveAndPass(source, 0, 0, -2);
-             EntityRef e = source->CopyEntity(nullptr);
+             EntityPtr e = source->CopyEntity(nullptr);
              e->PositionEntity(0, 0, 10, 0);
              return typed(e);
          }},
         {"a mesh",
          [&] {
-             MeshRef e = TMesh::CreateCube(nullptr);
+             MeshPtr e = TMesh::CreateCube(nullptr);
              e->PositionEntity(0, 0, 10, 0);
              return typed(e);
          }},
     };
     for (const Case& c : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
         Collisions(1, 2, WORLDMESHCOLLISION, 0);
         WallZ5();
-        const EntityRef e = c.make();
+        const EntityPtr e = c.make();
         TCollision::UpdateCollisions();
         EXPECT_NEAR(e->EntityZ(1), 10.0f, 1e-5f) << c.what;
         EXPECT_EQ(CountCollisions(e), 0) << c.what;
@@ -863,16 +863,16 @@ TEST_F(CollisionTest, AnEntitysFirstPassStartsWhereItStands) {
 TEST_F(CollisionTest, MovesBetweenPassesStillSweepFromTheLastPass) {
     // An entity that had a pass sweeps from where that pass left it, however many moves come
     // before the next one; ResetEntity takes the current position instead.
-    MeshRef wall = WallZ5();
+    MeshPtr wall = WallZ5();
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
-    PivotRef swept = TPivot::CreatePivot(nullptr);
+    PivotPtr swept = TPivot::CreatePivot(nullptr);
     swept->EntityRadius(1, 0, 0);
     swept->EntityType(1, 0);
-    PivotRef reset = TPivot::CreatePivot(nullptr);
+    PivotPtr reset = TPivot::CreatePivot(nullptr);
     reset->EntityRadius(1, 0, 0);
     reset->EntityType(1, 0);
     TCollision::UpdateCollisions();
-    for (const PivotRef& p : {swept, reset}) {
+    for (const PivotPtr& p : {swept, reset}) {
         for (int step = 1; step <= 5; ++step) p->PositionEntity(0, 0, 2.0f * step, 0);
     }
     ResetEntity(reset);
@@ -892,10 +892,10 @@ TEST_F(CollisionTest, ANewEllipsoidTargetHasNotMovedAtItsFirstPass) {
     // A sphere target made at z = 20 after the mover's passes: its first pass must not take it
     // as having come from the origin, which would sweep the mover's start along that motion
     // and through the target.
-    PivotRef ball = Mover(0, 0, 15, 1);
+    PivotPtr ball = Mover(0, 0, 15, 1);
     Collisions(1, 2, SPHERECOLLISION, SLIDERESPONSE);
     TCollision::UpdateCollisions();
-    PivotRef target = TPivot::CreatePivot(nullptr);
+    PivotPtr target = TPivot::CreatePivot(nullptr);
     target->EntityRadius(1, 0, 0);
     target->EntityType(2, 0);
     target->PositionEntity(0, 0, 20, 0);
@@ -912,11 +912,11 @@ TEST_F(CollisionTest, ASpawnedEnemyBehindAWallStaysThere) {
     // As a game writes it, through the commands alone: a wall, an enemy spawned behind it,
     // the world stepped. The enemy then walks into the wall and stops at it.
     Collisions(1, 2, WORLDMESHCOLLISION, SLIDERESPONSE);
-    const MeshRef wall = CreateCube(nullptr);
+    const MeshPtr wall = ObjectOf(CreateCube(nullptr));
     ScaleEntity(wall, 20, 20, 0.5f, 0);
     PositionEntity(wall, 0, 0, 10, 0);
     EntityType(wall, 2, 0);
-    const MeshRef enemy = CreateSphere(8, nullptr);
+    const MeshPtr enemy = ObjectOf(CreateSphere(8, nullptr));
     PositionEntity(enemy, 0, 0, 20, 0);
     EntityType(enemy, 1, 0);
     EntityRadius(enemy, 1, 0, 0);
@@ -932,8 +932,8 @@ TEST_F(CollisionTest, ASpawnedEnemyBehindAWallStaysThere) {
 }
 
 TEST_F(CollisionTest, ClearedRulesMoveNothingButStillEmptyAndStore) {
-    MeshRef wall = WallZ5();
-    PivotRef ball = Mover(0, 0, 0, 1);
+    MeshPtr wall = WallZ5();
+    PivotPtr ball = Mover(0, 0, 0, 1);
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     MoveAndPass(ball, 0, 0, 10);
     ASSERT_EQ(CountCollisions(ball), 1);
@@ -945,8 +945,8 @@ TEST_F(CollisionTest, ClearedRulesMoveNothingButStillEmptyAndStore) {
 }
 
 TEST_F(CollisionTest, SameRuleTwiceTestsAgainFromTheOldPosition) {
-    MeshRef wall = WallZ5();
-    PivotRef ball = Mover(0, 0, 0, 1);
+    MeshPtr wall = WallZ5();
+    PivotPtr ball = Mover(0, 0, 0, 1);
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     MoveAndPass(ball, 0, 0, 10);
@@ -958,7 +958,7 @@ TEST_F(CollisionTest, SameRuleTwiceTestsAgainFromTheOldPosition) {
 
 TEST_F(CollisionTest, AnEntityIsNeverItsOwnTarget) {
     // A mesh whose type is both source and destination: it must not collide with itself.
-    MeshRef box = QuadMesh(V(0, 0, 5), V(0, 10, 0), V(10, 0, 0), 1);
+    MeshPtr box = QuadMesh(V(0, 0, 5), V(0, 10, 0), V(10, 0, 0), 1);
     box->EntityRadius(1, 0, 0);
     Collisions(1, 1, WORLDMESHCOLLISION, 0);
     MoveAndPass(box, 0, 0, 3);
@@ -968,10 +968,10 @@ TEST_F(CollisionTest, AnEntityIsNeverItsOwnTarget) {
 
 TEST_F(CollisionTest, FreedTargetsAreNotKeptAliveByImpacts) {
     std::weak_ptr<TEntity> gone;
-    PivotRef ball = Mover(0, 0, 0, 1);
+    PivotPtr ball = Mover(0, 0, 0, 1);
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     {
-        MeshRef wall = WallZ5();
+        MeshPtr wall = WallZ5();
         gone = wall;
         MoveAndPass(ball, 0, 0, 10);
         ASSERT_EQ(CollisionEntity(ball, 1), wall);
@@ -987,7 +987,7 @@ TEST_F(CollisionTest, FreedTargetsAreNotKeptAliveByImpacts) {
 // ---- Broad phase ----
 
 TEST_F(CollisionTest, SweptBoxesPadTheMoveByTheRadii) {
-    PivotRef ball = Mover(0, 0, 0, 1, 2, 0.5f);
+    PivotPtr ball = Mover(0, 0, 0, 1, 2, 0.5f);
     ball->PositionEntity(3, -1, 2, 0);
     const AABB bb = TCollision::GetBB(ball);
     const float mins[3] = {-1, -3, -0.5f}, maxs[3] = {4, 2, 2.5f};
@@ -998,7 +998,7 @@ TEST_F(CollisionTest, SweptBoxesPadTheMoveByTheRadii) {
 
     // In the space of a target at (10, 0, 0) scaled by 2 (x) and 4 (y, z): method 4 pads each
     // axis by radius / scale, method 2 by the largest radius over the smallest scale.
-    MeshRef target = WallZ5();
+    MeshPtr target = WallZ5();
     target->ScaleEntity(2, 4, 4, 0);
     target->PositionEntity(10, 0, 0, 0);
     TCollisionPacket packet;
@@ -1026,8 +1026,8 @@ TEST_F(CollisionTest, SweptBoxesPadTheMoveByTheRadii) {
 }
 
 TEST_F(CollisionTest, QuickCheckNeedsAMoveNearTheTarget) {
-    MeshRef wall = WallZ5();
-    PivotRef ball = Mover(8, 8, -30, 1);
+    MeshPtr wall = WallZ5();
+    PivotPtr ball = Mover(8, 8, -30, 1);
     EXPECT_EQ(TCollision::QuickCheck(ball, wall), 0); // has not moved
     ball->PositionEntity(8, 8, -25, 0);
     EXPECT_EQ(TCollision::QuickCheck(ball, wall), 0); // far from the wall's sphere
@@ -1067,8 +1067,8 @@ TEST_F(CollisionTest, SphereToSphereTestsAgreeOnEveryCase) {
             EXPECT_NEAR(t, c.t, 1e-5f) << c.name;
         }
 
-        PivotRef a = Mover(c.c0.x, c.c0.y, c.c0.z, 1);
-        PivotRef b = Mover(c.c1.x, c.c1.y, c.c1.z, 1);
+        PivotPtr a = Mover(c.c0.x, c.c0.y, c.c0.z, 1);
+        PivotPtr b = Mover(c.c1.x, c.c1.y, c.c1.z, 1);
         a->TranslateEntity(c.d0.x, c.d0.y, c.d0.z, 1);
         b->TranslateEntity(c.d1.x, c.d1.y, c.d1.z, 1);
         EXPECT_EQ(TCollision::SphereToSphere(a, b, 0), c.hit) << c.name;
@@ -1079,8 +1079,8 @@ TEST_F(CollisionTest, SphereToSphereTestsAgreeOnEveryCase) {
 }
 
 TEST_F(CollisionTest, SphereRuleStopsTheMoverAndRecordsTheMeeting) {
-    PivotRef a = Mover(0, 0, 0, 1);
-    PivotRef b = Mover(0, 0, 6, 2);
+    PivotPtr a = Mover(0, 0, 0, 1);
+    PivotPtr b = Mover(0, 0, 6, 2);
     b->EntityType(2, 0);
     Collisions(1, 2, SPHERECOLLISION, SLIDERESPONSE);
     MoveAndPass(a, 0, 0, 10);
@@ -1103,8 +1103,8 @@ TEST_F(CollisionTest, SphereRuleStopsTheMoverAndRecordsTheMeeting) {
 
 // A target of collision type 2 with the given radii at (x, y, z), that position taken as where
 // it stood at the last pass.
-PivotRef EllipsoidTarget(const TVector& at, const TVector& radii) {
-    PivotRef t = Mover(at.x, at.y, at.z, radii.x, radii.y, radii.z);
+PivotPtr EllipsoidTarget(const TVector& at, const TVector& radii) {
+    PivotPtr t = Mover(at.x, at.y, at.z, radii.x, radii.y, radii.z);
     t->EntityType(2, 0);
     return t;
 }
@@ -1197,13 +1197,13 @@ TEST_F(CollisionTest, SphereRuleSlidesTheMoverAroundTheTargetsEllipsoid) {
          V(0, 0, -5), 0.0f, 0, V(0, 0, 0), 0, V(0, 0, 0)},
     };
     for (const Case& c : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
         Collisions(1, 2, SPHERECOLLISION, SLIDERESPONSE);
         // The mover first in the list: its turn comes before the target's, whose move since
         // the last pass is then still known.
-        PivotRef mover = Mover(c.from.x, c.from.y, c.from.z, c.radii.x, c.radii.y, c.radii.z);
-        PivotRef target = EllipsoidTarget(c.target_was, c.target_radii);
+        PivotPtr mover = Mover(c.from.x, c.from.y, c.from.z, c.radii.x, c.radii.y, c.radii.z);
+        PivotPtr target = EllipsoidTarget(c.target_was, c.target_radii);
         target->ScaleEntity(c.target_scale.x, c.target_scale.y, c.target_scale.z, 0);
         target->PositionEntity(c.target_at.x, c.target_at.y, c.target_at.z, 0);
         MoveAndPass(mover, c.to.x, c.to.y, c.to.z);
@@ -1251,15 +1251,15 @@ TEST_F(CollisionTest, SphereRuleTakesPointsAndDiscsRefusesWhatFloatCannotCarry) 
         {"a radius of 1e-8", 1e-8f, 10, V(1, 1, 1), V(1, 1, 1), 0, 0},
     };
     for (const Case& c : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
         Collisions(1, 2, SPHERECOLLISION, SLIDERESPONSE);
-        PivotRef target = EllipsoidTarget(V(0, 0, 6), V(1, 1, 1));
+        PivotPtr target = EllipsoidTarget(V(0, 0, 6), V(1, 1, 1));
         target->radius_x = c.target_radii.x;
         target->radius_y = c.target_radii.y;
         target->radius_z = c.target_radii.z;
         target->ScaleEntity(c.target_scale.x, c.target_scale.y, c.target_scale.z, 0);
-        PivotRef ball = Mover(0, 0, 0, c.mover_radius);
+        PivotPtr ball = Mover(0, 0, 0, c.mover_radius);
         MoveAndPass(ball, 0, 0, c.to_z);
         EXPECT_NEAR(ball->EntityZ(1), c.end_z, 1e-5f) << c.what;
         ExpectNear(V(ball->EntityX(1), ball->EntityY(1), 0), V(0, 0, 0), 0.0f, c.what);
@@ -1272,10 +1272,10 @@ TEST_F(CollisionTest, SphereRuleAgainstAMovingTargetEndsTheSameInEitherListOrder
     // sweep runs relative to it; listed before, its turn has already taken its current position
     // as where it stood. Either way the mover ends against where the target stands now.
     for (bool target_first : {false, true}) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
         Collisions(1, 2, SPHERECOLLISION, SLIDERESPONSE);
-        PivotRef target, mover;
+        PivotPtr target, mover;
         if (target_first) target = EllipsoidTarget(V(0, 0, 6), V(1, 1, 1));
         mover = Mover(0, 0, 0, 1);
         if (!target_first) target = EllipsoidTarget(V(0, 0, 6), V(1, 1, 1));
@@ -1286,9 +1286,9 @@ TEST_F(CollisionTest, SphereRuleAgainstAMovingTargetEndsTheSameInEitherListOrder
         EXPECT_NEAR(target->EntityZ(1), 3.0f, 0.0f) << target_first;
     }
     // A mover that stood still is not moved, though the target came into it.
-    TEntity::entity_list = CreateList<EntityRef>();
-    PivotRef still = Mover(0, 0, 0, 1);
-    PivotRef target = EllipsoidTarget(V(0, 0, 6), V(1, 1, 1));
+    TEntity::entity_list = CreateList<EntityPtr>();
+    PivotPtr still = Mover(0, 0, 0, 1);
+    PivotPtr target = EllipsoidTarget(V(0, 0, 6), V(1, 1, 1));
     MoveAndPass(target, 0, 0, 1);
     ExpectNear(Pos(still), V(0, 0, 0), 0.0f);
     EXPECT_EQ(CountCollisions(still), 0);
@@ -1297,13 +1297,13 @@ TEST_F(CollisionTest, SphereRuleAgainstAMovingTargetEndsTheSameInEitherListOrder
 // The 45 degree slope y = x through the origin, rising toward +x, facing up and toward -x,
 // 40 deep in z. Built in the mesh's own space so that the scale and (when turned) a roll of 180
 // degrees, which turns the mesh's up to the world's down, place it there.
-MeshRef Slope(const TVector& scale, bool turned) {
+MeshPtr Slope(const TVector& scale, bool turned) {
     const float h = std::sqrt(0.5f);
     const float flip = turned ? -1.0f : 1.0f;
     auto local = [&](const TVector& w) {
         return V(flip * w.x / scale.x, flip * w.y / scale.y, w.z / scale.z);
     };
-    MeshRef m = QuadMesh(V(0, 0, 0), local(V(0, 0, 20)), local(V(20 * h, 20 * h, 0)));
+    MeshPtr m = QuadMesh(V(0, 0, 0), local(V(0, 0, 20)), local(V(20 * h, 20 * h, 0)));
     m->ScaleEntity(scale.x, scale.y, scale.z, 0);
     if (turned) m->RotateEntity(0, 0, 180, 0);
     return m;
@@ -1380,9 +1380,9 @@ TEST_F(CollisionTest, EachResponseStopsOrSlidesForEveryMethod) {
         Outcome first;
         bool have_first = false;
         for (int response : {0, SLIDERESPONSE, 99, STOPRESPONSE, SLOPESTOPRESPONSE}) {
-            TEntity::entity_list = CreateList<EntityRef>();
+            TEntity::entity_list = CreateList<EntityPtr>();
             ClearCollisions();
-            EntityRef target;
+            EntityPtr target;
             switch (c.target) {
             case 0:
                 target = WallZ5();
@@ -1400,7 +1400,7 @@ TEST_F(CollisionTest, EachResponseStopsOrSlidesForEveryMethod) {
                 target = EllipsoidTarget(V(0, 0, 0), V(1, 1, 1));
                 break;
             }
-            PivotRef ball = Mover(c.from.x, c.from.y, c.from.z, 1);
+            PivotPtr ball = Mover(c.from.x, c.from.y, c.from.z, 1);
             Collisions(1, 2, c.method, response);
             MoveAndPass(ball, c.to.x, c.to.y, c.to.z);
             const std::string what = std::string(c.name) + " method " + std::to_string(c.method) +
@@ -1457,14 +1457,14 @@ TEST_F(CollisionTest, RestingContactNeitherJittersNorSinks) {
         {"on a slope, own space", 4, 1, V(0, 3, 8), into_slope},
     };
     for (const Case& c : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
         if (c.target == 0) {
             EllipsoidTarget(V(0, 0, 0), V(1, 1, 1));
         } else {
             Slope(V(2, 0.5f, 3), true);
         }
-        PivotRef ball = Mover(c.from.x, c.from.y, c.from.z, 1);
+        PivotPtr ball = Mover(c.from.x, c.from.y, c.from.z, 1);
         Collisions(1, 2, c.method, SLIDERESPONSE);
         TVector settled;
         TVector lo = V(1e9f, 1e9f, 1e9f), hi = V(-1e9f, -1e9f, -1e9f);
@@ -1497,7 +1497,7 @@ TEST_F(CollisionTest, RestingContactNeitherJittersNorSinks) {
 // ---- Settings ----
 
 TEST_F(CollisionTest, RadiusTypeAndBoxSettings) {
-    PivotRef e = TPivot::CreatePivot(nullptr);
+    PivotPtr e = TPivot::CreatePivot(nullptr);
     struct RadiusCase {
         float x, y, z, ex, ey, ez;
     };
@@ -1517,8 +1517,8 @@ TEST_F(CollisionTest, RadiusTypeAndBoxSettings) {
     EXPECT_EQ(e->box_h, 5);
     EXPECT_EQ(e->box_d, 6);
 
-    PivotRef child = TPivot::CreatePivot(e);
-    PivotRef grandchild = TPivot::CreatePivot(child);
+    PivotPtr child = TPivot::CreatePivot(e);
+    PivotPtr grandchild = TPivot::CreatePivot(child);
     EntityType(e, 3, 2);
     EXPECT_EQ(GetEntityType(e), 3);
     EXPECT_EQ(GetEntityType(child), 0);
@@ -1532,7 +1532,7 @@ TEST_F(CollisionTest, NegativeBoxSizesMeanTheSameBox) {
     // Every sign of the three sizes, the corner given at the matching end, names the world box
     // (4..6, -1..1, 9..11) around an entity at (5, 0, 10): the fields hold its lower corner and
     // positive sizes, and line picks along each axis hit its faces with their normals.
-    PivotRef e = TPivot::CreatePivot(nullptr);
+    PivotPtr e = TPivot::CreatePivot(nullptr);
     e->PositionEntity(5, 0, 10, 0);
     EntityPickMode(e, BOXPICK, 0);
     for (int signs = 0; signs < 8; ++signs) {
@@ -1568,7 +1568,7 @@ TEST_F(CollisionTest, NegativeBoxSizesMeanTheSameBox) {
 }
 
 TEST_F(CollisionTest, NullEntitiesAreSafeNoOps) {
-    const EntityRef none;
+    const EntityPtr none;
     EntityType(none, 1, 1);
     EntityRadius(none, 1, 1, 1);
     EntityBox(none, 1, 1, 1, 1, 1, 1);
@@ -1601,7 +1601,7 @@ TEST_F(CollisionTest, DegenerateInputGivesNoCollisionAndNoNaN) {
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     Collisions(1, 3, LOCALMESHCOLLISION, 0);
     // A mesh of zero-area triangles (collinear and coincident corners) on the path.
-    MeshRef flat = TMesh::CreateMesh(nullptr);
+    MeshPtr flat = TMesh::CreateMesh(nullptr);
     const SurfaceRef s = flat->CreateSurface(nullptr);
     const int a = s->AddVertex(-5, 0, 5, 0, 0, 0);
     const int b = s->AddVertex(0, 0, 5, 0, 0, 0);
@@ -1610,20 +1610,20 @@ TEST_F(CollisionTest, DegenerateInputGivesNoCollisionAndNoNaN) {
     s->AddTriangle(b, b, b);
     flat->EntityType(2, 0);
     // A wall flattened to zero thickness by a zero scale, for method 4.
-    MeshRef squashed = WallZ5(3);
+    MeshPtr squashed = WallZ5(3);
     squashed->ScaleEntity(1, 1, 0, 0);
     // A pivot as the target of a mesh rule.
-    PivotRef pivot = Mover(0, 0, 5, 1);
+    PivotPtr pivot = Mover(0, 0, 5, 1);
     pivot->EntityType(2, 0);
 
-    PivotRef ball = Mover(0, 0, 0, 1);
+    PivotPtr ball = Mover(0, 0, 0, 1);
     ball->PositionEntity(0, 0, 10, 0);
-    PivotRef point = Mover(1, 0, 0, 0); // no ellipsoid
+    PivotPtr point = Mover(1, 0, 0, 0); // no ellipsoid
     point->PositionEntity(1, 0, 10, 0);
-    PivotRef flatball = Mover(2, 0, 0, 1, 1, 0);
+    PivotPtr flatball = Mover(2, 0, 0, 1, 1, 0);
     flatball->radius_z = 0; // a disc: zero on one axis
     flatball->PositionEntity(2, 0, 10, 0);
-    PivotRef lost = Mover(3, 0, 0, 1);
+    PivotPtr lost = Mover(3, 0, 0, 1);
     MoveAndPass(lost, std::numeric_limits<float>::quiet_NaN(), 0, 10);
     EXPECT_NEAR(ball->EntityZ(1), 10.0f, 1e-6f);
     EXPECT_EQ(CountCollisions(ball), 0);
@@ -1673,12 +1673,12 @@ TEST_F(CollisionTest, MirroredMeshStopsASphereLikeItsUnmirroredTwin) {
     // a sphere moving along z at x 2.5 stops in front of it. (Mirroring turns a one-sided face
     // around, so the wall faces both ways.)
     for (float sx : {3.0f, -3.0f}) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         ClearCollisions();
-        MeshRef wall = QuadMesh(V(0, 0, -1), V(0, 1, 0), V(1, 0, 0));
+        MeshPtr wall = QuadMesh(V(0, 0, -1), V(0, 1, 0), V(1, 0, 0));
         AddQuad(wall->GetSurface(1), V(0, 0, -1), V(1, 0, 0), V(0, 1, 0));
         wall->ScaleEntity(sx, 1, 1, 0);
-        PivotRef ball = Mover(2.5f, 0, -10, 0.5f);
+        PivotPtr ball = Mover(2.5f, 0, -10, 0.5f);
         Collisions(1, 2, 2, 2);
         MoveAndPass(ball, 2.5f, 0, 10);
         const std::string what = "x scale " + std::to_string(sx);

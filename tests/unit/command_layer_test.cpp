@@ -102,6 +102,12 @@ COMMAND(FindChild, EntityRef, E, Str);
 COMMAND(NameEntity, void, E, Str);
 COMMAND(EntityName, std::string, E);
 COMMAND(EntityClass, std::string, E);
+COMMAND(AsPivot, PivotRef, E);
+COMMAND(AsCamera, CameraRef, E);
+COMMAND(AsLight, LightRef, E);
+COMMAND(AsMesh, MeshRef, E);
+COMMAND(AsSprite, SpriteRef, E);
+COMMAND(AsBone, BoneRef, E);
 // Entities: transforms.
 COMMAND(PositionEntity, void, E, float, float, float, int);
 COMMAND(MoveEntity, void, E, float, float, float);
@@ -329,14 +335,14 @@ TEST_F(CommandLayerTest, WorldCommandsReachTheWorldSettings) {
 
 TEST_F(CommandLayerTest, CameraAndLightCommandsDispatchByKind) {
     CameraRef cam = CreateCamera(nullptr);
-    EXPECT_EQ(cam->vy, 0);
-    EXPECT_EQ(cam->vheight, 600) << "a new camera's viewport is the whole display";
+    EXPECT_EQ(ObjectOf(cam)->vy, 0);
+    EXPECT_EQ(ObjectOf(cam)->vheight, 600) << "a new camera's viewport is the whole display";
     CameraViewport(cam, 0, 0, 256, 256);
-    EXPECT_EQ(cam->vy, 344) << "stored from the bottom of the 800x600 display";
+    EXPECT_EQ(ObjectOf(cam)->vy, 344) << "stored from the bottom of the 800x600 display";
 
     // CameraProject takes world z (into the screen) and hands GL the stored, negated z.
     CameraViewport(cam, 0, 0, 800, 600);
-    viewtest::loadView(*cam);
+    viewtest::loadView(*ObjectOf(cam));
     CameraProject(cam, 0, 0, 10);
     EXPECT_NEAR(ProjectedX(), 400.0f, 1e-3f);
     EXPECT_NEAR(ProjectedY(), 300.0f, 1e-3f);
@@ -349,14 +355,14 @@ TEST_F(CommandLayerTest, CameraAndLightCommandsDispatchByKind) {
     // an entity handle joins and leaves the camera list, a light its light list and count.
     const EntityRef as_entity = cam;
     EntityRef copy = CopyEntity(as_entity, nullptr);
-    ASSERT_TRUE(std::dynamic_pointer_cast<TCamera>(copy));
-    EXPECT_EQ(cameras(), (std::vector<EntityRef>{cam, copy}));
+    ASSERT_TRUE(std::dynamic_pointer_cast<TCamera>(ObjectOf(copy)));
+    EXPECT_EQ(cameras(), (std::vector<EntityPtr>{ObjectOf(cam), ObjectOf(copy)}));
     FreeEntity(as_entity);
-    EXPECT_EQ(cameras(), std::vector<EntityRef>{copy});
+    EXPECT_EQ(cameras(), std::vector<EntityPtr>{ObjectOf(copy)});
 
     const EntityRef light = CreateLight(3, nullptr);
     EntityRef light_copy = CopyEntity(light, nullptr);
-    ASSERT_TRUE(std::dynamic_pointer_cast<TLight>(light_copy));
+    ASSERT_TRUE(std::dynamic_pointer_cast<TLight>(ObjectOf(light_copy)));
     EXPECT_EQ(TLight::no_lights, 2);
     FreeEntity(light);
     EXPECT_EQ(TLight::no_lights, 1);
@@ -366,20 +372,20 @@ TEST_F(CommandLayerTest, CameraAndLightCommandsDispatchByKind) {
 TEST_F(CommandLayerTest, StubsAcceptTheirArgumentsAndChangeNothing) {
     MeshRef cube = CreateCube(nullptr);
     CameraRef cam = CreateCamera(nullptr);
-    const TMatrix before = cube->mat;
+    const TMatrix before = ObjectOf(cube)->mat;
     const float first_x = VertexX(GetSurface(cube, 1), 0);
-    const float zoom = cam->zoom;
+    const float zoom = ObjectOf(cam)->zoom;
     EXPECT_EQ(LightMesh(cube, 255, 255, 255, 10, 0, 0, 0), 0);
     EXPECT_EQ(MeshesIntersect(cube, cube), 0);
     EXPECT_EQ(CameraProjMode(cam), 0);
     EXPECT_EQ(LoadAnimSeq(cube, "walk.b3d"), 0);
     EXPECT_EQ(SetAnimKey(cube), 0);
     EXPECT_EQ(AddAnimSeq(cube), 0);
-    expectMatrixNear(cube->mat, before, 0.0f);
+    expectMatrixNear(ObjectOf(cube)->mat, before, 0.0f);
     EXPECT_EQ(VertexX(GetSurface(cube, 1), 0), first_x);
-    EXPECT_EQ(cube->no_seqs, 0);
-    EXPECT_EQ(cam->zoom, zoom);
-    EXPECT_EQ(listed(), (std::vector<EntityRef>{cube, cam}));
+    EXPECT_EQ(ObjectOf(cube)->no_seqs, 0);
+    EXPECT_EQ(ObjectOf(cam)->zoom, zoom);
+    EXPECT_EQ(listed(), (std::vector<EntityPtr>{ObjectOf(cube), ObjectOf(cam)}));
 }
 
 TEST_F(CommandLayerTest, EntityTextureAndPaintEntityActOnMeshesAndSpritesOnly) {
@@ -394,16 +400,16 @@ TEST_F(CommandLayerTest, EntityTextureAndPaintEntityActOnMeshesAndSpritesOnly) {
     for (const EntityRef& e : std::vector<EntityRef>{pivot, cam, light}) {
         EntityTexture(e, tex, 0, 1);
         PaintEntity(e, paint);
-        EXPECT_EQ(e->brush->no_texs, 0) << EntityClass(e);
-        EXPECT_EQ(e->brush->tex[1], nullptr) << EntityClass(e);
-        EXPECT_EQ(e->brush->red, 1.0f) << EntityClass(e);
+        EXPECT_EQ(ObjectOf(e)->brush->no_texs, 0) << EntityClass(e);
+        EXPECT_EQ(ObjectOf(e)->brush->tex[1], nullptr) << EntityClass(e);
+        EXPECT_EQ(ObjectOf(e)->brush->red, 1.0f) << EntityClass(e);
     }
     for (const EntityRef& e : std::vector<EntityRef>{mesh, sprite}) {
         EntityTexture(e, tex, 0, 1);
-        EXPECT_EQ(e->brush->tex[1], tex) << EntityClass(e);
+        EXPECT_EQ(ObjectOf(e)->brush->tex[1], tex) << EntityClass(e);
         PaintEntity(e, paint);
-        EXPECT_EQ(e->brush->red, 0.0f) << EntityClass(e);
-        EXPECT_EQ(e->brush->tex[1], nullptr) << "painted over by the brush's layers";
+        EXPECT_EQ(ObjectOf(e)->brush->red, 0.0f) << EntityClass(e);
+        EXPECT_EQ(ObjectOf(e)->brush->tex[1], nullptr) << "painted over by the brush's layers";
     }
 }
 
@@ -623,6 +629,12 @@ std::vector<NullCase> NullCases(Receivers& r) {
         ACTS(NameEntity(e, "x")),
         ANSWERS_NONE(EntityName(e)),
         ANSWERS_NONE(EntityClass(e)),
+        ANSWERS_NONE(AsPivot(e)),
+        ANSWERS_NONE(AsCamera(e)),
+        ANSWERS_NONE(AsLight(e)),
+        ANSWERS_NONE(AsMesh(e)),
+        ANSWERS_NONE(AsSprite(e)),
+        ANSWERS_NONE(AsBone(e)),
         ACTS(PositionEntity(e, 1, 2, 3, 1)),
         ACTS(MoveEntity(e, 1, 2, 3)),
         ACTS(TranslateEntity(e, 1, 2, 3, 1)),
@@ -805,8 +817,8 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
     const SurfaceRef surf = GetSurface(r.mesh, 1);
     r.brush = CreateBrush(10, 20, 30);
     r.tex = std::make_shared<TTexture>();
-    const TMatrix mat = r.mesh->mat;
-    const BrushRef mesh_brush = r.mesh->brush->Copy();
+    const TMatrix mat = ObjectOf(r.mesh)->mat;
+    const BrushRef mesh_brush = ObjectOf(r.mesh)->brush->Copy();
     const std::vector<std::uint16_t> tris = surf->tris;
     const std::vector<float> coords = surf->vert_coords;
 
@@ -828,16 +840,16 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
     testing::internal::GetCapturedStderr();
 
     // Nothing in the scene moved.
-    EXPECT_EQ(listed(), (std::vector<EntityRef>{r.mesh, r.cam, light}));
-    EXPECT_EQ(cameras(), std::vector<EntityRef>{r.cam});
+    EXPECT_EQ(listed(), (std::vector<EntityPtr>{ObjectOf(r.mesh), ObjectOf(r.cam), ObjectOf(light)}));
+    EXPECT_EQ(cameras(), std::vector<EntityPtr>{ObjectOf(r.cam)});
     EXPECT_EQ(TLight::no_lights, 1);
-    expectMatrixNear(r.mesh->mat, mat, 0.0f);
-    EXPECT_EQ(TBrush::CompareBrushes(r.mesh->brush, mesh_brush), 1);
+    expectMatrixNear(ObjectOf(r.mesh)->mat, mat, 0.0f);
+    EXPECT_EQ(TBrush::CompareBrushes(ObjectOf(r.mesh)->brush, mesh_brush), 1);
     EXPECT_EQ(CountSurfaces(r.mesh), 1);
     EXPECT_EQ(surf->tris, tris);
     EXPECT_EQ(surf->vert_coords, coords);
     EXPECT_EQ(CountChildren(r.mesh), 0);
-    EXPECT_EQ(r.mesh->EntityName(), "");
+    EXPECT_EQ(ObjectOf(r.mesh)->EntityName(), "");
 }
 
 // The pieces of a parameter list or of a call's arguments, at commas outside brackets.

@@ -370,7 +370,7 @@ class CopyFieldsTest : public SceneTest {
   protected:
     // The source: under a parent of its own with one child, its brush changed, and then every
     // TEntity field of the table stamped (last, as a freed entity would take no parent).
-    void prepare(const EntityRef& src) {
+    void prepare(const EntityPtr& src) {
         src->EntityParent(old_parent, 0);
         child = TPivot::CreatePivot(src);
         src->EntityColor(10, 20, 30);
@@ -380,8 +380,8 @@ class CopyFieldsTest : public SceneTest {
     // The copy of src under new_parent, made with its member as the command makes it. No
     // command copies a freed entity: the source takes its flag and its impact count back once
     // copied, so that clearing the scene frees it.
-    EntityRef copyOf(const EntityRef& src) {
-        EntityRef copy = src->CopyEntity(new_parent);
+    EntityPtr copyOf(const EntityPtr& src) {
+        EntityPtr copy = src->CopyEntity(new_parent);
         src->freed = false;
         src->no_collisions = int(src->collision.size());
         return copy;
@@ -398,7 +398,7 @@ class CopyFieldsTest : public SceneTest {
 
     // The copy: the fields of the table as the kind's copy takes them, links of its own, and
     // the brush as its kind copies it.
-    void expectEntityCopy(const EntityRef& src, const EntityRef& copy, Kind kind,
+    void expectEntityCopy(const EntityPtr& src, const EntityPtr& copy, Kind kind,
                           const std::string& what) {
         ASSERT_TRUE(copy) << what;
         for (const EntityRow& r : EntityRows()) {
@@ -435,19 +435,19 @@ class CopyFieldsTest : public SceneTest {
         }
     }
 
-    PivotRef old_parent = TPivot::CreatePivot(nullptr);
-    PivotRef new_parent = TPivot::CreatePivot(nullptr);
-    PivotRef child;
+    PivotPtr old_parent = TPivot::CreatePivot(nullptr);
+    PivotPtr new_parent = TPivot::CreatePivot(nullptr);
+    PivotPtr child;
 };
 
 TEST_F(CopyFieldsTest, PivotsTakeThePlacementAndPickSettings) {
-    PivotRef src = TPivot::CreatePivot(nullptr);
+    PivotPtr src = TPivot::CreatePivot(nullptr);
     prepare(src);
     expectEntityCopy(src, copyOf(src), kPivot, "pivot");
 }
 
 TEST_F(CopyFieldsTest, CamerasTakeTheirSettingsButNotTheReadBackView) {
-    CameraRef src = TCamera::CreateCamera(nullptr);
+    CameraPtr src = TCamera::CreateCamera(nullptr);
     prepare(src);
     StampAll(*src, CameraCopied(), 7);
     StampAll(*src, CameraLeft(), 9);
@@ -460,7 +460,7 @@ TEST_F(CopyFieldsTest, CamerasTakeTheirSettingsButNotTheReadBackView) {
 }
 
 TEST_F(CopyFieldsTest, LightsTakeTheirSettingsAndAPlaceOfTheirOwn) {
-    LightRef src = TLight::CreateLight(2, nullptr);
+    LightPtr src = TLight::CreateLight(2, nullptr);
     prepare(src);
     StampAll(*src, LightCopied(), 7);
     auto copy = std::dynamic_pointer_cast<TLight>(copyOf(src));
@@ -479,7 +479,7 @@ template <class M> void expectMeshLists(const M& src, const M& copy, const std::
 }
 
 TEST_F(CopyFieldsTest, MeshesShareSurfacesAndTakeTheirSettingsAnimationAndBox) {
-    MeshRef src = TMesh::CreateCube(nullptr);
+    MeshPtr src = TMesh::CreateCube(nullptr);
     prepare(src);
     std::vector<Field<TMesh>> mesh_fields;
     for (const MeshRow& r : MeshRows()) mesh_fields.push_back(r.field);
@@ -488,7 +488,7 @@ TEST_F(CopyFieldsTest, MeshesShareSurfacesAndTakeTheirSettingsAnimationAndBox) {
     posed->vert_coords = {1, 2, 3};
     posed->no_verts = 1;
     src->anim_surf_list.AddLast(posed);
-    BoneRef bone = placedBone(child, "hip");
+    BonePtr bone = placedBone(child, "hip");
     src->bones.AddLast(bone);
 
     auto copy = std::dynamic_pointer_cast<TMesh>(copyOf(src));
@@ -510,7 +510,7 @@ TEST_F(CopyFieldsTest, MeshesShareSurfacesAndTakeTheirSettingsAnimationAndBox) {
 }
 
 TEST_F(CopyFieldsTest, SpritesShareTheQuadAndTakeTheirSpriteSettings) {
-    SpriteRef src = TSprite::CreateSprite(nullptr);
+    SpritePtr src = TSprite::CreateSprite(nullptr);
     prepare(src);
     std::vector<Field<TMesh>> mesh_fields;
     for (const MeshRow& r : MeshRows()) mesh_fields.push_back(r.field);
@@ -531,7 +531,7 @@ TEST_F(CopyFieldsTest, SpritesShareTheQuadAndTakeTheirSpriteSettings) {
 }
 
 TEST_F(CopyFieldsTest, BonesTakeTheirPoseRestAndSkinAndShareKeysAndInfluences) {
-    BoneRef src = placedBone(nullptr, "hip");
+    BonePtr src = placedBone(nullptr, "hip");
     prepare(src);
     StampAll(*src, BoneCopied(), 7);
     // The local matrix of the last pose, unlike what the angles build, held for the local

@@ -8,6 +8,7 @@
 #include "demo_fixture.h"
 #include "piece_fixture.h"
 #include "platform/audio.h"
+#include "platform/audio_class.h"
 #include "platform/testing.h"
 
 #include <gtest/gtest.h>

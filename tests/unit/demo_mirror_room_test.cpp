@@ -39,7 +39,7 @@ class MirrorRoomTest : public SceneTest {
 // ---- Mirror sphere ----
 
 TEST_F(MirrorRoomTest, TheSphereIsLumpedInTheDrawOrderZYXThenGetsItsBreathingAngles) {
-    MeshRef smooth = CreateSphere(tcubemap::kSegmentos, nullptr);
+    MeshPtr smooth = ObjectOf(CreateSphere(tcubemap::kSegmentos, nullptr));
     const SurfaceRef ref = GetSurface(smooth, 1);
     testseam::ResetRandom();
     tcubemapRef c = tcubemap::crea();
@@ -76,17 +76,17 @@ TEST_F(MirrorRoomTest, TheSphereIsLumpedInTheDrawOrderZYXThenGetsItsBreathingAng
 TEST_F(MirrorRoomTest, AfterCreationNothingIsDrawnAndCambiaPutsASmoothSphereInPlace) {
     tcubemapRef c = tcubemap::crea();
     EXPECT_EQ(c->modo, 1);
-    EXPECT_EQ(c->esfera->EntityHidden(), 1);
-    EXPECT_EQ(c->camara->EntityHidden(), 1);
-    EXPECT_EQ(c->pivote->hide, 0);
+    EXPECT_EQ(ObjectOf(c->esfera)->EntityHidden(), 1);
+    EXPECT_EQ(ObjectOf(c->camara)->EntityHidden(), 1);
+    EXPECT_EQ(ObjectOf(c->pivote)->hide, 0);
     EXPECT_EQ(GetParent(c->esfera), c->pivote);
-    ASSERT_NE(c->esfera->brush, nullptr);
-    EXPECT_EQ(c->esfera->brush->fx, 25);
+    ASSERT_NE(ObjectOf(c->esfera)->brush, nullptr);
+    EXPECT_EQ(ObjectOf(c->esfera)->brush->fx, 25);
     EXPECT_FLOAT_EQ(c->brocha->red, 200.0f / 255);
     EXPECT_EQ(c->brocha->shine, 1.0f);
 
-    const MeshRef lumpy = c->esfera;
-    MeshRef smooth = CreateSphere(tcubemap::kSegmentos, nullptr);
+    const MeshPtr lumpy = ObjectOf(c->esfera);
+    MeshPtr smooth = ObjectOf(CreateSphere(tcubemap::kSegmentos, nullptr));
     c->cambia();
     EXPECT_FALSE(inList(lumpy));
     ASSERT_TRUE(inList(c->esfera));
@@ -99,10 +99,10 @@ TEST_F(MirrorRoomTest, AfterCreationNothingIsDrawnAndCambiaPutsASmoothSphereInPl
         ASSERT_EQ(VertexY(s, v), VertexY(ref, v));
         ASSERT_EQ(VertexZ(s, v), VertexZ(ref, v));
     }
-    ASSERT_NE(c->esfera->brush, nullptr);
-    EXPECT_EQ(c->esfera->brush->fx, 9);
+    ASSERT_NE(ObjectOf(c->esfera)->brush, nullptr);
+    EXPECT_EQ(ObjectOf(c->esfera)->brush->fx, 9);
     // The pivot stands as an unturned pivot turned by (90, 135, 45).
-    PivotRef expected = CreatePivot(nullptr);
+    PivotPtr expected = ObjectOf(CreatePivot(nullptr));
     TurnEntity(expected, 90, 135, 45, 0);
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 3; ++k)
@@ -125,7 +125,7 @@ TEST_F(MirrorRoomTest, OrbitPiecesStayTenFromTheOriginWhateverTheirSpin) {
         cubopiezasang[i][0] = float(i) * 45.5f;
         cubopiezasang[i][1] = float(i) * 22.5f;
     }
-    PivotRef turned = CreatePivot(nullptr);
+    PivotPtr turned = ObjectOf(CreatePivot(nullptr));
     for (int f = 1; f <= 40; ++f) {
         OrbitaPiezas(0.5f, 1.0f, 0.75f, 1);
         for (std::size_t i = 0; i < ps.size(); ++i) {
@@ -280,10 +280,10 @@ TEST_F(MirrorRoomTest, EveryUpdateShowsTheGiantPieceAgain) {
     tpiezagiganteRef g = UntexturedGiant(0);
     HideEntity(g->pivote);
     g->actualiza();
-    EXPECT_EQ(g->pivote->hide, 0);
+    EXPECT_EQ(ObjectOf(g->pivote)->hide, 0);
     HideEntity(g->pivote);
     g->actualiza();
-    EXPECT_EQ(g->pivote->hide, 0);
+    EXPECT_EQ(ObjectOf(g->pivote)->hide, 0);
     g->destruye();
     EXPECT_FALSE(inList(g->pivote));
     EXPECT_FALSE(inList(g->cubos[0]));

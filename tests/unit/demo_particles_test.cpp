@@ -45,7 +45,7 @@ class ElementListTest : public demotest::DemoTest {
     static tparticulaRef particle(float x, float y, float z, float vx, float vy, float vz,
                                   float gravedad) {
         auto p = std::make_shared<tparticula>();
-        p->sprite = CreateSprite(nullptr);
+        p->sprite = ObjectOf(CreateSprite(nullptr));
         p->x = x, p->y = y, p->z = z;
         p->vx = vx, p->vy = vy, p->vz = vz;
         p->gravedad = gravedad;
@@ -56,7 +56,7 @@ class ElementListTest : public demotest::DemoTest {
     static std::vector<tfuegoestelaRef> sparks() {
         return tfuegoestela::lista_fuegoestela->ToVector();
     }
-    static bool listed(const EntityRef& e) { return TEntity::entity_list->Contains(e); }
+    static bool listed(const EntityRef& e) { return TEntity::entity_list->Contains(ObjectOf(e)); }
 
   private:
     std::shared_ptr<TList<tparticulaRef>> savedParticles_;
@@ -68,18 +68,18 @@ class ElementListTest : public demotest::DemoTest {
 TEST_F(ElementListTest, AParticleMovesWithThisFramesSpeedThenSlowsAndItsSpriteFollows) {
     const tparticulaRef p = particle(0, 5, 0, 0.1f, 0.2f, -0.05f, 0.004f);
     // Not placed by creation: the sprite stands at the origin until the first update.
-    EXPECT_EQ(p->sprite->EntityY(0), 0.0f);
+    EXPECT_EQ(ObjectOf(p->sprite)->EntityY(0), 0.0f);
     tparticula::actualiza();
     EXPECT_FLOAT_EQ(p->x, 0.1f);
     EXPECT_FLOAT_EQ(p->y, 5.2f);
     EXPECT_FLOAT_EQ(p->z, -0.05f);
     EXPECT_FLOAT_EQ(p->vy, 0.196f);
     EXPECT_FLOAT_EQ(p->alfa, 0.99f);
-    EXPECT_FLOAT_EQ(p->sprite->EntityX(1), 0.1f);
-    EXPECT_FLOAT_EQ(p->sprite->EntityY(1), 5.2f);
-    EXPECT_FLOAT_EQ(p->sprite->EntityZ(1), -0.05f);
-    ASSERT_NE(p->sprite->brush, nullptr);
-    EXPECT_FLOAT_EQ(p->sprite->brush->alpha, 0.99f);
+    EXPECT_FLOAT_EQ(ObjectOf(p->sprite)->EntityX(1), 0.1f);
+    EXPECT_FLOAT_EQ(ObjectOf(p->sprite)->EntityY(1), 5.2f);
+    EXPECT_FLOAT_EQ(ObjectOf(p->sprite)->EntityZ(1), -0.05f);
+    ASSERT_NE(ObjectOf(p->sprite)->brush, nullptr);
+    EXPECT_FLOAT_EQ(ObjectOf(p->sprite)->brush->alpha, 0.99f);
     // The second step uses the slowed speed.
     tparticula::actualiza();
     EXPECT_FLOAT_EQ(p->y, 5.396f);
@@ -105,7 +105,7 @@ TEST_F(ElementListTest, AParticleIsDrawnInAHundredUpdatesAndFreedInTheNext) {
     EXPECT_GT(first->alfa, 0.0f);
     EXPECT_LT(first->alfa, 1e-5f);
     EXPECT_TRUE(listed(first->sprite));
-    EXPECT_FLOAT_EQ(first->sprite->brush->alpha, first->alfa);
+    EXPECT_FLOAT_EQ(ObjectOf(first->sprite)->brush->alpha, first->alfa);
     const float lastY = first->y;
     tparticula::actualiza();
     EXPECT_TRUE(tparticula::lista_particulas->IsEmpty());

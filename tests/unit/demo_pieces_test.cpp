@@ -130,7 +130,7 @@ TEST_F(PieceTest, ASpinKickTurnsTenTimesItsSizeFallingByATenthEachFrame) {
 }
 
 TEST_F(PieceTest, ThePivotLandsAtTheWorldPlaceUnderAMovedAndTurnedParent) {
-    PivotRef parent = CreatePivot(nullptr);
+    PivotPtr parent = ObjectOf(CreatePivot(nullptr));
     PositionEntity(parent, 5, -3, 12, 0);
     RotateEntity(parent, 10, 40, -20, 0);
     tpiezaRef p = UntexturedPiece(3, 1, parent);
@@ -146,7 +146,7 @@ TEST_F(PieceTest, ThePivotLandsAtTheWorldPlaceUnderAMovedAndTurnedParent) {
     p->roll = 80;
     p->actualiza();
     const TMatrix want = composeLocal(identityMatrix(), -7, 2.5f, 30, 25, -60, 80, 1, 1, 1);
-    expectMatrixNear(p->pivote->mat, want, 1e-4f);
+    expectMatrixNear(ObjectOf(p->pivote)->mat, want, 1e-4f);
 }
 
 TEST_F(PieceTest, DestroyingFreesTheEngineObjectsAndKeepsThePieceListed) {
@@ -167,10 +167,10 @@ TEST_F(PieceTest, DestroyAllFreesEveryPieceOnceAndEmptiesTheList) {
     for (int i = 0; i < 5; ++i) made.push_back(UntexturedPiece(i, 0));
     // A piece outside the list is not touched.
     auto outside = std::make_shared<tpieza>();
-    outside->pivote = CreatePivot(nullptr);
+    outside->pivote = ObjectOf(CreatePivot(nullptr));
     EXPECT_EQ(tpieza::destruyetodo(), 0);
     EXPECT_EQ(tpieza::lista_piezas->Count(), 0);
-    EXPECT_EQ(listed(), (std::vector<EntityRef>{outside->pivote}));
+    EXPECT_EQ(listed(), (std::vector<EntityPtr>{ObjectOf(outside->pivote)}));
     // Again on the empty list, and on no list at all: nothing happens.
     EXPECT_EQ(tpieza::destruyetodo(), 0);
     tpieza::lista_piezas = nullptr;

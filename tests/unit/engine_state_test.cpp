@@ -12,6 +12,7 @@
 #include "engine/render/text2d.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
+#include "engine/scene/pivot.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,9 @@ class EngineStateTest : public ::testing::Test {
     // Fills the collision pass's storage: two spheres of type 1 meeting a sphere of type 2.
     static void RunACollisionPass() {
         Collisions(1, 2, SPHERECOLLISION, 2);
-        std::vector<PivotRef> spheres;
+        std::vector<PivotPtr> spheres;
         for (float x : {0.0f, 0.5f, 3.0f}) {
-            spheres.push_back(CreatePivot(nullptr));
+            spheres.push_back(ObjectOf(CreatePivot(nullptr)));
             EntityRadius(spheres.back(), 1, 1, 1);
             EntityType(spheres.back(), x < 3 ? 1 : 2, 0);
             PositionEntity(spheres.back(), x, 0, 0, 0);
@@ -46,7 +47,7 @@ class EngineStateTest : public ::testing::Test {
     // programs and the engine's modules use.
     static void ChangeEverything() {
         RunACollisionPass();
-        MeshRef cube = CreateCube(nullptr);
+        MeshPtr cube = ObjectOf(CreateCube(nullptr));
         CreateOctree(cube, 1, 4);
         EntityPickMode(cube, 2, 1);
         LinePick(0, 0, -10, 0, 0, 20, 0); // hits the cube: sets the picked fields
@@ -79,7 +80,7 @@ class EngineStateTest : public ::testing::Test {
 
 TEST_F(EngineStateTest, ResetClearsWhatTheHandKeptListMissed) {
     RunACollisionPass();
-    MeshRef cube = CreateCube(nullptr);
+    MeshPtr cube = ObjectOf(CreateCube(nullptr));
     CreateOctree(cube, 1, 4);
     ASSERT_GT(world().held.collision_targets.capacity(), 0u) << "the pass used its storage";
     ASSERT_GT(TOctree::no_polys_mesh, 0);
@@ -158,7 +159,7 @@ TEST_F(EngineStateTest, ResetLeavesWhatOutlivesTheWorld) {
     // made after a reset is never taken for one made before it.
     TGlobal::mode = 2;
     TGlobal::rate = 60;
-    MeshRef before = CreateMesh(nullptr);
+    MeshPtr before = ObjectOf(CreateMesh(nullptr));
     const std::uint64_t old_revision = CreateSurface(before, nullptr)->revision;
     ASSERT_TRUE(EngineModuleReady());
 
@@ -167,7 +168,7 @@ TEST_F(EngineStateTest, ResetLeavesWhatOutlivesTheWorld) {
     EXPECT_EQ(TGlobal::mode, 2);
     EXPECT_EQ(TGlobal::rate, 60);
     EXPECT_TRUE(EngineModuleReady());
-    MeshRef after = CreateMesh(nullptr);
+    MeshPtr after = ObjectOf(CreateMesh(nullptr));
     EXPECT_GT(CreateSurface(after, nullptr)->revision, old_revision);
     TGlobal::mode = TGlobal::rate = 0;
 }

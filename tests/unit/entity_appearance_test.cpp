@@ -21,7 +21,7 @@ TextureRef fakeTexture(int frames) {
 class AppearanceTest : public ViewTest {};
 
 TEST_F(AppearanceTest, BrushSettersStoreTheirValuesUnclamped) {
-    PivotRef e = CreatePivot(nullptr);
+    PivotPtr e = ObjectOf(CreatePivot(nullptr));
     EntityColor(e, 255, 128, 0);
     EXPECT_EQ(e->brush->red, 1.0f);
     EXPECT_FLOAT_EQ(e->brush->green, 0.50196078f);
@@ -47,7 +47,7 @@ TEST_F(AppearanceTest, BrushSettersStoreTheirValuesUnclamped) {
 }
 
 TEST_F(AppearanceTest, FreedAndNullEntitiesAreLeftAlone) {
-    MeshRef m = boxMesh(-1, -1, -1, 1, 1, 1);
+    MeshPtr m = boxMesh(-1, -1, -1, 1, 1, 1);
     FreeEntity(m);
     ASSERT_EQ(m->brush, nullptr);
     EntityColor(m, 1, 2, 3);
@@ -73,7 +73,7 @@ TEST_F(AppearanceTest, FreedAndNullEntitiesAreLeftAlone) {
 }
 
 TEST_F(AppearanceTest, EntityTextureSetsLayersAndClampsTheFrame) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     TextureRef t = fakeTexture(3);
     EntityTexture(m, t, 5, 0);
     EXPECT_EQ(m->brush->tex[0], t);
@@ -81,7 +81,7 @@ TEST_F(AppearanceTest, EntityTextureSetsLayersAndClampsTheFrame) {
     EntityTexture(m, t, -1, 0);
     EXPECT_EQ(m->brush->tex_frame, 0);
 
-    MeshRef fresh = TMesh::CreateMesh(nullptr);
+    MeshPtr fresh = TMesh::CreateMesh(nullptr);
     EntityTexture(fresh, t, 1, 2);
     EXPECT_EQ(fresh->brush->no_texs, 3);
     EXPECT_EQ(fresh->brush->tex[0], nullptr);
@@ -101,14 +101,14 @@ TEST_F(AppearanceTest, EntityTextureSetsLayersAndClampsTheFrame) {
     EXPECT_EQ(fresh->brush->no_texs, 3);
 
     // The command is for meshes and sprites: other kinds are left alone.
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     EntityTexture(p, t, 0, 0);
     EXPECT_EQ(p->brush->tex[0], nullptr);
     EXPECT_EQ(p->brush->no_texs, 0);
 }
 
 TEST_F(AppearanceTest, EntityBlendReachesSurfaceBrushesOnly) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     BrushRef b1 = TBrush::CreateBrush(255, 0, 0);
     BrushRef b2 = TBrush::CreateBrush(0, 255, 0);
     SurfaceRef s1 = m->CreateSurface(b1);
@@ -128,7 +128,7 @@ TEST_F(AppearanceTest, EntityBlendReachesSurfaceBrushesOnly) {
 }
 
 TEST_F(AppearanceTest, PaintEntityCopiesTheBrushButNotItsFrame) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     BrushRef own = m->brush;
     TextureRef t = fakeTexture(8);
     BrushRef b = TBrush::CreateBrush(10, 20, 30);
@@ -159,14 +159,14 @@ TEST_F(AppearanceTest, PaintEntityCopiesTheBrushButNotItsFrame) {
 
     PaintEntity(m, nullptr);
     EXPECT_EQ(own->name, "painted");
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     PaintEntity(p, b);
     EXPECT_EQ(p->brush->name, "") << "the command is for meshes and sprites";
 }
 
 TEST_F(AppearanceTest, EntityOrderMovesNoEntityInTheEntityList) {
-    MeshRef a = TMesh::CreateMesh(nullptr);
-    MeshRef b = TMesh::CreateMesh(nullptr);
+    MeshPtr a = TMesh::CreateMesh(nullptr);
+    MeshPtr b = TMesh::CreateMesh(nullptr);
     const auto before = listed();
     EntityOrder(b, 5);
     EXPECT_EQ(b->order, 5);
@@ -178,7 +178,7 @@ TEST_F(AppearanceTest, EntityOrderMovesNoEntityInTheEntityList) {
 }
 
 TEST_F(AppearanceTest, FixedCullRadiusSurvivesBoundsAndZeroReleasesIt) {
-    MeshRef m = boxMesh(-1, -1, -1, 1, 1, 1);
+    MeshPtr m = boxMesh(-1, -1, -1, 1, 1, 1);
     EXPECT_NEAR(m->cull_radius, std::sqrt(3.0f), 1e-6f);
     MeshCullRadius(m, 5);
     m->surf_list->First()->VertexCoords(1, 3, 3, 3);
@@ -205,7 +205,7 @@ TEST_F(AppearanceTest, BoundingSphereUsesTheLargestScaleMagnitude) {
     const Case cases[] = {{1, 1, 1, 2},    {2, 3, 1, 6},        {-3, 1, 1, 6},
                           {1, -3, 1, 6},   {1, 1, -3, 6},       {-3, -2, -1, 6},
                           {-1, -2, -3, 6}, {0.5f, 0.25f, 2, 4}, {-4, 2, 2, 8}};
-    MeshRef m = boxMesh(-1, -1, -1, 1, 1, 1);
+    MeshPtr m = boxMesh(-1, -1, -1, 1, 1, 1);
     MeshCullRadius(m, 2);
     for (const Case& k : cases) {
         ScaleEntity(m, k.sx, k.sy, k.sz, 0);
@@ -214,18 +214,18 @@ TEST_F(AppearanceTest, BoundingSphereUsesTheLargestScaleMagnitude) {
     }
 
     // Under a scaled parent the global scale counts.
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     ScaleEntity(p, 3, 1, 1, 0);
-    MeshRef child = boxMesh(-1, -1, -1, 1, 1, 1, p);
+    MeshPtr child = boxMesh(-1, -1, -1, 1, 1, 1, p);
     MeshCullRadius(child, 1);
     EXPECT_FLOAT_EQ(child->BoundingSphere().radius, 3.0f);
 }
 
 TEST_F(AppearanceTest, BoundingSphereCentreIsTheBoundsMiddleInWorldSpace) {
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 10, 0, 0, 0);
     RotateEntity(p, 0, 90, 0, 0);
-    MeshRef m = boxMesh(2, 0, 4, 4, 2, 6, p); // middle (3, 1, 5) in the mesh's space
+    MeshPtr m = boxMesh(2, 0, 4, 4, 2, 6, p); // middle (3, 1, 5) in the mesh's space
     PositionEntity(m, 0, 1, 0, 0);
     TFormPoint(3, 1, 5, m, nullptr);
     const TSphere s = m->BoundingSphere();
@@ -237,7 +237,7 @@ TEST_F(AppearanceTest, BoundingSphereCentreIsTheBoundsMiddleInWorldSpace) {
     EXPECT_NEAR(s.radius, std::sqrt(3.0f), 1e-5f);
 
     // A pivot: its global position and |cull_radius|, unscaled.
-    PivotRef q = CreatePivot(p);
+    PivotPtr q = ObjectOf(CreatePivot(p));
     PositionEntity(q, 1, 2, 3, 0);
     ScaleEntity(q, 4, 4, 4, 0);
     TSphere t = q->BoundingSphere();

@@ -166,8 +166,8 @@ TEST(BrushTest, LoadBrushKeepsAMissingTexture) {
 class EntityBrushTest : public SceneTest {};
 
 TEST_F(EntityBrushTest, EveryEntityOwnsADefaultBrushAndGetEntityBrushCopiesIt) {
-    EntityRef e = CreatePivot(nullptr);
-    EntityRef f = CreatePivot(nullptr);
+    EntityPtr e = ObjectOf(CreatePivot(nullptr));
+    EntityPtr f = ObjectOf(CreatePivot(nullptr));
     ASSERT_TRUE(e->brush);
     EXPECT_NE(e->brush, f->brush);
     e->brush->BrushColor(0, 255, 0);
@@ -190,8 +190,8 @@ bool isDefault(const TBrush& b) {
 }
 
 TEST_F(EntityBrushTest, NewEntitiesShareTheDefaultAndReadingItCopiesNothing) {
-    MeshRef a = CreateCube(nullptr);
-    EntityRef b = CreatePivot(nullptr);
+    MeshPtr a = ObjectOf(CreateCube(nullptr));
+    EntityPtr b = ObjectOf(CreatePivot(nullptr));
     ASSERT_TRUE(a->brush.SharesDefault());
     ASSERT_TRUE(b->brush.SharesDefault());
     EXPECT_EQ(a->brush.Read(), b->brush.Read()) << "one record for both";
@@ -217,36 +217,36 @@ TEST_F(EntityBrushTest, EverySetterGivesTheEntityItsOwnBrushAndLeavesTheOthers) 
     paint->name = "paint";
     struct Case {
         std::string what;
-        std::function<void(const EntityRef&)> set;
+        std::function<void(const EntityPtr&)> set;
         std::function<bool(const TBrush&)> changed;
     };
     const std::vector<Case> cases = {
-        {"EntityColor", [](const EntityRef& e) { EntityColor(e, 255, 0, 0); },
+        {"EntityColor", [](const EntityPtr& e) { EntityColor(e, 255, 0, 0); },
          [](const TBrush& b) { return b.green == 0.0f && b.blue == 0.0f; }},
-        {"EntityAlpha", [](const EntityRef& e) { EntityAlpha(e, 0.5f); },
+        {"EntityAlpha", [](const EntityPtr& e) { EntityAlpha(e, 0.5f); },
          [](const TBrush& b) { return b.alpha == 0.5f; }},
-        {"EntityShininess", [](const EntityRef& e) { EntityShininess(e, 0.75f); },
+        {"EntityShininess", [](const EntityPtr& e) { EntityShininess(e, 0.75f); },
          [](const TBrush& b) { return b.shine == 0.75f; }},
-        {"EntityBlend", [](const EntityRef& e) { EntityBlend(e, 3); },
+        {"EntityBlend", [](const EntityPtr& e) { EntityBlend(e, 3); },
          [](const TBrush& b) { return b.blend == 3; }},
-        {"EntityFX", [](const EntityRef& e) { EntityFX(e, 1); },
+        {"EntityFX", [](const EntityPtr& e) { EntityFX(e, 1); },
          [](const TBrush& b) { return b.fx == 1; }},
-        {"EntityTexture", [&](const EntityRef& e) { EntityTexture(e, tex, 2, 1); },
+        {"EntityTexture", [&](const EntityPtr& e) { EntityTexture(e, tex, 2, 1); },
          [&](const TBrush& b) { return b.tex[1] == tex && b.no_texs == 2 && b.tex_frame == 2; }},
-        {"PaintEntity", [&](const EntityRef& e) { PaintEntity(e, paint); },
+        {"PaintEntity", [&](const EntityPtr& e) { PaintEntity(e, paint); },
          [](const TBrush& b) { return b.name == "paint" && b.red == 0.0f; }},
-        {"a write through the field", [](const EntityRef& e) { e->brush->BrushColor(0, 9, 0); },
+        {"a write through the field", [](const EntityPtr& e) { e->brush->BrushColor(0, 9, 0); },
          [](const TBrush& b) { return b.red == 0.0f; }},
         {"a handle taken from the field",
-         [](const EntityRef& e) {
+         [](const EntityPtr& e) {
              BrushRef h = e->brush;
              h->fx = 4;
          },
          [](const TBrush& b) { return b.fx == 4; }},
     };
     for (const Case& c : cases) {
-        MeshRef changed = CreateCube(nullptr);
-        MeshRef other = CreateCube(nullptr);
+        MeshPtr changed = ObjectOf(CreateCube(nullptr));
+        MeshPtr other = ObjectOf(CreateCube(nullptr));
         c.set(changed);
         EXPECT_FALSE(changed->brush.SharesDefault()) << c.what;
         EXPECT_TRUE(c.changed(*changed->brush.Read())) << c.what;
@@ -262,7 +262,7 @@ TEST_F(EntityBrushTest, EverySetterGivesTheEntityItsOwnBrushAndLeavesTheOthers) 
 }
 
 TEST_F(EntityBrushTest, CallsThatChangeNothingKeepTheBrushShared) {
-    MeshRef m = CreateCube(nullptr);
+    MeshPtr m = ObjectOf(CreateCube(nullptr));
     EntityTexture(m, nullptr, 0, 0);
     EntityTexture(m, fakeTexture(1), 0, 8);
     EntityTexture(m, fakeTexture(1), 0, -1);
@@ -302,7 +302,7 @@ TEST_F(EntityBrushTest, ColourAlphaAndShineThatAreNotFiniteNumbersChangeNothing)
             c.brush(b, 0.5f);
             EXPECT_NE(fields(*b), before) << c.what << " a finite value is taken";
 
-            MeshRef m = CreateCube(nullptr);
+            MeshPtr m = ObjectOf(CreateCube(nullptr));
             c.entity(m, bad);
             EXPECT_TRUE(m->brush.SharesDefault()) << c.what << " " << bad;
             c.entity(m, 0.5f);
@@ -318,7 +318,7 @@ TEST_F(EntityBrushTest, ColourAlphaAndShineThatAreNotFiniteNumbersChangeNothing)
 }
 
 TEST_F(EntityBrushTest, AHandleTakenFromTheFieldFollowsTheEntitysBrush) {
-    EntityRef e = CreatePivot(nullptr);
+    EntityPtr e = ObjectOf(CreatePivot(nullptr));
     BrushRef h = e->brush;
     EXPECT_EQ(e->brush, h);
     EntityColor(e, 0, 255, 0);
@@ -331,15 +331,15 @@ TEST_F(EntityBrushTest, AHandleTakenFromTheFieldFollowsTheEntitysBrush) {
 }
 
 TEST_F(EntityBrushTest, ACopySharesTheDefaultOrTakesItsOwnCopyOfAChangedBrush) {
-    MeshRef plain = CreateCube(nullptr);
-    MeshRef plain_copy = std::static_pointer_cast<TMesh>(CopyEntity(plain, nullptr));
+    MeshPtr plain = ObjectOf(CreateCube(nullptr));
+    MeshPtr plain_copy = std::static_pointer_cast<TMesh>(ObjectOf(CopyEntity(plain, nullptr)));
     EXPECT_TRUE(plain_copy->brush.SharesDefault());
 
     const TextureRef tex = fakeTexture(2);
-    MeshRef red = CreateCube(nullptr);
+    MeshPtr red = ObjectOf(CreateCube(nullptr));
     EntityColor(red, 255, 0, 0);
     EntityTexture(red, tex, 1, 0);
-    MeshRef red_copy = std::static_pointer_cast<TMesh>(CopyEntity(red, nullptr));
+    MeshPtr red_copy = std::static_pointer_cast<TMesh>(ObjectOf(CopyEntity(red, nullptr)));
     ASSERT_TRUE(red_copy->brush);
     EXPECT_FALSE(red_copy->brush.SharesDefault());
     EXPECT_NE(red_copy->brush.Read(), red->brush.Read()) << "a record of its own";
@@ -355,13 +355,13 @@ TEST_F(EntityBrushTest, ACopySharesTheDefaultOrTakesItsOwnCopyOfAChangedBrush) {
 }
 
 TEST_F(EntityBrushTest, FreedEntitiesHaveNoBrushWhetherTheyShared) {
-    MeshRef shared = CreateCube(nullptr);
-    MeshRef own = CreateCube(nullptr);
-    MeshRef stays = CreateCube(nullptr);
+    MeshPtr shared = ObjectOf(CreateCube(nullptr));
+    MeshPtr own = ObjectOf(CreateCube(nullptr));
+    MeshPtr stays = ObjectOf(CreateCube(nullptr));
     EntityColor(own, 1, 2, 3);
     FreeEntity(shared);
     FreeEntity(own);
-    for (const MeshRef& m : {shared, own}) {
+    for (const MeshPtr& m : {shared, own}) {
         EXPECT_EQ(m->brush, nullptr);
         EXPECT_FALSE(m->brush.SharesDefault());
         EXPECT_EQ(TBrush::GetEntityBrush(m), nullptr);
@@ -371,7 +371,7 @@ TEST_F(EntityBrushTest, FreedEntitiesHaveNoBrushWhetherTheyShared) {
         EXPECT_EQ(m->PaintEntity(TBrush::CreateBrush(0, 0, 0)), 0);
         EXPECT_EQ(m->brush, nullptr);
         // A copy of a freed mesh draws with the default.
-        MeshRef copy = std::static_pointer_cast<TMesh>(m->CopyEntity(nullptr));
+        MeshPtr copy = std::static_pointer_cast<TMesh>(m->CopyEntity(nullptr));
         EXPECT_TRUE(copy->brush.SharesDefault());
     }
     EXPECT_TRUE(stays->brush.SharesDefault());

@@ -11,8 +11,8 @@ namespace {
 using CommandsTest = SceneTest;
 
 TEST_F(CommandsTest, NullReceiversAreSafeNoOps) {
-    const EntityRef none;
-    EntityRef e = CreatePivot(nullptr);
+    const EntityPtr none;
+    EntityPtr e = ObjectOf(CreatePivot(nullptr));
     PositionEntity(e, 1, 2, 3, 0);
     const TMatrix before = e->mat;
 
@@ -51,49 +51,49 @@ TEST_F(CommandsTest, NullReceiversAreSafeNoOps) {
     EXPECT_EQ(TBrush::GetEntityBrush(none), nullptr);
 
     // Nothing else was touched.
-    EXPECT_EQ(listed(), std::vector<EntityRef>{e});
+    EXPECT_EQ(listed(), std::vector<EntityPtr>{e});
     expectMatrixNear(e->mat, before, 0.0f, "untouched");
     EXPECT_EQ(CountChildren(e), 0);
 }
 
 TEST_F(CommandsTest, CreatePivotWithANullParentMakesARoot) {
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     ASSERT_TRUE(p);
     EXPECT_EQ(GetParent(p), nullptr);
     EXPECT_EQ(EntityClass(p), "Pivot");
-    EXPECT_EQ(listed(), std::vector<EntityRef>{p});
+    EXPECT_EQ(listed(), std::vector<EntityPtr>{p});
 }
 
 TEST_F(CommandsTest, CommandsDispatchByTheReceiversKind) {
-    EntityRef p = CreatePivot(nullptr);
-    EntityRef bone = FakeBone::Create(p);
-    EntityRef copy = CopyEntity(bone, nullptr);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
+    EntityPtr bone = FakeBone::Create(p);
+    EntityPtr copy = ObjectOf(CopyEntity(bone, nullptr));
     EXPECT_TRUE(std::dynamic_pointer_cast<FakeBone>(copy)) << "the bone kind's own copy";
     FreeEntity(bone); // a bone's own free does nothing
     EXPECT_TRUE(inList(bone));
     EXPECT_EQ(GetParent(bone), p);
 
-    EntityRef pivot_copy = CopyEntity(p, nullptr);
+    EntityPtr pivot_copy = ObjectOf(CopyEntity(p, nullptr));
     EXPECT_TRUE(std::dynamic_pointer_cast<TPivot>(pivot_copy));
-    EXPECT_TRUE(std::dynamic_pointer_cast<FakeBone>(GetChild(pivot_copy, 1)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<FakeBone>(ObjectOf(GetChild(pivot_copy, 1))));
 }
 
 TEST_F(CommandsTest, PositionAndReadBack) {
-    EntityRef e = CreatePivot(nullptr);
+    EntityPtr e = ObjectOf(CreatePivot(nullptr));
     PositionEntity(e, 1, 2, 3, 0);
     EXPECT_EQ(GetMatElement(e, 3, 0), 1.0f);
     EXPECT_EQ(EntityX(e, 0), 1.0f);
 
-    EntityRef p = CreatePivot(nullptr);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 10, 0, 0, 0);
-    EntityRef c = CreatePivot(p);
+    EntityPtr c = ObjectOf(CreatePivot(p));
     PositionEntity(c, 15, 0, 0, 1);
     EXPECT_NEAR(EntityX(c, 1), 15.0f, 1e-6f);
     EXPECT_NEAR(EntityX(c, 0), 5.0f, 1e-6f);
 }
 
 TEST_F(CommandsTest, TFormedValuesStayUntilTheNextConversion) {
-    EntityRef e = CreatePivot(nullptr);
+    EntityPtr e = ObjectOf(CreatePivot(nullptr));
     PositionEntity(e, 4, 5, 6, 0);
     TFormPoint(1, 0, 0, e, nullptr);
     for (int i = 0; i < 2; ++i) {

@@ -21,20 +21,20 @@ class SceneTest : public ::testing::Test {
     void SetUp() override { ResetEngine(); }
     void TearDown() override { ResetEngine(); }
 
-    static std::vector<EntityRef> listed() { return TEntity::entity_list->ToVector(); }
-    static bool inList(const EntityRef& e) { return TEntity::entity_list->Contains(e); }
+    static std::vector<EntityPtr> listed() { return TEntity::entity_list->ToVector(); }
+    static bool inList(const EntityRef& e) { return TEntity::entity_list->Contains(ObjectOf(e)); }
 };
 
 // A kind that reports itself as a bone and, like a bone, does nothing when freed.
 class FakeBone : public TEntity {
   public:
-    static std::shared_ptr<FakeBone> Create(const EntityRef& parent) {
+    static std::shared_ptr<FakeBone> Create(const EntityPtr& parent) {
         std::shared_ptr<FakeBone> b(new FakeBone());
         b->class_name = "Bone";
         b->PlaceNew(parent);
         return b;
     }
-    EntityRef CopyEntity(const EntityRef& new_parent) override { return Create(new_parent); }
+    EntityPtr CopyEntity(const EntityPtr& new_parent) override { return Create(new_parent); }
     int Update() override { return 0; }
     int FreeEntity() override { return 0; }
     bool IsBone() const override { return true; }
@@ -83,7 +83,7 @@ inline void expectVecNear(const Vec3& a, const Vec3& b, float tol, const std::st
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[std::size_t(i)], b[std::size_t(i)], tol) << what;
 }
 
-inline Vec3 worldPos(const EntityRef& e) {
+inline Vec3 worldPos(const EntityPtr& e) {
     return {EntityX(e, 1), EntityY(e, 1), EntityZ(e, 1)};
 }
 

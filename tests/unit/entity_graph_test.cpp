@@ -37,26 +37,26 @@ TEST_F(GraphTest, EntityListAddPlacesByOrderFromOppositeEnds) {
         {"mixed", {0, 5, 3, 5, -2, -5, -2}, {3, 1, 2, 0, 4, 6, 5}},
     };
     for (const OrderCase& c : cases) {
-        auto list = CreateList<EntityRef>();
-        std::vector<EntityRef> made;
+        auto list = CreateList<EntityPtr>();
+        std::vector<EntityPtr> made;
         for (int order : c.orders) {
-            EntityRef e = CreatePivot(nullptr);
+            EntityPtr e = ObjectOf(CreatePivot(nullptr));
             e->order = order;
             e->EntityListAdd(list);
             made.push_back(e);
         }
-        std::vector<EntityRef> expected;
+        std::vector<EntityPtr> expected;
         for (int i : c.expected) expected.push_back(made[std::size_t(i)]);
         EXPECT_EQ(list->ToVector(), expected) << c.what;
     }
 }
 
 TEST_F(GraphTest, EntityLinkIsKeptOnlyForTheEntityList) {
-    EntityRef e = CreatePivot(nullptr);
+    EntityPtr e = ObjectOf(CreatePivot(nullptr));
     ASSERT_TRUE(e->entity_link.lock());
     EXPECT_EQ(e->entity_link.lock()->List(), TEntity::entity_list.get());
 
-    auto other = CreateList<EntityRef>();
+    auto other = CreateList<EntityPtr>();
     e->EntityListAdd(other);
     EXPECT_EQ(e->entity_link.lock()->List(), TEntity::entity_list.get());
     EXPECT_TRUE(other->Contains(e));
@@ -66,21 +66,21 @@ TEST_F(GraphTest, EntityLinkIsKeptOnlyForTheEntityList) {
 }
 
 TEST_F(GraphTest, CreatorsAppendAmongOrderZeroAndLaterOrderChangesDoNotMove) {
-    EntityRef a = CreatePivot(nullptr);
-    EntityRef b = CreatePivot(nullptr);
+    EntityPtr a = ObjectOf(CreatePivot(nullptr));
+    EntityPtr b = ObjectOf(CreatePivot(nullptr));
     b->order = -1; // after creation: b keeps its place
-    EntityRef c = CreatePivot(nullptr);
-    EXPECT_EQ(listed(), (std::vector<EntityRef>{a, c, b}));
+    EntityPtr c = ObjectOf(CreatePivot(nullptr));
+    EXPECT_EQ(listed(), (std::vector<EntityPtr>{a, c, b}));
     a->order = 4;
-    EntityRef d = CreatePivot(nullptr);
-    EXPECT_EQ(listed(), (std::vector<EntityRef>{a, c, d, b}));
+    EntityPtr d = ObjectOf(CreatePivot(nullptr));
+    EXPECT_EQ(listed(), (std::vector<EntityPtr>{a, c, d, b}));
 }
 
 TEST_F(GraphTest, CreatePivotPlacesItUnderItsParent) {
-    EntityRef p = CreatePivot(nullptr);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 1, 2, 3, 0);
     RotateEntity(p, 10, 20, 30, 0);
-    EntityRef c = CreatePivot(p);
+    EntityPtr c = ObjectOf(CreatePivot(p));
     EXPECT_EQ(EntityClass(c), "Pivot");
     EXPECT_EQ(GetParent(c), p);
     EXPECT_EQ(GetChild(p, 1), c);
@@ -88,13 +88,13 @@ TEST_F(GraphTest, CreatePivotPlacesItUnderItsParent) {
     EXPECT_EQ(c->px, 0.0f);
     EXPECT_EQ(c->sx, 1.0f);
 
-    EntityRef root = CreatePivot(nullptr);
+    EntityPtr root = ObjectOf(CreatePivot(nullptr));
     expectMatrixNear(root->mat, identityMatrix(), 0.0f, "new root");
     EXPECT_EQ(GetParent(root), nullptr);
 }
 
 TEST_F(GraphTest, NewEntityHasTheDataModelDefaults) {
-    EntityRef e = CreatePivot(nullptr);
+    EntityPtr e = ObjectOf(CreatePivot(nullptr));
     EXPECT_EQ(e->hide, 0);
     EXPECT_EQ(e->order, 0);
     EXPECT_EQ(e->anim_dir, 1);
@@ -111,15 +111,15 @@ TEST_F(GraphTest, NewEntityHasTheDataModelDefaults) {
 // ---- Children, names, visibility ----
 
 struct Tree {
-    EntityRef root, a, a1, b;
+    EntityPtr root, a, a1, b;
 };
 
 Tree makeTree() {
     Tree t;
-    t.root = CreatePivot(nullptr);
-    t.a = CreatePivot(t.root);
-    t.a1 = CreatePivot(t.a);
-    t.b = CreatePivot(t.root);
+    t.root = ObjectOf(CreatePivot(nullptr));
+    t.a = ObjectOf(CreatePivot(t.root));
+    t.a1 = ObjectOf(CreatePivot(t.a));
+    t.b = ObjectOf(CreatePivot(t.root));
     NameEntity(t.a, "A");
     NameEntity(t.a1, "A1");
     NameEntity(t.b, "B");
@@ -215,7 +215,7 @@ TEST_F(GraphTest, ChildrenAndSurfacesByIndexFollowFreeingReparentingAndCopying) 
 
 TEST_F(GraphTest, AllChildrenAreNumberedDepthFirst) {
     Tree t = makeTree();
-    const std::vector<std::pair<int, EntityRef>> cases = {
+    const std::vector<std::pair<int, EntityPtr>> cases = {
         {0, nullptr}, {1, t.a}, {2, t.a1}, {3, t.b}, {4, nullptr}};
     for (const auto& [n, expected] : cases) {
         int count = 0;
@@ -263,7 +263,7 @@ TEST_F(GraphTest, HidingAParentHidesItsDescendants) {
 
 TEST_F(GraphTest, FreeEntityFreesTheWholeSubtree) {
     Tree t = makeTree();
-    EntityRef other = CreatePivot(nullptr);
+    EntityPtr other = ObjectOf(CreatePivot(nullptr));
     FreeEntity(t.a);
     EXPECT_FALSE(inList(t.a));
     EXPECT_FALSE(inList(t.a1));
@@ -276,16 +276,16 @@ TEST_F(GraphTest, FreeEntityFreesTheWholeSubtree) {
     EXPECT_EQ(t.a->entity_link.lock(), nullptr);
 
     FreeEntity(t.root);
-    EXPECT_EQ(listed(), std::vector<EntityRef>{other});
+    EXPECT_EQ(listed(), std::vector<EntityPtr>{other});
     FreeEntity(t.root); // a second free changes nothing
-    EXPECT_EQ(listed(), std::vector<EntityRef>{other});
+    EXPECT_EQ(listed(), std::vector<EntityPtr>{other});
 }
 
 TEST_F(GraphTest, FreeEntityLeavesBonesAndWhatIsBelowThem) {
-    EntityRef p = CreatePivot(nullptr);
-    EntityRef bone = FakeBone::Create(p);
-    EntityRef below = CreatePivot(bone);
-    EntityRef sibling = CreatePivot(p);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
+    EntityPtr bone = FakeBone::Create(p);
+    EntityPtr below = ObjectOf(CreatePivot(bone));
+    EntityPtr sibling = ObjectOf(CreatePivot(p));
     FreeEntity(p);
     EXPECT_FALSE(inList(p));
     EXPECT_FALSE(inList(sibling));
@@ -299,9 +299,9 @@ TEST_F(GraphTest, FreeEntityLeavesBonesAndWhatIsBelowThem) {
 TEST_F(GraphTest, FreedEntityDropsOutWhenNoHandleIsLeft) {
     std::weak_ptr<TEntity> gone;
     {
-        EntityRef p = CreatePivot(nullptr);
+        EntityPtr p = ObjectOf(CreatePivot(nullptr));
         CreatePivot(p);
-        gone = GetChild(p, 1);
+        gone = ObjectOf(GetChild(p, 1));
         FreeEntity(p);
     }
     EXPECT_TRUE(gone.expired());
@@ -311,12 +311,12 @@ TEST_F(GraphTest, FreedEntityDropsOutWhenNoHandleIsLeft) {
 TEST_F(GraphTest, LiveEntitiesGoWithTheirListWhenNothingElseHoldsThem) {
     std::weak_ptr<TEntity> root, child;
     {
-        EntityRef p = CreatePivot(nullptr);
+        EntityPtr p = ObjectOf(CreatePivot(nullptr));
         root = p;
-        child = CreatePivot(p);
+        child = ObjectOf(CreatePivot(p));
     }
     EXPECT_FALSE(root.expired()) << "the list keeps them";
-    TEntity::entity_list = CreateList<EntityRef>();
+    TEntity::entity_list = CreateList<EntityPtr>();
     EXPECT_TRUE(root.expired());
     EXPECT_TRUE(child.expired());
 }
@@ -324,14 +324,14 @@ TEST_F(GraphTest, LiveEntitiesGoWithTheirListWhenNothingElseHoldsThem) {
 // ---- Re-parenting ----
 
 TEST_F(GraphTest, EntityParentToTopLevelKeepsTheWorldPlacement) {
-    EntityRef p = CreatePivot(nullptr);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 5, -2, 7, 0);
     RotateEntity(p, 20, 70, -15, 0);
     ScaleEntity(p, 2, 2, 2, 0);
-    EntityRef e = CreatePivot(p);
+    EntityPtr e = ObjectOf(CreatePivot(p));
     PositionEntity(e, 1, 2, 3, 0);
     RotateEntity(e, 10, -30, 5, 0);
-    EntityRef c = CreatePivot(e);
+    EntityPtr c = ObjectOf(CreatePivot(e));
     PositionEntity(c, 0, 0, 4, 0);
     const TMatrix before = e->mat;
     const TMatrix child_before = c->mat;
@@ -355,9 +355,9 @@ TEST_F(GraphTest, EntityParentWithLocalOrWorldPlacement) {
     // 1 keeps the world placement; 0 and every other value keep the local one.
     for (const Case& c : {Case{0, 11.0f, 1.0f}, Case{1, 1.0f, -9.0f}, Case{2, 11.0f, 1.0f},
                           Case{-1, 11.0f, 1.0f}}) {
-        EntityRef p = CreatePivot(nullptr);
+        EntityPtr p = ObjectOf(CreatePivot(nullptr));
         PositionEntity(p, 10, 0, 0, 0);
-        EntityRef e = CreatePivot(nullptr);
+        EntityPtr e = ObjectOf(CreatePivot(nullptr));
         PositionEntity(e, 1, 0, 0, 0);
         EntityParent(e, p, c.global);
         EXPECT_EQ(GetParent(e), p);
@@ -371,14 +371,14 @@ TEST_F(GraphTest, EntityParentWithLocalOrWorldPlacement) {
 
 TEST_F(GraphTest, EntityParentRefreshesTheDescendantsMatrices) {
     for (int global : {0, 1}) {
-        EntityRef p = CreatePivot(nullptr);
+        EntityPtr p = ObjectOf(CreatePivot(nullptr));
         PositionEntity(p, 10, 0, 0, 0);
         RotateEntity(p, 0, 90, 0, 0);
-        EntityRef e = CreatePivot(nullptr);
+        EntityPtr e = ObjectOf(CreatePivot(nullptr));
         PositionEntity(e, 1, 0, 0, 0);
-        EntityRef c = CreatePivot(e);
+        EntityPtr c = ObjectOf(CreatePivot(e));
         PositionEntity(c, 0, 0, 5, 0);
-        EntityRef g = CreatePivot(c);
+        EntityPtr g = ObjectOf(CreatePivot(c));
         PositionEntity(g, 0, 2, 0, 0);
 
         EntityParent(e, p, global);
@@ -388,11 +388,11 @@ TEST_F(GraphTest, EntityParentRefreshesTheDescendantsMatrices) {
         expectMatrixNear(g->mat, expected_g, 1e-5f, "grandchild");
     }
     // Under the rotated parent with global 0, the child's z offset turns onto world +x.
-    EntityRef p = CreatePivot(nullptr);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 10, 0, 0, 0);
     RotateEntity(p, 0, 90, 0, 0);
-    EntityRef e = CreatePivot(nullptr);
-    EntityRef c = CreatePivot(e);
+    EntityPtr e = ObjectOf(CreatePivot(nullptr));
+    EntityPtr c = ObjectOf(CreatePivot(e));
     PositionEntity(c, 0, 0, 5, 0);
     EntityParent(e, p, 0);
     EXPECT_NEAR(EntityX(c, 1), 5.0f, 1e-5f);
@@ -404,7 +404,7 @@ TEST_F(GraphTest, EntityParentRefusesCycles) {
     PositionEntity(t.a, 3, 0, 0, 0);
     const TMatrix a_before = t.a->mat;
     for (int global : {0, 1}) {
-        for (const EntityRef& target : {t.a, t.a1}) {
+        for (const EntityPtr& target : {t.a, t.a1}) {
             EntityParent(t.a, target, global);
             EXPECT_EQ(GetParent(t.a), t.root);
             EXPECT_EQ(CountChildren(t.root), 2);
@@ -424,15 +424,15 @@ TEST_F(GraphTest, EntityParentRefusesCycles) {
 // ---- Copying ----
 
 TEST_F(GraphTest, CopyOfAHiddenPivotIsShownWithItsChildCopied) {
-    EntityRef p = CreatePivot(nullptr);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 4, 0, 0, 0);
     HideEntity(p);
     NameEntity(p, "p");
-    EntityRef c = CreatePivot(p);
+    EntityPtr c = ObjectOf(CreatePivot(p));
     PositionEntity(c, 1, 2, 3, 0);
     NameEntity(c, "c");
 
-    EntityRef copy = CopyEntity(p, nullptr);
+    EntityPtr copy = ObjectOf(CopyEntity(p, nullptr));
     ASSERT_TRUE(copy);
     EXPECT_TRUE(std::dynamic_pointer_cast<TPivot>(copy));
     EXPECT_EQ(EntityClass(copy), "Pivot");
@@ -440,7 +440,7 @@ TEST_F(GraphTest, CopyOfAHiddenPivotIsShownWithItsChildCopied) {
     EXPECT_EQ(copy->hide, 0);
     EXPECT_EQ(p->hide, 1);
     ASSERT_EQ(CountChildren(copy), 1);
-    EntityRef cc = GetChild(copy, 1);
+    EntityPtr cc = ObjectOf(GetChild(copy, 1));
     EXPECT_NE(cc, c);
     EXPECT_EQ(GetParent(cc), copy);
     EXPECT_EQ(EntityName(cc), "c");
@@ -449,32 +449,32 @@ TEST_F(GraphTest, CopyOfAHiddenPivotIsShownWithItsChildCopied) {
     EXPECT_EQ(EntityZ(cc, 0), 3.0f);
     EXPECT_EQ(CountChildren(p), 1) << "the source keeps its own child";
     // Children are copied first, so their copies stand before the copy in the list.
-    EXPECT_EQ(listed(), (std::vector<EntityRef>{p, c, cc, copy}));
+    EXPECT_EQ(listed(), (std::vector<EntityPtr>{p, c, cc, copy}));
 }
 
 TEST_F(GraphTest, CopiedDescendantsCarryCorrectMatricesAtOnce) {
-    EntityRef parent = CreatePivot(nullptr);
+    EntityPtr parent = ObjectOf(CreatePivot(nullptr));
     PositionEntity(parent, 0, 5, 0, 0);
     RotateEntity(parent, 0, 45, 0, 0);
-    EntityRef p = CreatePivot(nullptr);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 4, 0, 0, 0);
     RotateEntity(p, 0, 90, 0, 0);
     ScaleEntity(p, 2, 2, 2, 0);
-    EntityRef c = CreatePivot(p);
+    EntityPtr c = ObjectOf(CreatePivot(p));
     PositionEntity(c, 0, 0, 1, 0);
     RotateEntity(c, 30, 0, 0, 0);
-    EntityRef g = CreatePivot(c);
+    EntityPtr g = ObjectOf(CreatePivot(c));
     PositionEntity(g, 0, 1, 0, 0);
     FakeBone::Create(c); // bones below are left to the animation
 
-    for (const EntityRef& under : {EntityRef(), parent}) {
-        EntityRef copy = CopyEntity(p, under);
+    for (const EntityPtr& under : {EntityPtr(), parent}) {
+        EntityPtr copy = ObjectOf(CopyEntity(p, under));
         // The copy itself: the new parent's matrix (identity at the top) x the source's.
         TMatrix expected = under ? under->mat : identityMatrix();
         expected.Multiply(p->mat);
         expectMatrixNear(copy->mat, expected, 1e-5f, "copy");
-        EntityRef cc = GetChild(copy, 1);
-        EntityRef gc = GetChild(cc, 1);
+        EntityPtr cc = ObjectOf(GetChild(copy, 1));
+        EntityPtr gc = ObjectOf(GetChild(cc, 1));
         const TMatrix expected_c = composeLocal(copy->mat, 0, 0, 1, 30, 0, 0, 1, 1, 1);
         expectMatrixNear(cc->mat, expected_c, 1e-5f, "copied child");
         expectMatrixNear(gc->mat, composeLocal(expected_c, 0, 1, 0, 0, 0, 0, 1, 1, 1), 1e-5f,
@@ -489,14 +489,14 @@ TEST_F(GraphTest, CopiedDescendantsCarryCorrectMatricesAtOnce) {
 TEST_F(GraphTest, CopyOfAChildStandsWhereItsLocalValuesPutItUnderTheNewParent) {
     struct Kind {
         std::string what;
-        std::function<EntityRef(const EntityRef&)> create;
+        std::function<EntityPtr(const EntityPtr&)> create;
     };
     const std::vector<Kind> kinds = {
-        {"pivot", [](const EntityRef& p) { return EntityRef(CreatePivot(p)); }},
-        {"mesh", [](const EntityRef& p) { return EntityRef(CreateCube(p)); }},
-        {"sprite", [](const EntityRef& p) { return EntityRef(CreateSprite(p)); }},
-        {"camera", [](const EntityRef& p) { return EntityRef(CreateCamera(p)); }},
-        {"light", [](const EntityRef& p) { return EntityRef(CreateLight(1, p)); }},
+        {"pivot", [](const EntityPtr& p) { return EntityPtr(ObjectOf(CreatePivot(p))); }},
+        {"mesh", [](const EntityPtr& p) { return EntityPtr(ObjectOf(CreateCube(p))); }},
+        {"sprite", [](const EntityPtr& p) { return EntityPtr(ObjectOf(CreateSprite(p))); }},
+        {"camera", [](const EntityPtr& p) { return EntityPtr(ObjectOf(CreateCamera(p))); }},
+        {"light", [](const EntityPtr& p) { return EntityPtr(ObjectOf(CreateLight(1, p))); }},
     };
     struct Place {
         float x, y, z, pitch, yaw, roll, s;
@@ -515,7 +515,7 @@ TEST_F(GraphTest, CopyOfAChildStandsWhereItsLocalValuesPutItUnderTheNewParent) {
          {1, 2, 3, -30, 120, 45, 2},
          false},
     };
-    const auto place = [](const EntityRef& e, const Place& p) {
+    const auto place = [](const EntityPtr& e, const Place& p) {
         PositionEntity(e, p.x, p.y, p.z, 0);
         RotateEntity(e, p.pitch, p.yaw, p.roll, 0);
         ScaleEntity(e, p.s, p.s, p.s, 0);
@@ -523,25 +523,25 @@ TEST_F(GraphTest, CopyOfAChildStandsWhereItsLocalValuesPutItUnderTheNewParent) {
     for (const Kind& k : kinds) {
         for (const ParentCase& pc : parents) {
             const std::string what = k.what + ", " + pc.what;
-            EntityRef old_parent = CreatePivot(nullptr);
+            EntityPtr old_parent = ObjectOf(CreatePivot(nullptr));
             place(old_parent, pc.old_parent);
-            EntityRef src = k.create(old_parent);
+            EntityPtr src = k.create(old_parent);
             place(src, {1, 0, 0, 10, 20, 30, 1});
-            EntityRef src_child = CreatePivot(src);
+            EntityPtr src_child = ObjectOf(CreatePivot(src));
             PositionEntity(src_child, 0, 1, 0, 0);
-            EntityRef new_parent;
+            EntityPtr new_parent;
             if (!pc.new_at_top) {
-                new_parent = CreatePivot(nullptr);
+                new_parent = ObjectOf(CreatePivot(nullptr));
                 place(new_parent, pc.new_parent);
             }
 
-            EntityRef copy = CopyEntity(src, new_parent);
+            EntityPtr copy = ObjectOf(CopyEntity(src, new_parent));
             ASSERT_TRUE(copy) << what;
             EXPECT_EQ(EntityX(copy, 0), 1.0f) << what;
             const TMatrix base = new_parent ? new_parent->mat : identityMatrix();
             const TMatrix expected = composeLocal(base, 1, 0, 0, 10, 20, 30, 1, 1, 1);
             expectMatrixNear(copy->mat, expected, 1e-5f, what);
-            EntityRef copy_child = GetChild(copy, 1);
+            EntityPtr copy_child = ObjectOf(GetChild(copy, 1));
             ASSERT_TRUE(copy_child) << what;
             expectMatrixNear(copy_child->mat, composeLocal(expected, 0, 1, 0, 0, 0, 0, 1, 1, 1),
                              1e-5f, what + " (its child)");
@@ -558,22 +558,22 @@ TEST_F(GraphTest, CopyOfAChildStandsWhereItsLocalValuesPutItUnderTheNewParent) {
 // The case as a program meets it: a pivot at x 10 with a child at local x 1 (world 11), and a
 // child of a parent scaled 2 with a child of its own, copied under that pivot.
 TEST_F(GraphTest, CopiedChildReadsItsWorldPlaceAtOnce) {
-    EntityRef pivot = CreatePivot(nullptr);
+    EntityPtr pivot = ObjectOf(CreatePivot(nullptr));
     PositionEntity(pivot, 10, 0, 0, 0);
-    EntityRef child = CreatePivot(pivot);
+    EntityPtr child = ObjectOf(CreatePivot(pivot));
     PositionEntity(child, 1, 0, 0, 0);
-    EntityRef copy = CopyEntity(child, pivot);
+    EntityPtr copy = ObjectOf(CopyEntity(child, pivot));
     EXPECT_EQ(EntityX(copy, 0), 1.0f);
     EXPECT_EQ(EntityX(copy, 1), 11.0f);
 
-    EntityRef big = CreatePivot(nullptr);
+    EntityPtr big = ObjectOf(CreatePivot(nullptr));
     ScaleEntity(big, 2, 2, 2, 0);
-    EntityRef held = CreatePivot(big);
+    EntityPtr held = ObjectOf(CreatePivot(big));
     PositionEntity(held, 1, 0, 0, 0);
-    EntityRef held_child = CreatePivot(held);
+    EntityPtr held_child = ObjectOf(CreatePivot(held));
     PositionEntity(held_child, 0, 1, 0, 0);
-    EntityRef held_copy = CopyEntity(held, pivot);
-    EntityRef held_copy_child = GetChild(held_copy, 1);
+    EntityPtr held_copy = ObjectOf(CopyEntity(held, pivot));
+    EntityPtr held_copy_child = ObjectOf(GetChild(held_copy, 1));
     expectVecNear(worldPos(held_copy), {11, 0, 0}, 1e-5f, "copy of a child of a scaled parent");
     expectVecNear(worldPos(held_copy_child), {11, 1, 0}, 1e-5f, "its child");
     // Nothing jumps at the next transform call.
@@ -582,7 +582,7 @@ TEST_F(GraphTest, CopiedChildReadsItsWorldPlaceAtOnce) {
 }
 
 TEST_F(GraphTest, CopyTakesThePlacementSettingsAndANewBrush) {
-    EntityRef p = CreatePivot(nullptr);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
     p->order = 3;
     p->qw = 0.5f;
     p->cull_radius = -2.0f;
@@ -595,9 +595,9 @@ TEST_F(GraphTest, CopyTakesThePlacementSettingsAndANewBrush) {
     p->collision_type = 7;
     p->anim_mode = 1;
     p->brush->red = 0.25f;
-    EntityRef last = CreatePivot(nullptr);
+    EntityPtr last = ObjectOf(CreatePivot(nullptr));
 
-    EntityRef copy = CopyEntity(p, nullptr);
+    EntityPtr copy = ObjectOf(CopyEntity(p, nullptr));
     EXPECT_EQ(copy->order, 3);
     EXPECT_EQ(copy->qw, 0.5f);
     EXPECT_EQ(copy->cull_radius, -2.0f);
@@ -614,7 +614,7 @@ TEST_F(GraphTest, CopyTakesThePlacementSettingsAndANewBrush) {
     EXPECT_NE(copy->brush, p->brush);
     EXPECT_EQ(copy->brush->red, 1.0f);
     // Inserted while its order was still 0: after the order-0 entities, not first.
-    EXPECT_EQ(listed(), (std::vector<EntityRef>{p, last, copy}));
+    EXPECT_EQ(listed(), (std::vector<EntityPtr>{p, last, copy}));
 }
 
 } // namespace

@@ -13,8 +13,8 @@ struct Placement {
     float x, y, z, pitch, yaw, roll, s;
 };
 
-EntityRef placed(const EntityRef& parent, const Placement& p) {
-    EntityRef e = CreatePivot(parent);
+EntityPtr placed(const EntityPtr& parent, const Placement& p) {
+    EntityPtr e = ObjectOf(CreatePivot(parent));
     PositionEntity(e, p.x, p.y, p.z, 0);
     RotateEntity(e, p.pitch, p.yaw, p.roll, 0);
     ScaleEntity(e, p.s, p.s, p.s, 0);
@@ -36,12 +36,12 @@ TEST_F(TransformTest, MatrixIsParentTimesTranslateYawPitchRollScale) {
         {1, 2, 3, 0, 0, 0, 1},  {0, 0, 0, 30, 0, 0, 1},     {0, 0, 0, 0, 45, 0, 1},
         {0, 0, 0, 0, 0, 60, 1}, {5, -1, 2, 20, 35, -70, 2}, {-3, 4, -8, -50, 170, 15, 0.5f},
     };
-    EntityRef grand = placed(nullptr, {2, 0, 1, 10, 20, 30, 1});
-    EntityRef parent = placed(grand, {0, 3, 0, -25, 80, 5, 2});
+    EntityPtr grand = placed(nullptr, {2, 0, 1, 10, 20, 30, 1});
+    EntityPtr parent = placed(grand, {0, 3, 0, -25, 80, 5, 2});
     for (const Placement& c : cases) {
-        EntityRef root = placed(nullptr, c);
+        EntityPtr root = placed(nullptr, c);
         expectMatrixNear(root->mat, localOf(identityMatrix(), c), 1e-5f, "root");
-        EntityRef child = placed(parent, c);
+        EntityPtr child = placed(parent, c);
         TMatrix expected = localOf(
             localOf(localOf(identityMatrix(), {2, 0, 1, 10, 20, 30, 1}), {0, 3, 0, -25, 80, 5, 2}),
             c);
@@ -50,7 +50,7 @@ TEST_F(TransformTest, MatrixIsParentTimesTranslateYawPitchRollScale) {
 }
 
 TEST_F(TransformTest, ZAndPitchAreStoredNegated) {
-    EntityRef e = CreatePivot(nullptr);
+    EntityPtr e = ObjectOf(CreatePivot(nullptr));
     PositionEntity(e, 1, 2, 3, 0);
     EXPECT_EQ(e->pz, -3.0f);
     EXPECT_EQ(EntityZ(e, 0), 3.0f);
@@ -89,7 +89,7 @@ TEST_F(TransformTest, AngleQueriesOfARoot) {
         {-40, 120, 35, -40, 120, 35, -40, 120, 35},
     };
     for (const Case& c : cases) {
-        EntityRef e = CreatePivot(nullptr);
+        EntityPtr e = ObjectOf(CreatePivot(nullptr));
         RotateEntity(e, c.pitch, c.yaw, c.roll, 0);
         EXPECT_EQ(EntityPitch(e, 0), c.local_pitch);
         EXPECT_EQ(EntityYaw(e, 0), c.local_yaw);
@@ -111,7 +111,7 @@ TEST_F(TransformTest, AngleQueriesOfARoot) {
 }
 
 TEST_F(TransformTest, TurnEntityAddsToTheLocalAngles) {
-    EntityRef e = CreatePivot(nullptr);
+    EntityPtr e = ObjectOf(CreatePivot(nullptr));
     TurnEntity(e, 10, 5, -3, 0);
     TurnEntity(e, 10, 5, -3, 0);
     EXPECT_EQ(EntityPitch(e, 0), 20.0f);
@@ -120,8 +120,8 @@ TEST_F(TransformTest, TurnEntityAddsToTheLocalAngles) {
     expectMatrixNear(e->mat, localOf(identityMatrix(), {0, 0, 0, 20, 10, -6, 1}), 1e-6f, "");
 
     // Under a parent, global 1 turns the local angles just the same.
-    EntityRef p = placed(nullptr, {0, 0, 0, 0, 90, 0, 1});
-    EntityRef c = CreatePivot(p);
+    EntityPtr p = placed(nullptr, {0, 0, 0, 0, 90, 0, 1});
+    EntityPtr c = ObjectOf(CreatePivot(p));
     TurnEntity(c, 10, 0, 0, 1);
     EXPECT_EQ(EntityPitch(c, 0), 10.0f);
 }
@@ -142,21 +142,21 @@ TEST_F(TransformTest, MoveEntityFollowsTheOwnRotationButNotTheOwnScale) {
         {{0, 0, 0, 0, 0, 90, 1}, {1, 0, 0}, {0, 1, 0}},  // roll 90 turns +x to +y
     };
     for (const Case& c : cases) {
-        EntityRef e = placed(nullptr, c.start);
+        EntityPtr e = placed(nullptr, c.start);
         MoveEntity(e, c.move[0], c.move[1], c.move[2]);
         expectVecNear({EntityX(e, 0), EntityY(e, 0), EntityZ(e, 0)}, c.expected, 1e-5f, "move");
     }
     // A child of a parent scaled by 2 moves 2 world units: the parent's matrix scales it.
-    EntityRef p = placed(nullptr, {0, 0, 0, 0, 0, 0, 2});
-    EntityRef c = CreatePivot(p);
+    EntityPtr p = placed(nullptr, {0, 0, 0, 0, 0, 0, 2});
+    EntityPtr c = ObjectOf(CreatePivot(p));
     MoveEntity(c, 0, 0, 1);
     expectVecNear(worldPos(c), {0, 0, 2}, 1e-5f, "child of scaled parent");
 }
 
 TEST_F(TransformTest, PositionAndTranslateUnderAMovedOrScaledParent) {
-    EntityRef p = CreatePivot(nullptr);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 10, 0, 0, 0);
-    EntityRef c = CreatePivot(p);
+    EntityPtr c = ObjectOf(CreatePivot(p));
     PositionEntity(c, 0, 0, 0, 1);
     EXPECT_NEAR(EntityX(c, 0), -10.0f, 1e-6f);
     EXPECT_NEAR(EntityX(c, 1), 0.0f, 1e-6f);
@@ -166,8 +166,8 @@ TEST_F(TransformTest, PositionAndTranslateUnderAMovedOrScaledParent) {
     EXPECT_NEAR(EntityX(c, 1), 15.0f, 1e-6f);
     EXPECT_NEAR(EntityX(c, 0), 5.0f, 1e-6f);
 
-    EntityRef s = placed(nullptr, {0, 0, 0, 0, 0, 0, 2});
-    EntityRef d = CreatePivot(s);
+    EntityPtr s = placed(nullptr, {0, 0, 0, 0, 0, 0, 2});
+    EntityPtr d = ObjectOf(CreatePivot(s));
     PositionEntity(d, 4, 0, 0, 1);
     EXPECT_NEAR(EntityX(d, 0), 2.0f, 1e-6f);
     EXPECT_NEAR(EntityX(d, 1), 4.0f, 1e-6f);
@@ -181,10 +181,10 @@ TEST_F(TransformTest, PositionAndTranslateUnderAMovedOrScaledParent) {
 }
 
 TEST_F(TransformTest, ScaleEntityGlobalDividesByEveryAncestor) {
-    EntityRef g = placed(nullptr, {0, 0, 0, 0, 0, 0, 3});
-    EntityRef p = CreatePivot(g);
+    EntityPtr g = placed(nullptr, {0, 0, 0, 0, 0, 0, 3});
+    EntityPtr p = ObjectOf(CreatePivot(g));
     ScaleEntity(p, 2, 4, 0.5f, 0);
-    EntityRef c = CreatePivot(p);
+    EntityPtr c = ObjectOf(CreatePivot(p));
     ScaleEntity(c, 12, 12, 12, 1);
     EXPECT_NEAR(c->sx, 2.0f, 1e-6f);
     EXPECT_NEAR(c->sy, 1.0f, 1e-6f);
@@ -200,8 +200,8 @@ TEST_F(TransformTest, ScaleEntityGlobalDividesByEveryAncestor) {
     EXPECT_NEAR(EntityScaleY(c, 1), 12.0f, 1e-5f);
     EXPECT_NEAR(EntityScaleZ(p, 1), 1.5f, 1e-6f);
 
-    EntityRef two = placed(nullptr, {0, 0, 0, 0, 0, 0, 2});
-    EntityRef k = CreatePivot(two);
+    EntityPtr two = placed(nullptr, {0, 0, 0, 0, 0, 0, 2});
+    EntityPtr k = ObjectOf(CreatePivot(two));
     ScaleEntity(k, 2, 2, 2, 1);
     EXPECT_EQ(k->sx, 1.0f);
     EXPECT_EQ(k->EntityScaleX(1), 2.0f);
@@ -227,16 +227,16 @@ const std::vector<ParentSetup>& parentSetups() {
     return setups;
 }
 
-EntityRef buildChain(const ParentSetup& s) {
-    EntityRef p;
+EntityPtr buildChain(const ParentSetup& s) {
+    EntityPtr p;
     for (const Placement& pl : s.chain) p = placed(p, pl);
     return p;
 }
 
 TEST_F(TransformTest, GlobalPositionRoundTripsUnderRotatedScaledParents) {
     for (const ParentSetup& s : parentSetups()) {
-        EntityRef p = buildChain(s);
-        EntityRef c = CreatePivot(p);
+        EntityPtr p = buildChain(s);
+        EntityPtr c = ObjectOf(CreatePivot(p));
         PositionEntity(c, 3, -7, 11, 1);
         expectVecNear(worldPos(c), {3, -7, 11}, 1e-4f, s.what);
         // The local position it stored, composed on the parent's matrix, lands there too.
@@ -253,9 +253,9 @@ TEST_F(TransformTest, GlobalRotationGivesThatWorldOrientation) {
     const std::vector<Vec3> angles = {
         {30, 0, 0}, {0, 45, 0}, {0, 0, 60}, {-20, 130, 35}, {50, -75, -160}};
     for (const ParentSetup& s : parentSetups()) {
-        EntityRef p = buildChain(s);
+        EntityPtr p = buildChain(s);
         for (const Vec3& a : angles) {
-            EntityRef c = CreatePivot(p);
+            EntityPtr c = ObjectOf(CreatePivot(p));
             RotateEntity(c, a[0], a[1], a[2], 1);
             const std::string what = s.what + " angles " + std::to_string(a[0]) + "," +
                                      std::to_string(a[1]) + "," + std::to_string(a[2]);
@@ -270,8 +270,8 @@ TEST_F(TransformTest, GlobalRotationGivesThatWorldOrientation) {
 
 TEST_F(TransformTest, GlobalRotationUnderATurnedParentIsNotARoll) {
     // With a parent turned 90 in yaw, a world pitch of 30 must stay a pitch.
-    EntityRef p = placed(nullptr, {0, 0, 0, 0, 90, 0, 1});
-    EntityRef c = CreatePivot(p);
+    EntityPtr p = placed(nullptr, {0, 0, 0, 0, 90, 0, 1});
+    EntityPtr c = ObjectOf(CreatePivot(p));
     RotateEntity(c, 30, 0, 0, 1);
     EXPECT_NEAR(EntityPitch(c, 1), 30.0f, 1e-3f);
     EXPECT_NEAR(EntityYaw(c, 1), 0.0f, 1e-3f);
@@ -289,17 +289,17 @@ TEST_F(TransformTest, GlobalRotationPitchedStraightUpOrDownKeepsItsTurn) {
     const std::vector<Case> cases = {
         {90, 30, 0, 30}, {-90, 30, 0, 30}, {90, 50, 20, 70}, {-90, 50, 20, 30}, {90, 0, 0, 0}};
     for (const ParentSetup& s : parentSetups()) {
-        EntityRef p = buildChain(s);
+        EntityPtr p = buildChain(s);
         for (const Case& c : cases) {
             const std::string what = s.what + " angles " + std::to_string(c.pitch) + "," +
                                      std::to_string(c.yaw) + "," + std::to_string(c.roll);
-            EntityRef root = CreatePivot(nullptr);
+            EntityPtr root = ObjectOf(CreatePivot(nullptr));
             RotateEntity(root, c.pitch, c.yaw, c.roll, 0);
             EXPECT_NEAR(EntityPitch(root, 1), c.pitch, 2e-3f) << what;
             EXPECT_NEAR(EntityYaw(root, 1), c.world_yaw, 2e-3f) << what;
             EXPECT_EQ(EntityRoll(root, 1), 0.0f) << what;
 
-            EntityRef child = CreatePivot(p);
+            EntityPtr child = ObjectOf(CreatePivot(p));
             RotateEntity(child, c.pitch, c.yaw, c.roll, 1);
             expectMatrixNear(rotationOf(child->mat), rotationOf(root->mat), 1e-4f, what);
         }
@@ -307,8 +307,8 @@ TEST_F(TransformTest, GlobalRotationPitchedStraightUpOrDownKeepsItsTurn) {
 }
 
 TEST_F(TransformTest, GlobalRotationUnderAnUnturnedParentIsTheLocalRotation) {
-    EntityRef p = placed(nullptr, {10, 5, 0, 0, 0, 0, 2});
-    EntityRef c = CreatePivot(p);
+    EntityPtr p = placed(nullptr, {10, 5, 0, 0, 0, 0, 2});
+    EntityPtr c = ObjectOf(CreatePivot(p));
     RotateEntity(c, 30, 40, 50, 1);
     EXPECT_NEAR(EntityPitch(c, 0), 30.0f, 1e-3f);
     EXPECT_NEAR(EntityYaw(c, 0), 40.0f, 1e-3f);
@@ -317,8 +317,8 @@ TEST_F(TransformTest, GlobalRotationUnderAnUnturnedParentIsTheLocalRotation) {
 
 TEST_F(TransformTest, GlobalTranslationRunsAlongWorldAxes) {
     for (const ParentSetup& s : parentSetups()) {
-        EntityRef p = buildChain(s);
-        EntityRef c = CreatePivot(p);
+        EntityPtr p = buildChain(s);
+        EntityPtr c = ObjectOf(CreatePivot(p));
         PositionEntity(c, 1, 1, 1, 1);
         TranslateEntity(c, 0, 0, 2, 1);
         // Along world +z, by world units whatever the parents' turn and scale.
@@ -356,17 +356,17 @@ TMatrix turnOf(float pitch, float yaw, float roll) {
     return localOf(identityMatrix(), {0, 0, 0, pitch, yaw, roll, 1});
 }
 
-TMatrix worldTurnRead(const EntityRef& e) {
+TMatrix worldTurnRead(const EntityPtr& e) {
     return turnOf(EntityPitch(e, 1), EntityYaw(e, 1), EntityRoll(e, 1));
 }
 
 TEST_F(TransformTest, WorldAnglesNearThePolesGiveBackTheOrientation) {
     for (const NearPole& c : nearPoles()) {
-        EntityRef e = placed(nullptr, {0, 0, 0, c.pitch, c.yaw, c.roll, c.s});
+        EntityPtr e = placed(nullptr, {0, 0, 0, c.pitch, c.yaw, c.roll, c.s});
         expectMatrixNear(worldTurnRead(e), rotationOf(e->mat), 1e-4f, describe(c));
     }
     // Near a pole but not at it, the angles are those set.
-    EntityRef e = placed(nullptr, {0, 0, 0, 89.9f, 2, 0, 1});
+    EntityPtr e = placed(nullptr, {0, 0, 0, 89.9f, 2, 0, 1});
     EXPECT_NEAR(EntityYaw(e, 1), 2.0f, 1e-2f);
     EXPECT_NEAR(EntityRoll(e, 1), 0.0f, 1e-2f);
     RotateEntity(e, 89.99f, 30, 20, 0);
@@ -380,13 +380,13 @@ TEST_F(TransformTest, WorldAnglesNearThePolesGiveBackTheOrientation) {
 
 TEST_F(TransformTest, WorldSettersAndReparentingKeepOrientationsNearThePoles) {
     for (const ParentSetup& s : parentSetups()) {
-        EntityRef p = buildChain(s);
+        EntityPtr p = buildChain(s);
         for (const NearPole& c : nearPoles()) {
             const std::string what = s.what + ", " + describe(c);
-            EntityRef root = placed(nullptr, {0, 0, 0, c.pitch, c.yaw, c.roll, c.s});
+            EntityPtr root = placed(nullptr, {0, 0, 0, c.pitch, c.yaw, c.roll, c.s});
             const TMatrix turn = rotationOf(root->mat);
 
-            EntityRef child = CreatePivot(p);
+            EntityPtr child = ObjectOf(CreatePivot(p));
             RotateEntity(child, c.pitch, c.yaw, c.roll, 1);
             expectMatrixNear(rotationOf(child->mat), turn, 1e-4f, what + " RotateEntity global");
 
@@ -401,7 +401,7 @@ TEST_F(TransformTest, WorldSettersAndReparentingKeepOrientationsNearThePoles) {
 // Scaled flat (0 on an axis), an entity's space has no extent on that axis: conversions into it
 // give 0 there and the right values on the other axes, never NaN or infinity.
 TEST_F(TransformTest, ConversionsIntoAFlatEntityStayFinite) {
-    EntityRef flat = CreatePivot(nullptr);
+    EntityPtr flat = ObjectOf(CreatePivot(nullptr));
     PositionEntity(flat, 5, 0, 0, 0);
     ScaleEntity(flat, 2, 0, 1, 0);
     TFormPoint(1, 2, 3, nullptr, flat);
@@ -411,7 +411,7 @@ TEST_F(TransformTest, ConversionsIntoAFlatEntityStayFinite) {
     TFormPoint(1, 2, 3, flat, flat);
     expectVecNear(tformed(), {1, 0, 3}, 1e-6f, "TFormPoint from it into it");
 
-    const auto finite = [](const EntityRef& e) {
+    const auto finite = [](const EntityPtr& e) {
         for (const auto& column : e->mat.grid) {
             for (float v : column) {
                 if (!std::isfinite(v)) return false;
@@ -422,7 +422,7 @@ TEST_F(TransformTest, ConversionsIntoAFlatEntityStayFinite) {
                std::isfinite(EntityPitch(e, 1)) && std::isfinite(EntityYaw(e, 1)) &&
                std::isfinite(EntityRoll(e, 1));
     };
-    EntityRef c = CreatePivot(flat);
+    EntityPtr c = ObjectOf(CreatePivot(flat));
     PositionEntity(c, 1, 2, 3, 1);
     EXPECT_TRUE(finite(c));
     // The nearest place the flat parent can reach.
@@ -437,7 +437,7 @@ TEST_F(TransformTest, ConversionsIntoAFlatEntityStayFinite) {
     EXPECT_EQ(c->sz, 4.0f);
     RotateEntity(c, 10, 20, 30, 1);
     EXPECT_TRUE(finite(c));
-    EntityRef e = placed(nullptr, {1, 2, 3, 10, 20, 30, 1});
+    EntityPtr e = placed(nullptr, {1, 2, 3, 10, 20, 30, 1});
     EntityParent(e, flat, 1);
     EXPECT_TRUE(finite(e));
     EntityParent(e, nullptr, 1);
@@ -449,8 +449,8 @@ TEST_F(TransformTest, ConversionsIntoAFlatEntityStayFinite) {
 TEST_F(TransformTest, SettersConvertOnlyForGlobalExactlyOne) {
     for (int global : {0, 1, 2, -1}) {
         const std::string what = "global " + std::to_string(global);
-        EntityRef p = placed(nullptr, {10, 0, 0, 0, 90, 0, 2});
-        EntityRef c = CreatePivot(p);
+        EntityPtr p = placed(nullptr, {10, 0, 0, 0, 90, 0, 2});
+        EntityPtr c = ObjectOf(CreatePivot(p));
         PositionEntity(c, 1, 2, 3, global);
         if (global == 1) {
             expectVecNear(worldPos(c), {1, 2, 3}, 1e-5f, what);
@@ -478,8 +478,8 @@ TEST_F(TransformTest, SettersConvertOnlyForGlobalExactlyOne) {
 }
 
 TEST_F(TransformTest, GettersReadWorldValuesForAnyNonZeroGlobal) {
-    EntityRef p = placed(nullptr, {10, 0, 0, 0, 90, 0, 2});
-    EntityRef c = CreatePivot(p);
+    EntityPtr p = placed(nullptr, {10, 0, 0, 0, 90, 0, 2});
+    EntityPtr c = ObjectOf(CreatePivot(p));
     PositionEntity(c, 0, 0, 1, 0);
     RotateEntity(c, 0, 10, 0, 0);
     ScaleEntity(c, 3, 3, 3, 0);
@@ -492,10 +492,14 @@ TEST_F(TransformTest, GettersReadWorldValuesForAnyNonZeroGlobal) {
     EXPECT_EQ(EntityX(c, 0), 0.0f);
     EXPECT_EQ(EntityZ(c, 0), 1.0f);
     EXPECT_EQ(EntityYaw(c, 0), 10.0f);
-    // The scale queries convert only for 1.
+    // The scale queries convert for any non-zero global as well, operation and command alike.
     EXPECT_EQ(c->EntityScaleX(1), 6.0f);
-    EXPECT_EQ(c->EntityScaleX(2), 3.0f);
-    EXPECT_EQ(c->EntityScaleX(-1), 3.0f);
+    EXPECT_EQ(c->EntityScaleX(2), 6.0f);
+    EXPECT_EQ(c->EntityScaleX(-1), 6.0f);
+    EXPECT_EQ(c->EntityScaleX(0), 3.0f);
+    EXPECT_EQ(EntityScaleY(c, 2), 6.0f);
+    EXPECT_EQ(EntityScaleZ(c, -1), 6.0f);
+    EXPECT_EQ(EntityScaleZ(c, 0), 3.0f);
     EXPECT_EQ(p->EntityScaleX(1), 2.0f) << "a root's scale is its own";
 }
 
@@ -504,13 +508,13 @@ TEST_F(TransformTest, GettersReadWorldValuesForAnyNonZeroGlobal) {
 TEST_F(TransformTest, RebuildCarriesBonesAndWhatHangsBelowThem) {
     // A bone's local transform is its last pose; moving what is above it carries it along like
     // any entity, and what hangs under it with it.
-    EntityRef p = CreatePivot(nullptr);
-    EntityRef bone = FakeBone::Create(p);
+    EntityPtr p = ObjectOf(CreatePivot(nullptr));
+    EntityPtr bone = FakeBone::Create(p);
     bone->px = 1.0f;
     bone->ry = 90.0f;
-    EntityRef below = CreatePivot(bone);
+    EntityPtr below = ObjectOf(CreatePivot(bone));
     PositionEntity(below, 0, 1, 0, 0);
-    EntityRef sibling = CreatePivot(p);
+    EntityPtr sibling = ObjectOf(CreatePivot(p));
 
     PositionEntity(p, 5, 0, 0, 0);
     RotateEntity(p, 0, 30, 0, 0);
@@ -533,11 +537,11 @@ TEST_F(TransformTest, PointEntityFacesTheTarget) {
         {{-10, 0, 0}, 0, 90}, {{0, -10, 10}, 45, 0}, {{10, 0, 10}, 0, -45},
     };
     for (const ParentSetup& s : parentSetups()) {
-        EntityRef p = buildChain(s);
+        EntityPtr p = buildChain(s);
         for (const Case& c : cases) {
-            EntityRef e = CreatePivot(p);
+            EntityPtr e = ObjectOf(CreatePivot(p));
             PositionEntity(e, 0, 0, 0, 1);
-            EntityRef t = CreatePivot(nullptr);
+            EntityPtr t = ObjectOf(CreatePivot(nullptr));
             PositionEntity(t, c.target[0], c.target[1], c.target[2], 0);
             PointEntity(e, t, 0);
             // The world angles read elements within 0.0001 of 0 as 0 (so 180 reads 180, not
@@ -561,17 +565,17 @@ TEST_F(TransformTest, PointEntityFacesTheTarget) {
 }
 
 TEST_F(TransformTest, DeltaYawIgnoresTheOwnHeading) {
-    EntityRef a = placed(nullptr, {0, 0, 0, 0, 45, 0, 1});
-    EntityRef b = placed(nullptr, {5, 0, 0, 0, 0, 0, 1});
+    EntityPtr a = placed(nullptr, {0, 0, 0, 0, 45, 0, 1});
+    EntityPtr b = placed(nullptr, {5, 0, 0, 0, 0, 0, 1});
     EXPECT_NEAR(DeltaYaw(a, b), -90.0f, 1e-4f);
     EXPECT_NEAR(DeltaPitch(a, b), 0.0f, 1e-4f);
     EXPECT_EQ(DeltaYaw(a, nullptr), 0.0f);
 }
 
 TEST_F(TransformTest, DistancesBetweenWorldPositions) {
-    EntityRef p = placed(nullptr, {1, 2, 3, 0, 0, 0, 1});
-    EntityRef a = CreatePivot(p);
-    EntityRef b = placed(nullptr, {4, 6, 15, 0, 0, 0, 1});
+    EntityPtr p = placed(nullptr, {1, 2, 3, 0, 0, 0, 1});
+    EntityPtr a = ObjectOf(CreatePivot(p));
+    EntityPtr b = placed(nullptr, {4, 6, 15, 0, 0, 0, 1});
     EXPECT_NEAR(EntityDistance(a, b), 13.0f, 1e-5f);
     EXPECT_NEAR(a->EntityDistanceSquared(b), 169.0f, 1e-4f);
     EXPECT_NEAR(a->EntityDistanceSquared0(b), 169.0f, 1e-4f);
@@ -586,11 +590,11 @@ TEST_F(TransformTest, TFormPointBetweenEntities) {
     expectVecNear(tformed(), {1, 2, 3}, 0.0f, "read twice");
 
     for (const ParentSetup& s : parentSetups()) {
-        EntityRef pa = buildChain(s);
-        EntityRef a = placed(pa, {1, -2, 4, 15, 25, 35, 1});
+        EntityPtr pa = buildChain(s);
+        EntityPtr a = placed(pa, {1, -2, 4, 15, 25, 35, 1});
         ScaleEntity(a, 1, 2, 3, 0);
-        EntityRef b = placed(nullptr, {-6, 2, 1, -70, 10, 80, 1});
-        EntityRef bb = CreatePivot(b);
+        EntityPtr b = placed(nullptr, {-6, 2, 1, -70, 10, 80, 1});
+        EntityPtr bb = ObjectOf(CreatePivot(b));
         ScaleEntity(bb, 0.5f, 2, 1, 0);
         PositionEntity(bb, 1, 1, 1, 0);
 
@@ -611,23 +615,23 @@ TEST_F(TransformTest, TFormPointBetweenEntities) {
 }
 
 TEST_F(TransformTest, TFormVectorLeavesTranslationOut) {
-    EntityRef moved = placed(nullptr, {5, 6, 7, 0, 0, 0, 1});
+    EntityPtr moved = placed(nullptr, {5, 6, 7, 0, 0, 0, 1});
     TFormVector(1, 2, 3, moved, nullptr);
     expectVecNear(tformed(), {1, 2, 3}, 1e-6f, "translation ignored");
     TFormVector(1, 2, 3, nullptr, moved);
     expectVecNear(tformed(), {1, 2, 3}, 1e-6f, "into a moved entity");
 
-    EntityRef scaled = placed(nullptr, {5, 0, 0, 0, 0, 0, 2});
+    EntityPtr scaled = placed(nullptr, {5, 0, 0, 0, 0, 0, 2});
     TFormVector(0, 0, 1, scaled, nullptr);
     expectVecNear(tformed(), {0, 0, 2}, 1e-6f, "scale doubles");
     TFormVector(0, 0, 2, nullptr, scaled);
     expectVecNear(tformed(), {0, 0, 1}, 1e-6f, "and halves the other way");
 
-    EntityRef turned = placed(nullptr, {3, 0, 0, 0, 90, 0, 1});
+    EntityPtr turned = placed(nullptr, {3, 0, 0, 0, 90, 0, 1});
     TFormVector(0, 0, 1, turned, nullptr);
     expectVecNear(tformed(), {-1, 0, 0}, 1e-6f, "yaw 90 turns +z to -x");
 
-    EntityRef deep = placed(buildChain(parentSetups()[3]), {1, 2, 3, 20, 30, 40, 1});
+    EntityPtr deep = placed(buildChain(parentSetups()[3]), {1, 2, 3, 20, 30, 40, 1});
     TFormVector(1, -1, 2, deep, turned);
     const Vec3 r = tformed();
     TMatrix a = deep->mat, b = turned->mat;
@@ -639,7 +643,7 @@ TEST_F(TransformTest, TFormVectorLeavesTranslationOut) {
 TEST_F(TransformTest, TFormNormalHasUnitLength) {
     TFormNormal(0, 0, 2, nullptr, nullptr);
     expectVecNear(tformed(), {0, 0, 1}, 0.0f, "world");
-    EntityRef e = placed(nullptr, {1, 1, 1, 10, 20, 30, 3});
+    EntityPtr e = placed(nullptr, {1, 1, 1, 10, 20, 30, 3});
     TFormNormal(1, 1, 0, e, nullptr);
     const Vec3 n = tformed();
     EXPECT_NEAR(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1.0f, 1e-5f);

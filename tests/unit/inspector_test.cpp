@@ -25,13 +25,13 @@ class InspectorTest : public SceneTest {
     void SetUp() override {
         SceneTest::SetUp();
         ResetInspector();
-        car = CreatePivot(nullptr);
+        car = ObjectOf(CreatePivot(nullptr));
         NameEntity(car, "Car");
-        body = CreateCube(car);
+        body = ObjectOf(CreateCube(car));
         NameEntity(body, "Body");
-        wheel = CreateSphere(8, body);
+        wheel = ObjectOf(CreateSphere(8, body));
         NameEntity(wheel, "Wheel");
-        tail = CreatePivot(car);
+        tail = ObjectOf(CreatePivot(car));
         NameEntity(tail, "Tail");
     }
     void TearDown() override {
@@ -40,8 +40,8 @@ class InspectorTest : public SceneTest {
     }
 
     // One inspector frame after the keys were pressed.
-    static void frame(const EntityRef& root, std::initializer_list<int> keys = {},
-                      const CameraRef& cam = nullptr) {
+    static void frame(const EntityPtr& root, std::initializer_list<int> keys = {},
+                      const CameraPtr& cam = nullptr) {
         for (int k : keys) testseam::PushKeyPress(k);
         TDebug::DebugEntity(root, cam);
     }
@@ -57,12 +57,12 @@ class InspectorTest : public SceneTest {
             if (l.x == x && l.y == y) return l.text;
         return "<none>";
     }
-    static std::vector<float> colour(const EntityRef& e) {
+    static std::vector<float> colour(const EntityPtr& e) {
         return {e->brush->red, e->brush->green, e->brush->blue};
     }
 
     const std::vector<float> red{1, 0, 0}, white{1, 1, 1};
-    EntityRef car, body, wheel, tail;
+    EntityPtr car, body, wheel, tail;
 };
 
 TEST_F(InspectorTest, KeysStepThroughTheHierarchyDepthFirstWithinItsEnds) {
@@ -82,7 +82,7 @@ TEST_F(InspectorTest, KeysStepThroughTheHierarchyDepthFirstWithinItsEnds) {
         {{Key::Comma}, 0, "0. Car (Pivot)"},
         {{Key::Comma}, 0, "0. Car (Pivot)"}, // before the root
     };
-    const EntityRef numbered[] = {car, body, wheel, tail};
+    const EntityPtr numbered[] = {car, body, wheel, tail};
     for (const Frame& f : frames) {
         frame(car, f.keys);
         SCOPED_TRACE(f.heading);
@@ -97,11 +97,11 @@ TEST_F(InspectorTest, KeysStepThroughTheHierarchyDepthFirstWithinItsEnds) {
             }
         }
     }
-    for (const EntityRef& e : {body, wheel, tail}) EXPECT_EQ(colour(e), white) << e->name;
+    for (const EntityPtr& e : {body, wheel, tail}) EXPECT_EQ(colour(e), white) << e->name;
 }
 
 TEST_F(InspectorTest, RootWithoutDescendantsStaysSelected) {
-    EntityRef lone = CreatePivot(nullptr);
+    EntityPtr lone = ObjectOf(CreatePivot(nullptr));
     NameEntity(lone, "Lone");
     for (int key : {Key::Period, Key::Comma, Key::Period}) {
         frame(lone, {key});
@@ -118,8 +118,8 @@ TEST_F(InspectorTest, SelectionNumberIsSharedAndClampedToEachRoot) {
     ASSERT_EQ(TDebug::cno, 3);
     // A smaller root: its last descendant is selected; its own colour is left alone, since it
     // was not the selection of the last call.
-    EntityRef small = CreatePivot(nullptr);
-    EntityRef only = CreateCube(small);
+    EntityPtr small = ObjectOf(CreatePivot(nullptr));
+    EntityPtr only = ObjectOf(CreateCube(small));
     EntityColor(small, 0, 255, 0);
     frame(small);
     EXPECT_EQ(TDebug::cno, 1);
@@ -139,7 +139,7 @@ TEST_F(InspectorTest, NullRootDoesNothingAndLeavesTheKeysPending) {
     EXPECT_EQ(TDebug::bsphere, 1);
 
     const std::vector<TDebugLine> shown = TDebug::printed;
-    const MeshRef kept = TDebug::sphere;
+    const MeshPtr kept = TDebug::sphere;
     TDebug::Info1(nullptr);
     TDebug::Info2(nullptr);
     TDebug::Info3(nullptr, nullptr);
@@ -221,7 +221,7 @@ TEST_F(InspectorTest, MeshPageCountsAndSizesMeshesAndSprites) {
     EXPECT_EQ(TDebug::printed, std::vector<TDebugLine>(std::begin(expected), std::end(expected)));
 
     // Each page called on its own replaces the record of the last one.
-    SpriteRef sprite = CreateSprite(nullptr);
+    SpritePtr sprite = ObjectOf(CreateSprite(nullptr));
     TDebug::Info2(sprite);
     ASSERT_EQ(TDebug::printed.size(), 6u);
     EXPECT_EQ(TDebug::printed[0].text.rfind("Surfaces: ", 0), 0u) << TDebug::printed[0].text;
@@ -233,7 +233,7 @@ TEST_F(InspectorTest, MeshPageCountsAndSizesMeshesAndSprites) {
 TEST_F(InspectorTest, F1ShowsAndHidesTheOverlaySphereWhichExistsFromTheFirstFrame) {
     frame(car);
     ASSERT_NE(TDebug::sphere, nullptr);
-    const MeshRef sphere = TDebug::sphere;
+    const MeshPtr sphere = TDebug::sphere;
     EXPECT_EQ(sphere->hide, 1);
     EXPECT_EQ(sphere->class_name, "Mesh");
     EXPECT_TRUE(inList(sphere));
@@ -254,7 +254,7 @@ TEST_F(InspectorTest, F1ShowsAndHidesTheOverlaySphereWhichExistsFromTheFirstFram
 
 TEST_F(InspectorTest, OverlaySphereSurroundsTheSelectionsBoundingSphere) {
     // The cube's box moved to (0..2, 0..2, 0..2): its middle is (1, 1, 1) in its own space.
-    const MeshRef cube = std::static_pointer_cast<TMesh>(body);
+    const MeshPtr cube = std::static_pointer_cast<TMesh>(body);
     PositionMesh(cube, 1, 1, 1);
     cube->GetBounds();
     const float r = std::sqrt(3.0f); // half the diagonal of the 2x2x2 box
@@ -272,7 +272,7 @@ TEST_F(InspectorTest, OverlaySphereSurroundsTheSelectionsBoundingSphere) {
         PositionEntity(car, 5, 0, 0, 0);
         ScaleEntity(body, c.sx, c.sy, c.sz, 0);
         TDebug::BoundingSphere(body);
-        const MeshRef s = TDebug::sphere;
+        const MeshPtr s = TDebug::sphere;
         ASSERT_NE(s, nullptr);
         SCOPED_TRACE(std::to_string(c.sx) + " " + std::to_string(c.sy) + " " +
                      std::to_string(c.sz));
@@ -287,7 +287,7 @@ TEST_F(InspectorTest, OverlaySphereSurroundsTheSelectionsBoundingSphere) {
 
 TEST_F(InspectorTest, FreedOverlaySphereIsMadeAgain) {
     frame(car, {Key::F1});
-    const MeshRef first = TDebug::sphere;
+    const MeshPtr first = TDebug::sphere;
     ASSERT_NE(first, nullptr);
     FreeEntity(first);
     frame(car);

@@ -10,11 +10,11 @@ namespace {
 
 class LightTest : public ViewTest {
   protected:
-    static std::vector<LightRef> lights() { return TLight::light_list->ToVector(); }
+    static std::vector<LightPtr> lights() { return TLight::light_list->ToVector(); }
 };
 
 TEST_F(LightTest, NewLightHasItsDefaults) {
-    LightRef l = CreateLight(2, nullptr);
+    LightPtr l = ObjectOf(CreateLight(2, nullptr));
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->EntityClass(), "Light");
     EXPECT_EQ(l->light_type, 2);
@@ -25,19 +25,19 @@ TEST_F(LightTest, NewLightHasItsDefaults) {
     EXPECT_EQ(l->inner_ang, 0.0f);
     EXPECT_EQ(l->outer_ang, 45.0f);
     EXPECT_TRUE(inList(l));
-    EXPECT_EQ(lights(), std::vector<LightRef>{l});
+    EXPECT_EQ(lights(), std::vector<LightPtr>{l});
     EXPECT_EQ(TLight::no_lights, 1);
     expectMatrixNear(l->mat, identityMatrix(), 0.0f);
 
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     TurnEntity(p, 0, 45, 0, 0);
-    LightRef child = CreateLight(1, p);
+    LightPtr child = ObjectOf(CreateLight(1, p));
     EXPECT_EQ(child->GetParent(), p);
     expectMatrixNear(child->mat, p->mat, 0.0f);
 }
 
 TEST_F(LightTest, SettersStoreColourRangeAndHalfAngles) {
-    LightRef l = CreateLight(3, nullptr);
+    LightPtr l = ObjectOf(CreateLight(3, nullptr));
     LightColor(l, 255, 128, 0);
     EXPECT_EQ(l->red, 1.0f);
     EXPECT_EQ(l->green, 128.0f / 255.0f);
@@ -63,9 +63,9 @@ TEST_F(LightTest, SpotCutoffIsOneGLAccepts) {
 }
 
 TEST_F(LightTest, ANinthLightIsRefusedAndChangesNothing) {
-    std::vector<LightRef> made;
-    for (int i = 0; i < 8; ++i) made.push_back(CreateLight(1 + i % 3, nullptr));
-    for (const LightRef& l : made) ASSERT_NE(l, nullptr);
+    std::vector<LightPtr> made;
+    for (int i = 0; i < 8; ++i) made.push_back(ObjectOf(CreateLight(1 + i % 3, nullptr)));
+    for (const LightPtr& l : made) ASSERT_NE(l, nullptr);
     const auto entities = listed();
     EXPECT_EQ(CreateLight(1, nullptr), nullptr);
     EXPECT_EQ(TLight::no_lights, 8);
@@ -80,11 +80,11 @@ TEST_F(LightTest, ANinthLightIsRefusedAndChangesNothing) {
 }
 
 TEST_F(LightTest, FreeingTakesTheLightOutOnceOnly) {
-    LightRef a = CreateLight(1, nullptr);
-    LightRef b = CreateLight(2, nullptr);
+    LightPtr a = ObjectOf(CreateLight(1, nullptr));
+    LightPtr b = ObjectOf(CreateLight(2, nullptr));
     FreeEntity(a);
     EXPECT_FALSE(inList(a));
-    EXPECT_EQ(lights(), std::vector<LightRef>{b});
+    EXPECT_EQ(lights(), std::vector<LightPtr>{b});
     EXPECT_EQ(TLight::no_lights, 1);
     // Freeing the same light again must not count off the light that is left: that would let
     // a ninth light in and run past the eight GL lights.
@@ -93,19 +93,19 @@ TEST_F(LightTest, FreeingTakesTheLightOutOnceOnly) {
     EXPECT_EQ(b->ListPlace(), 1);
 
     // A light under a freed parent goes with it.
-    PivotRef p = CreatePivot(nullptr);
-    LightRef c = CreateLight(3, p);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
+    LightPtr c = ObjectOf(CreateLight(3, p));
     EXPECT_EQ(TLight::no_lights, 2);
     FreeEntity(p);
     EXPECT_EQ(TLight::no_lights, 1);
-    EXPECT_EQ(lights(), std::vector<LightRef>{b});
+    EXPECT_EQ(lights(), std::vector<LightPtr>{b});
 }
 
 TEST_F(LightTest, PlacesFollowTheListSoNumbersNeverDrift) {
-    LightRef a = CreateLight(1, nullptr);
+    LightPtr a = ObjectOf(CreateLight(1, nullptr));
     a->Update(); // no display: only the bookkeeping runs
     EXPECT_EQ(TLight::light_no, 1);
-    LightRef b = CreateLight(2, nullptr); // made after rendering has started
+    LightPtr b = ObjectOf(CreateLight(2, nullptr)); // made after rendering has started
     for (int pass = 0; pass < 3; ++pass) {
         a->Update();
         EXPECT_EQ(TLight::light_no, 1) << "pass " << pass;
@@ -122,14 +122,14 @@ TEST_F(LightTest, PlacesFollowTheListSoNumbersNeverDrift) {
 }
 
 TEST_F(LightTest, CopyEntityCopiesSettingsAndCountsTheCopy) {
-    PivotRef parent = CreatePivot(nullptr);
-    LightRef l = CreateLight(3, nullptr);
+    PivotPtr parent = ObjectOf(CreatePivot(nullptr));
+    LightPtr l = ObjectOf(CreateLight(3, nullptr));
     PositionEntity(l, 1, 2, 3, 0);
     LightColor(l, 10, 20, 30);
     LightRange(l, 20);
     LightConeAngles(l, 20, 80);
     NameEntity(l, "lamp");
-    auto copy = std::dynamic_pointer_cast<TLight>(CopyEntity(l, parent));
+    auto copy = std::dynamic_pointer_cast<TLight>(ObjectOf(CopyEntity(l, parent)));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->EntityClass(), "Light");
     EXPECT_EQ(copy->EntityName(), "lamp");
@@ -142,7 +142,7 @@ TEST_F(LightTest, CopyEntityCopiesSettingsAndCountsTheCopy) {
     EXPECT_EQ(copy->inner_ang, 10.0f);
     EXPECT_EQ(copy->outer_ang, 40.0f);
     EXPECT_EQ(TLight::no_lights, 2);
-    EXPECT_EQ(lights(), (std::vector<LightRef>{l, copy}));
+    EXPECT_EQ(lights(), (std::vector<LightPtr>{l, copy}));
     TMatrix want = parent->mat;
     want.Multiply(l->mat);
     expectMatrixNear(copy->mat, want, 1e-6f);
@@ -151,9 +151,9 @@ TEST_F(LightTest, CopyEntityCopiesSettingsAndCountsTheCopy) {
 TEST_F(LightTest, ACopyWhoseChildLightsTakeTheLastPlacesIsUndone) {
     // Seven lights, one of which has a light child: the check at the start passes (seven), the
     // child's copy takes the eighth place, and the copy itself would be a ninth.
-    PivotRef holder = CreatePivot(nullptr);
-    LightRef top = CreateLight(1, nullptr);
-    LightRef child = CreateLight(2, top);
+    PivotPtr holder = ObjectOf(CreatePivot(nullptr));
+    LightPtr top = ObjectOf(CreateLight(1, nullptr));
+    LightPtr child = ObjectOf(CreateLight(2, top));
     for (int i = 0; i < 5; ++i) CreateLight(1, holder);
     ASSERT_EQ(TLight::no_lights, 7);
     const auto before = lights();

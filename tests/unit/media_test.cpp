@@ -6,8 +6,10 @@
 #include "engine/commands/commands_entity.h"
 #include "engine/scene/pivot.h"
 #include "platform/audio.h"
+#include "platform/audio_class.h"
 #include "platform/pixmap.h"
 
+#include "platform/pixmap_class.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@ namespace {
 class MeshCommandsTest : public SceneTest {};
 
 TEST_F(MeshCommandsTest, CommandsForwardToTheOperations) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     EXPECT_EQ(CountSurfaces(m), 0);
     BrushRef b = CreateBrush(0, 255, 0);
     SurfaceRef s = CreateSurface(m, b);
@@ -82,7 +82,7 @@ TEST_F(MeshCommandsTest, CommandsForwardToTheOperations) {
 }
 
 TEST_F(MeshCommandsTest, NullHandlesAreSafeNoOps) {
-    const MeshRef m;
+    const MeshPtr m;
     const SurfaceRef s;
     UpdateNormals(m);
     EXPECT_EQ(MeshWidth(m), 0.0f);
@@ -113,7 +113,7 @@ TEST_F(MeshCommandsTest, NullHandlesAreSafeNoOps) {
     EXPECT_EQ(GetSurfaceBrush(s), nullptr);
 
     // A null parent is the top level.
-    MeshRef top = CreateMesh(nullptr);
+    MeshPtr top = ObjectOf(CreateMesh(nullptr));
     EXPECT_EQ(top->GetParent(), nullptr);
     EXPECT_TRUE(inList(top));
 }

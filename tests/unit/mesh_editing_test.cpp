@@ -38,7 +38,7 @@ void expectSameVertex(const VertexData& a, const VertexData& b, const std::strin
 
 // A surface of n vertices, each with its own position, normal, colour and both coordinate sets,
 // and triangles (0, 1, 2), (1, 2, 3), ... over them.
-SurfaceRef richSurface(const MeshRef& m, const BrushRef& brush, int n, float base) {
+SurfaceRef richSurface(const MeshPtr& m, const BrushRef& brush, int n, float base) {
     SurfaceRef s = CreateSurface(m, brush);
     for (int i = 0; i < n; ++i) {
         const float f = base + float(i);
@@ -61,15 +61,15 @@ std::vector<int> corners(const SurfaceRef& s) {
 }
 
 TEST_F(MeshEditingTest, CopyMeshGivesEverySurfaceItsOwnCopy) {
-    PivotRef parent = CreatePivot(nullptr);
-    MeshRef src = CreateMesh(nullptr);
+    PivotPtr parent = ObjectOf(CreatePivot(nullptr));
+    MeshPtr src = ObjectOf(CreateMesh(nullptr));
     PositionEntity(src, 5, 6, 7, 0);
     EntityColor(src, 255, 0, 0);
     BrushRef brush = CreateBrush(0, 255, 0);
     SurfaceRef a = richSurface(src, brush, 4, 0);
     SurfaceRef b = richSurface(src, brush->Copy(), 3, 10); // an equal brush: not merged
 
-    MeshRef copy = CopyMesh(src, parent);
+    MeshPtr copy = ObjectOf(CopyMesh(src, parent));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(GetParent(copy), parent);
     EXPECT_EQ(EntityX(copy, 0), 0.0f) << "a fresh entity, not a copy of the source's state";
@@ -98,12 +98,12 @@ TEST_F(MeshEditingTest, CopyMeshGivesEverySurfaceItsOwnCopy) {
 TEST_F(MeshEditingTest, AddMeshMergesIntoTheFirstEqualBrushAndShiftsIndices) {
     BrushRef blue = CreateBrush(0, 0, 255);
     BrushRef red = CreateBrush(255, 0, 0);
-    MeshRef dest = CreateMesh(nullptr);
+    MeshPtr dest = ObjectOf(CreateMesh(nullptr));
     SurfaceRef plain = CreateSurface(dest, nullptr);
     SurfaceRef target = richSurface(dest, blue, 10, 100);
     SurfaceRef later_blue = richSurface(dest, blue->Copy(), 2, 200);
 
-    MeshRef src = CreateMesh(nullptr);
+    MeshPtr src = ObjectOf(CreateMesh(nullptr));
     SurfaceRef s1 = richSurface(src, blue->Copy(), 4, 0);
     SurfaceRef s2 = richSurface(src, red, 3, 0);
     SurfaceRef s3 = richSurface(src, blue->Copy(), 3, 50);
@@ -135,8 +135,8 @@ TEST_F(MeshEditingTest, AddMeshMergesIntoTheFirstEqualBrushAndShiftsIndices) {
     EXPECT_EQ(CountVertices(s1), 4);
 
     // Surfaces this call creates are never merged with each other.
-    MeshRef empty = CreateMesh(nullptr);
-    MeshRef twins = CreateMesh(nullptr);
+    MeshPtr empty = ObjectOf(CreateMesh(nullptr));
+    MeshPtr twins = ObjectOf(CreateMesh(nullptr));
     richSurface(twins, blue, 3, 0);
     richSurface(twins, blue->Copy(), 3, 0);
     AddMesh(twins, empty);
@@ -156,10 +156,10 @@ TEST_F(MeshEditingTest, AddMeshMergesIntoTheFirstEqualBrushAndShiftsIndices) {
 }
 
 TEST_F(MeshEditingTest, AddMeshStopsAtTheVertexLimit) {
-    MeshRef dest = CreateMesh(nullptr);
+    MeshPtr dest = ObjectOf(CreateMesh(nullptr));
     SurfaceRef full = CreateSurface(dest, nullptr);
     for (int i = 0; i < TSurface::kMaxVertices - 1; ++i) AddVertex(full, 0, 0, 0, 0, 0, 0);
-    MeshRef src = CreateMesh(nullptr);
+    MeshPtr src = ObjectOf(CreateMesh(nullptr));
     richSurface(src, nullptr, 3, 0);
     AddMesh(src, dest);
     EXPECT_EQ(CountVertices(full), TSurface::kMaxVertices);
@@ -167,10 +167,10 @@ TEST_F(MeshEditingTest, AddMeshStopsAtTheVertexLimit) {
 }
 
 TEST_F(MeshEditingTest, FlipMeshReversesTheWindingAndTwiceRestoresIt) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     SurfaceRef s = richSurface(m, nullptr, 5, 1);
     SurfaceRef t = richSurface(m, nullptr, 4, 7);
-    MeshRef copy = std::static_pointer_cast<TMesh>(CopyEntity(m, nullptr));
+    MeshPtr copy = std::static_pointer_cast<TMesh>(ObjectOf(CopyEntity(m, nullptr)));
     const std::vector<std::uint16_t> tris_s = s->tris, tris_t = t->tris;
     const float nx = TriangleNX(s, 1), ny = TriangleNY(s, 1), nz = TriangleNZ(s, 1);
     MeshWidth(m);
@@ -203,7 +203,7 @@ TEST_F(MeshEditingTest, PaintMeshCopiesTheSettingsIntoEverySurfaceBrush) {
     BrushFX(paint, FULLBRIGHTFX | NOCULLFX);
     BrushTexture(paint, tex, 3);
 
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     SurfaceRef bare = CreateSurface(m, nullptr);
     BrushRef own = CreateBrush(1, 2, 3);
     own->tex_frame = 2;
@@ -226,7 +226,7 @@ TEST_F(MeshEditingTest, PaintMeshCopiesTheSettingsIntoEverySurfaceBrush) {
 }
 
 TEST_F(MeshEditingTest, FitMeshFillsTheBoxOnEachAxis) {
-    MeshRef cube = CreateCube(nullptr);
+    MeshPtr cube = ObjectOf(CreateCube(nullptr));
     SurfaceRef s = GetSurface(cube, 1);
     std::vector<VertexData> before;
     for (int v = 0; v < CountVertices(s); ++v) before.push_back(vertexOf(s, v));
@@ -253,7 +253,7 @@ TEST_F(MeshEditingTest, FitMeshFillsTheBoxOnEachAxis) {
 }
 
 TEST_F(MeshEditingTest, UniformFitScalesByTheDominantAxis) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     SurfaceRef s = CreateSurface(m, nullptr);
     const float corners_xyz[4][3] = {{-2, -1, -1}, {2, 1, 1}, {0, -1, 1}, {1, 0, -1}};
     for (const auto& c : corners_xyz) {
@@ -277,7 +277,7 @@ TEST_F(MeshEditingTest, UniformFitScalesByTheDominantAxis) {
 }
 
 TEST_F(MeshEditingTest, FitMeshOnDegenerateInputStaysFinite) {
-    MeshRef empty = CreateMesh(nullptr);
+    MeshPtr empty = ObjectOf(CreateMesh(nullptr));
     MeshWidth(empty);
     EXPECT_EQ(empty->bounds_dirty, 0);
     FitMesh(empty, 0, 0, 0, 1, 1, 1, 1);
@@ -285,7 +285,7 @@ TEST_F(MeshEditingTest, FitMeshOnDegenerateInputStaysFinite) {
 
     // A flat quad (no depth) into a box of zero height, then into a box of no size at all.
     const auto flatQuad = [] {
-        MeshRef flat = CreateMesh(nullptr);
+        MeshPtr flat = ObjectOf(CreateMesh(nullptr));
         SurfaceRef s = CreateSurface(flat, nullptr);
         for (int i = 0; i < 4; ++i) {
             const int v = AddVertex(s, float(i % 2), float(i / 2), 5, 0, 0, 0);
@@ -299,7 +299,7 @@ TEST_F(MeshEditingTest, FitMeshOnDegenerateInputStaysFinite) {
             EXPECT_TRUE(std::isfinite(c)) << "vertex " << v;
         }
     };
-    MeshRef flat = flatQuad();
+    MeshPtr flat = flatQuad();
     SurfaceRef s = GetSurface(flat, 1);
     FitMesh(flat, 1, 2, 3, 4, 0, 6, 0);
     for (int v = 0; v < 4; ++v) {
@@ -308,7 +308,7 @@ TEST_F(MeshEditingTest, FitMeshOnDegenerateInputStaysFinite) {
         EXPECT_EQ(VertexY(s, v), 2.0f) << "a zero height collapses y onto the box's";
         EXPECT_EQ(VertexZ(s, v), 3.0f) << "no depth: the box's origin";
     }
-    MeshRef point = flatQuad();
+    MeshPtr point = flatQuad();
     s = GetSurface(point, 1);
     FitMesh(point, 1, 2, 3, 0, 0, 0, 1);
     for (int v = 0; v < 4; ++v) {
@@ -320,13 +320,13 @@ TEST_F(MeshEditingTest, FitMeshOnDegenerateInputStaysFinite) {
 }
 
 TEST_F(MeshEditingTest, RotateMeshTurnsVerticesAndNormalsAsAnEntityTurns) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     SurfaceRef s = richSurface(m, nullptr, 5, 1);
     UpdateNormals(m);
     std::vector<VertexData> before;
     for (int v = 0; v < 5; ++v) before.push_back(vertexOf(s, v));
 
-    PivotRef turned = CreatePivot(nullptr);
+    PivotPtr turned = ObjectOf(CreatePivot(nullptr));
     RotateEntity(turned, 10, 20, 30, 0);
     RotateMesh(m, 10, 20, 30);
     for (int v = 0; v < 5; ++v) {
@@ -342,7 +342,7 @@ TEST_F(MeshEditingTest, RotateMeshTurnsVerticesAndNormalsAsAnEntityTurns) {
     }
 
     // A quarter turn of yaw carries +x to +z, for the positions and the normals alike.
-    MeshRef one = CreateMesh(nullptr);
+    MeshPtr one = ObjectOf(CreateMesh(nullptr));
     SurfaceRef o = CreateSurface(one, nullptr);
     AddVertex(o, 1, 0, 0, 0, 0, 0);
     VertexNormal(o, 0, 1, 0, 0);
@@ -355,7 +355,7 @@ TEST_F(MeshEditingTest, RotateMeshTurnsVerticesAndNormalsAsAnEntityTurns) {
 }
 
 TEST_F(MeshEditingTest, ScaleAndPositionMeshMoveTheVerticesAndKeepNormalsFacingTheFaces) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     SurfaceRef s = CreateSurface(m, nullptr);
     AddVertex(s, 0, 0, 0, 0, 0, 0);
     AddVertex(s, 1, 0, 1, 0, 0, 0);
@@ -391,7 +391,7 @@ TEST_F(MeshEditingTest, ScaleAndPositionMeshMoveTheVerticesAndKeepNormalsFacingT
     EXPECT_EQ(after.nz, before.nz);
 
     // Only the first CountSurfaces() surfaces: one a copy added to the shared list is skipped.
-    MeshRef copy = std::static_pointer_cast<TMesh>(CopyEntity(m, nullptr));
+    MeshPtr copy = std::static_pointer_cast<TMesh>(ObjectOf(CopyEntity(m, nullptr)));
     SurfaceRef extra = CreateSurface(copy, nullptr);
     AddVertex(extra, 1, 1, 1, 0, 0, 0);
     ScaleMesh(m, 10, 10, 10);
@@ -401,7 +401,7 @@ TEST_F(MeshEditingTest, ScaleAndPositionMeshMoveTheVerticesAndKeepNormalsFacingT
 }
 
 TEST_F(MeshEditingTest, TransformMesh1WorksOnTheStoredPositionsOnly) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     SurfaceRef s = richSurface(m, nullptr, 3, 1);
     const VertexData before = vertexOf(s, 2);
     s->changed = 0;

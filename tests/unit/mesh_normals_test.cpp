@@ -23,7 +23,7 @@ void expectNormal(const SurfaceRef& s, int v, Vec3 n, const char* what) {
 }
 
 // A surface of m with the given vertices and triangles, every normal preset to (9, 9, 9).
-SurfaceRef build(const MeshRef& m, const std::vector<Vec3>& verts,
+SurfaceRef build(const MeshPtr& m, const std::vector<Vec3>& verts,
                  const std::vector<std::array<int, 3>>& tris) {
     SurfaceRef s = m->CreateSurface(nullptr);
     for (const Vec3& v : verts) {
@@ -35,7 +35,7 @@ SurfaceRef build(const MeshRef& m, const std::vector<Vec3>& verts,
 }
 
 TEST_F(NormalsTest, FlatShapesGetTheirPlaneNormal) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     SurfaceRef tri = build(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     SurfaceRef quad =
         build(m, {{0, 0, 0}, {0, 0, 3}, {2, 0, 3}, {2, 0, 0}}, {{0, 1, 2}, {0, 2, 3}});
@@ -53,7 +53,7 @@ TEST_F(NormalsTest, EdgeVerticesSumAreaWeightedFacesOfTheirSurfaceOnly) {
     // vertices.
     const std::vector<Vec3> verts = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0},
                                      {0, 0, 0}, {0, 1, 0}, {0, 0, 2}};
-    MeshRef one = TMesh::CreateMesh(nullptr);
+    MeshPtr one = TMesh::CreateMesh(nullptr);
     SurfaceRef s = build(one, verts, {{0, 1, 2}, {3, 4, 5}});
     one->UpdateNormals();
     const float k = 1.0f / std::sqrt(5.0f);
@@ -62,7 +62,7 @@ TEST_F(NormalsTest, EdgeVerticesSumAreaWeightedFacesOfTheirSurfaceOnly) {
     expectNormal(s, 5, {1, 0, 0}, "face B");
 
     // In two surfaces the faces do not influence each other.
-    MeshRef two = TMesh::CreateMesh(nullptr);
+    MeshPtr two = TMesh::CreateMesh(nullptr);
     SurfaceRef a = build(two, {verts[0], verts[1], verts[2]}, {{0, 1, 2}});
     SurfaceRef b = build(two, {verts[3], verts[4], verts[5]}, {{0, 1, 2}});
     two->UpdateNormals();
@@ -74,7 +74,7 @@ TEST_F(NormalsTest, EdgeVerticesSumAreaWeightedFacesOfTheirSurfaceOnly) {
 
 TEST_F(NormalsTest, OnlyExactPositionsMatch) {
     const float nudged = std::nextafter(0.0f, 1.0f);
-    MeshRef m = TMesh::CreateMesh(nullptr);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     // Vertex 3 lies one bit off vertex 0; vertex 4 on vertex 1 but in no triangle; vertex 5 on a
     // position of its own and in no triangle; vertex 6 starts a second face meeting at 0.
     SurfaceRef s = build(m,
@@ -101,7 +101,7 @@ TEST_F(NormalsTest, OnlyExactPositionsMatch) {
 }
 
 TEST_F(NormalsTest, DegenerateFacesGiveAZeroNormalNotNaN) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     SurfaceRef s = build(m, {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, {{0, 1, 2}});
     m->UpdateNormals();
     m->UpdateNormals0();
@@ -109,7 +109,7 @@ TEST_F(NormalsTest, DegenerateFacesGiveAZeroNormalNotNaN) {
 }
 
 TEST_F(NormalsTest, OnlyTheMeshsOwnSurfacesAreProcessed) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     SurfaceRef first = build(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
     auto c = std::dynamic_pointer_cast<TMesh>(m->CopyEntity(nullptr));
     SurfaceRef later = build(m, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
@@ -121,7 +121,7 @@ TEST_F(NormalsTest, OnlyTheMeshsOwnSurfacesAreProcessed) {
 }
 
 TEST_F(NormalsTest, CubeCornersShareOneOutwardNormal) {
-    MeshRef m = TMesh::CreateCube(nullptr);
+    MeshPtr m = TMesh::CreateCube(nullptr);
     SurfaceRef s = m->GetSurface(1);
     // Expected per corner, from the face normals as the accessors give them.
     std::map<std::tuple<float, float, float>, std::array<double, 3>> sums;
@@ -149,7 +149,7 @@ TEST_F(NormalsTest, CubeCornersShareOneOutwardNormal) {
 }
 
 TEST_F(NormalsTest, BothVariantsAgreeOnASphere) {
-    MeshRef m = TMesh::CreateSphere(12, nullptr);
+    MeshPtr m = TMesh::CreateSphere(12, nullptr);
     SurfaceRef s = m->GetSurface(1);
     const std::vector<float> stored = s->vert_norm;
     for (int v = 0; v < s->CountVertices(); ++v) s->VertexNormal(v, 0, 0, 0);

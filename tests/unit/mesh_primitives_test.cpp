@@ -86,7 +86,7 @@ TEST_F(PrimitivesTest, SegmentLimitsCreateNothing) {
 TEST_F(PrimitivesTest, CountsPerSurface) {
     struct Case {
         const char* what;
-        std::function<MeshRef()> make;
+        std::function<MeshPtr()> make;
         std::vector<std::pair<int, int>> surfaces; // vertices, triangles
     };
     const Case cases[] = {
@@ -109,7 +109,7 @@ TEST_F(PrimitivesTest, CountsPerSurface) {
          {{201, 100}, {101, 99}}},
     };
     for (const Case& c : cases) {
-        MeshRef m = c.make();
+        MeshPtr m = c.make();
         ASSERT_TRUE(m) << c.what;
         EXPECT_EQ(m->EntityClass(), "Mesh");
         ASSERT_EQ(m->CountSurfaces(), int(c.surfaces.size())) << c.what;
@@ -125,7 +125,7 @@ TEST_F(PrimitivesTest, CountsPerSurface) {
 // Above 90 segments a sphere needs more vertices than 16-bit indices address: the surplus is
 // left out rather than wrapped onto the first vertices.
 TEST_F(PrimitivesTest, LargestSphereStaysWithinSixteenBitIndices) {
-    MeshRef m = TMesh::CreateSphere(100, nullptr);
+    MeshPtr m = TMesh::CreateSphere(100, nullptr);
     ASSERT_TRUE(m);
     SurfaceRef s = m->GetSurface(1);
     EXPECT_EQ(s->CountVertices(), TSurface::kMaxVertices);
@@ -138,11 +138,11 @@ TEST_F(PrimitivesTest, LargestSphereStaysWithinSixteenBitIndices) {
 }
 
 TEST_F(PrimitivesTest, PrimitivesArePlacedUnderTheirParent) {
-    PivotRef p = TPivot::CreatePivot(nullptr);
+    PivotPtr p = TPivot::CreatePivot(nullptr);
     p->PositionEntity(0, 5, 0, 0);
-    const MeshRef made[] = {TMesh::CreateCube(p), TMesh::CreateSphere(4, p),
+    const MeshPtr made[] = {TMesh::CreateCube(p), TMesh::CreateSphere(4, p),
                             TMesh::CreateCylinder(5, 1, p), TMesh::CreateCone(6, 1, p)};
-    for (const MeshRef& m : made) {
+    for (const MeshPtr& m : made) {
         EXPECT_EQ(m->GetParent(), p);
         EXPECT_TRUE(inList(m));
         EXPECT_FLOAT_EQ(m->EntityY(1), 5.0f);
@@ -151,7 +151,7 @@ TEST_F(PrimitivesTest, PrimitivesArePlacedUnderTheirParent) {
 }
 
 TEST_F(PrimitivesTest, Cube) {
-    MeshRef m = TMesh::CreateCube(nullptr);
+    MeshPtr m = TMesh::CreateCube(nullptr);
     SurfaceRef s = m->GetSurface(1);
     expectVertices(s,
                    {{0, -1, -1, -1, 0, 1},
@@ -194,7 +194,7 @@ TEST_F(PrimitivesTest, Cube) {
 }
 
 TEST_F(PrimitivesTest, SphereOfTwoSegmentsIsAnOctahedron) {
-    MeshRef m = TMesh::CreateSphere(2, nullptr);
+    MeshPtr m = TMesh::CreateSphere(2, nullptr);
     SurfaceRef s = m->GetSurface(1);
     for (int v = 0; v < s->CountVertices(); ++v) {
         const float x = s->VertexX(v), y = s->VertexY(v), z = s->VertexZ(v);
@@ -221,7 +221,7 @@ TEST_F(PrimitivesTest, SphereOfTwoSegmentsIsAnOctahedron) {
 }
 
 TEST_F(PrimitivesTest, SphereLayout) {
-    MeshRef m = TMesh::CreateSphere(8, nullptr);
+    MeshPtr m = TMesh::CreateSphere(8, nullptr);
     SurfaceRef s = m->GetSurface(1);
     const auto S = [](double h, double p) {
         return std::array<double, 3>{-cosd(h) * sind(p), cosd(p), sind(h) * sind(p)};
@@ -255,7 +255,7 @@ TEST_F(PrimitivesTest, SphereLayout) {
 }
 
 TEST_F(PrimitivesTest, CylinderLayout) {
-    MeshRef m = TMesh::CreateCylinder(8, 1, nullptr);
+    MeshPtr m = TMesh::CreateCylinder(8, 1, nullptr);
     SurfaceRef side = m->GetSurface(1);
     SurfaceRef cap = m->GetSurface(2);
     const double r = std::sqrt(0.5);
@@ -281,7 +281,7 @@ TEST_F(PrimitivesTest, CylinderLayout) {
 }
 
 TEST_F(PrimitivesTest, ConeLayout) {
-    MeshRef m = TMesh::CreateCone(3, 1, nullptr);
+    MeshPtr m = TMesh::CreateCone(3, 1, nullptr);
     SurfaceRef side = m->GetSurface(1);
     SurfaceRef base = m->GetSurface(2);
     const double c30 = cosd(30);
@@ -315,7 +315,7 @@ TEST_F(PrimitivesTest, ConeLayout) {
 TEST_F(PrimitivesTest, SeamsCloseExactly) {
     struct Case {
         const char* what;
-        MeshRef mesh;
+        MeshPtr mesh;
         int surface, first, last;
         bool own_u = true; // false for planar texture coordinates
     };
@@ -345,7 +345,7 @@ TEST_F(PrimitivesTest, SeamsCloseExactly) {
 TEST_F(PrimitivesTest, NormalsPerShape) {
     struct Case {
         const char* what;
-        std::function<MeshRef()> make;
+        std::function<MeshPtr()> make;
         // The expected unit normal direction at a vertex position, surface index.
         std::function<Vec3(const Vec3&, int)> expected;
         float min_dot;
@@ -374,7 +374,7 @@ TEST_F(PrimitivesTest, NormalsPerShape) {
          0.995f},
     };
     for (const Case& c : cases) {
-        MeshRef m = c.make();
+        MeshPtr m = c.make();
         for (int si = 1; si <= m->CountSurfaces(); ++si) {
             SurfaceRef s = m->GetSurface(si);
             for (int v = 0; v < s->CountVertices(); ++v) {
@@ -397,14 +397,14 @@ TEST_F(PrimitivesTest, NormalsPerShape) {
 }
 
 TEST_F(PrimitivesTest, ShapesHoldNoSpareCapacityAndGrowWhenEdited) {
-    const std::vector<std::pair<const char*, std::function<MeshRef()>>> shapes = {
+    const std::vector<std::pair<const char*, std::function<MeshPtr()>>> shapes = {
         {"cube", [] { return TMesh::CreateCube(nullptr); }},
         {"sphere", [] { return TMesh::CreateSphere(8, nullptr); }},
         {"cylinder", [] { return TMesh::CreateCylinder(8, 1, nullptr); }},
         {"cone", [] { return TMesh::CreateCone(8, 1, nullptr); }},
     };
     for (const auto& [what, make] : shapes) {
-        MeshRef m = make();
+        MeshPtr m = make();
         for (int i = 1; i <= m->CountSurfaces(); ++i) {
             const TSurface& s = *m->GetSurface(i);
             const auto verts = std::size_t(s.no_verts), tris = std::size_t(s.no_tris);
@@ -418,7 +418,7 @@ TEST_F(PrimitivesTest, ShapesHoldNoSpareCapacityAndGrowWhenEdited) {
         }
     }
     // Edited afterwards, the cube grows back to its capacity and keeps what it held.
-    MeshRef cube = TMesh::CreateCube(nullptr);
+    MeshPtr cube = TMesh::CreateCube(nullptr);
     SurfaceRef s = cube->GetSurface(1);
     const float x23 = s->VertexX(23), nz23 = s->VertexNZ(23);
     EXPECT_EQ(s->AddVertex(5, 6, 7, 0.5f, 0.25f, 0), 24);

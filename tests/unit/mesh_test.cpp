@@ -18,7 +18,7 @@ class MeshTest : public SceneTest {};
 const float kSqrt3 = 1.7320508f;
 
 // A surface of the mesh holding one triangle over the given three points.
-SurfaceRef addTriangle(const MeshRef& m, Vec3 a, Vec3 b, Vec3 c) {
+SurfaceRef addTriangle(const MeshPtr& m, Vec3 a, Vec3 b, Vec3 c) {
     SurfaceRef s = m->CreateSurface(nullptr);
     s->AddVertex(a[0], a[1], a[2], 0, 0, 0);
     s->AddVertex(b[0], b[1], b[2], 0, 0, 0);
@@ -28,16 +28,16 @@ SurfaceRef addTriangle(const MeshRef& m, Vec3 a, Vec3 b, Vec3 c) {
 }
 
 // A mesh whose vertices span the box from lo to hi.
-MeshRef boxMesh(Vec3 lo, Vec3 hi) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
+MeshPtr boxMesh(Vec3 lo, Vec3 hi) {
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     addTriangle(m, lo, hi, lo);
     return m;
 }
 
 TEST_F(MeshTest, CreateMeshPlacesAnEmptyMesh) {
-    PivotRef p = TPivot::CreatePivot(nullptr);
+    PivotPtr p = TPivot::CreatePivot(nullptr);
     p->PositionEntity(1, 2, 3, 0);
-    MeshRef m = TMesh::CreateMesh(p);
+    MeshPtr m = TMesh::CreateMesh(p);
     EXPECT_EQ(m->EntityClass(), "Mesh");
     EXPECT_EQ(m->EntityName(), "");
     EXPECT_TRUE(inList(m));
@@ -54,7 +54,7 @@ TEST_F(MeshTest, CreateMeshPlacesAnEmptyMesh) {
 }
 
 TEST_F(MeshTest, SurfacesAreNumberedFromOneAndFoundByBrush) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     BrushRef red = TBrush::CreateBrush(255, 0, 0);
     SurfaceRef s1 = m->CreateSurface(nullptr);
     SurfaceRef s2 = m->CreateSurface(red);
@@ -93,7 +93,7 @@ TEST_F(MeshTest, BoundsAndCullRadius) {
         {{3, 3, 3}, {3, 3, 3}, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        MeshRef m = boxMesh(c.lo, c.hi);
+        MeshPtr m = boxMesh(c.lo, c.hi);
         EXPECT_EQ(m->GetBounds(), 0);
         EXPECT_FLOAT_EQ(m->MeshWidth(), c.w);
         EXPECT_FLOAT_EQ(m->MeshHeight(), c.h);
@@ -111,20 +111,20 @@ TEST_F(MeshTest, AMeshWithoutVerticesIsAPointAtItsOrigin) {
     // FitMesh that changes none of that.
     struct Case {
         const char* what;
-        std::function<void(const MeshRef&)> make;
+        std::function<void(const MeshPtr&)> make;
     };
     const Case cases[] = {
-        {"no surface", [](const MeshRef&) {}},
-        {"an empty surface", [](const MeshRef& m) { m->CreateSurface(nullptr); }},
+        {"no surface", [](const MeshPtr&) {}},
+        {"an empty surface", [](const MeshPtr& m) { m->CreateSurface(nullptr); }},
         {"vertices cleared",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              SurfaceRef s = addTriangle(m, {-1, -1, -1}, {1, 1, 1}, {1, -1, 1});
              EXPECT_FLOAT_EQ(m->MeshWidth(), 2.0f);
              s->ClearSurface(1, 1);
          }},
     };
     for (const Case& c : cases) {
-        MeshRef m = TMesh::CreateMesh(nullptr);
+        MeshPtr m = TMesh::CreateMesh(nullptr);
         m->PositionEntity(3, 4, 5, 0);
         c.make(m);
         EXPECT_EQ(m->MeshWidth(), 0.0f) << c.what;
@@ -144,7 +144,7 @@ TEST_F(MeshTest, AMeshWithoutVerticesIsAPointAtItsOrigin) {
 }
 
 TEST_F(MeshTest, BoundsFollowGeometryChangesOnly) {
-    MeshRef m = boxMesh({-1, -1, -1}, {1, 1, 1});
+    MeshPtr m = boxMesh({-1, -1, -1}, {1, 1, 1});
     SurfaceRef s = m->GetSurface(1);
     EXPECT_FLOAT_EQ(m->MeshWidth(), 2.0f);
     EXPECT_EQ(s->changed, 0) << "consumed";
@@ -172,7 +172,7 @@ TEST_F(MeshTest, BoundsFollowGeometryChangesOnly) {
 // Mended: a copy shares its source's surfaces, and its box and cull radius follow them even
 // when the source (or another copy) consumed the surfaces' change flags first.
 TEST_F(MeshTest, CopiesBoundsFollowTheSharedSurfaces) {
-    MeshRef m = boxMesh({-1, -1, -1}, {1, 1, 1});
+    MeshPtr m = boxMesh({-1, -1, -1}, {1, 1, 1});
     EXPECT_FLOAT_EQ(m->MeshWidth(), 2.0f);
     auto c = std::dynamic_pointer_cast<TMesh>(m->CopyEntity(nullptr));
     ASSERT_TRUE(c);
@@ -193,7 +193,7 @@ TEST_F(MeshTest, CopiesBoundsFollowTheSharedSurfaces) {
     addTriangle(c, {0, 0, 0}, {0, 0, 0}, {0, -30, 0});
     struct Side {
         const char* what;
-        MeshRef mesh, other;
+        MeshPtr mesh, other;
         float height, depth;
     };
     for (const Side& k : {Side{"source", m, c, 4, 21}, Side{"copy", c, m, 33, 4}}) {
@@ -247,14 +247,14 @@ TEST_F(MeshTest, AlphaDecidesBlending) {
     };
     for (const Case& c : cases) {
         // On the entity brush.
-        MeshRef m = TMesh::CreateMesh(nullptr);
+        MeshPtr m = TMesh::CreateMesh(nullptr);
         SurfaceRef plain = m->CreateSurface(std::make_shared<TBrush>());
         c.set(*m->brush, alphaTex, plainTex);
         EXPECT_EQ(m->Alpha(nullptr), c.blended) << "entity brush, " << c.what;
         EXPECT_EQ(m->Alpha(plain), c.blended) << "entity brush, " << c.what;
 
         // On one surface brush: the whole mesh and that surface, not the plain one.
-        MeshRef n = TMesh::CreateMesh(nullptr);
+        MeshPtr n = TMesh::CreateMesh(nullptr);
         SurfaceRef bare = n->CreateSurface(nullptr);
         SurfaceRef other = n->CreateSurface(std::make_shared<TBrush>());
         SurfaceRef odd = n->CreateSurface(std::make_shared<TBrush>());
@@ -266,7 +266,7 @@ TEST_F(MeshTest, AlphaDecidesBlending) {
     }
 
     // Fading makes any mesh blended; a foreign surface is judged by its own brush.
-    MeshRef m = TMesh::CreateMesh(nullptr);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
     m->fade_alpha = 0.3f;
     EXPECT_EQ(m->Alpha(nullptr), 1);
     m->fade_alpha = 0.0f;
@@ -278,9 +278,9 @@ TEST_F(MeshTest, AlphaDecidesBlending) {
 }
 
 TEST_F(MeshTest, CopyEntityCopiesSettingsAndSharesSurfaces) {
-    PivotRef p = TPivot::CreatePivot(nullptr);
+    PivotPtr p = TPivot::CreatePivot(nullptr);
     p->PositionEntity(0, 10, 0, 0);
-    MeshRef m = boxMesh({-1, -1, -1}, {1, 1, 1});
+    MeshPtr m = boxMesh({-1, -1, -1}, {1, 1, 1});
     m->PositionEntity(1, 2, 3, 0);
     m->order = 5;
     m->name = "piece";
@@ -297,7 +297,7 @@ TEST_F(MeshTest, CopyEntityCopiesSettingsAndSharesSurfaces) {
     auto anim = std::make_shared<TSurface>();
     anim->vert_coords = {1, 2, 3};
     m->anim_surf_list.AddLast(anim);
-    MeshRef child = TMesh::CreateMesh(m);
+    MeshPtr child = TMesh::CreateMesh(m);
     child->PositionEntity(0, 1, 0, 0);
     m->GetBounds();
 
@@ -330,20 +330,20 @@ TEST_F(MeshTest, CopyEntityCopiesSettingsAndSharesSurfaces) {
     EXPECT_EQ(ca->no_verts, 0) << "positions only";
 
     ASSERT_EQ(c->CountChildren(), 1);
-    EntityRef cc = c->GetChild(1);
+    EntityPtr cc = c->GetChild(1);
     EXPECT_NE(cc, child);
     EXPECT_EQ(cc->GetParent(), c);
     EXPECT_FLOAT_EQ(cc->EntityY(1), 13.0f) << "the copied child's matrix is current";
 }
 
 TEST_F(MeshTest, CopyCollectsTheCopiedBonesParentFirst) {
-    MeshRef m = TMesh::CreateMesh(nullptr);
-    BoneRef a = placedBone(m, "a");
-    BoneRef a1 = placedBone(a, "a1");
-    PivotRef piv = TPivot::CreatePivot(m);
-    BoneRef b = placedBone(piv, "b");
-    BoneRef b1 = placedBone(b, "b1");
-    for (const BoneRef& x : {a, a1, b, b1}) m->bones.AddLast(x);
+    MeshPtr m = TMesh::CreateMesh(nullptr);
+    BonePtr a = placedBone(m, "a");
+    BonePtr a1 = placedBone(a, "a1");
+    PivotPtr piv = TPivot::CreatePivot(m);
+    BonePtr b = placedBone(piv, "b");
+    BonePtr b1 = placedBone(b, "b1");
+    for (const BonePtr& x : {a, a1, b, b1}) m->bones.AddLast(x);
 
     TMesh::BoneList found;
     TMesh::CopyBonesList(m, found);
@@ -357,7 +357,7 @@ TEST_F(MeshTest, CopyCollectsTheCopiedBonesParentFirst) {
     ASSERT_EQ(c->bones.Count(), 4);
     const char* names[] = {"a", "a1", "b", "b1"};
     for (int i = 0; i < 4; ++i) {
-        BoneRef copied = c->bones.ValueAtIndex(i);
+        BonePtr copied = c->bones.ValueAtIndex(i);
         EXPECT_EQ(copied->name, names[i]);
         EXPECT_FALSE(m->bones.Contains(copied)) << names[i];
         EXPECT_TRUE(inList(copied));
@@ -366,8 +366,8 @@ TEST_F(MeshTest, CopyCollectsTheCopiedBonesParentFirst) {
 }
 
 TEST_F(MeshTest, FreeEntityLeavesTheSurfacesToCopies) {
-    MeshRef m = boxMesh({-1, -1, -1}, {1, 1, 1});
-    BoneRef bone = placedBone(m, "b");
+    MeshPtr m = boxMesh({-1, -1, -1}, {1, 1, 1});
+    BonePtr bone = placedBone(m, "b");
     m->bones.AddLast(bone);
     m->anim_surf_list.AddLast(std::make_shared<TSurface>());
     auto c = std::dynamic_pointer_cast<TMesh>(m->CopyEntity(nullptr));

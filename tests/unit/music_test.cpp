@@ -1,5 +1,6 @@
 #include "demo/music.h"
 
+#include "platform/audio_class.h"
 #include "platform/error.h"
 #include "platform/testing.h"
 
@@ -77,10 +78,10 @@ TEST(SongSpanTest, StartsOnWholeFramesAndEndsWithinTheSong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << ", " << c.hertz << " Hz, "
                                         << c.start << " to " << c.end);
-        TAudioSample song;
-        song.length = len;
-        song.hertz = c.hertz;
-        song.format = c.format;
+        const AudioSampleRef song = std::make_shared<TAudioSample>();
+        song->length = len;
+        song->hertz = c.hertz;
+        song->format = c.format;
         const SongSpan span = GetSongSpan(song, c.start, c.end);
         EXPECT_EQ(span.offset, c.offset);
         EXPECT_EQ(span.frames, c.frames);

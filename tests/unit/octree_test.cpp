@@ -51,7 +51,7 @@ void expectVertices(const PolygonRef& p, const std::vector<TVector>& want,
 }
 
 struct PickRecord {
-    EntityRef ent;
+    EntityPtr ent;
     SurfaceRef surf;
     int tri;
     float z;
@@ -196,7 +196,7 @@ TEST(Polygon, QuadToTrisOfDegenerateAndPlainLists) {
 }
 
 TEST_F(PickTest, MeshToPolygonsGivesOneTaggedTrianglePerMeshTriangle) {
-    MeshRef m = CreateCube(nullptr);
+    MeshPtr m = ObjectOf(CreateCube(nullptr));
     SurfaceRef extra = addTriangles(m, {facingTri(0, 0, 5), facingTri(3, 0, 5)});
     const PolygonList polys = TPolygon::MeshToPolygons(m);
     ASSERT_EQ(polys.size(), 14u);
@@ -217,7 +217,7 @@ TEST_F(PickTest, MeshToPolygonsGivesOneTaggedTrianglePerMeshTriangle) {
         }
     }
     EXPECT_TRUE(TPolygon::MeshToPolygons(nullptr).empty());
-    EXPECT_TRUE(TPolygon::MeshToPolygons(CreateMesh(nullptr)).empty());
+    EXPECT_TRUE(TPolygon::MeshToPolygons(ObjectOf(CreateMesh(nullptr))).empty());
 }
 
 // ---- The octree ----
@@ -236,7 +236,7 @@ void forLeaves(const OctreeRef& node, int depth,
 class OctreeTest : public PickTest {};
 
 TEST_F(OctreeTest, RootBoxAndChildOctants) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     addTriangles(m, {Tri{Vec3{-2, 0, 1}, Vec3{6, 4, 1}, Vec3{6, 0, 9}}});
     CreateOctree(m, 0, 1);
     const OctreeRef& root = m->octree;
@@ -255,7 +255,7 @@ TEST_F(OctreeTest, RootBoxAndChildOctants) {
 }
 
 TEST_F(OctreeTest, SplittingRegardlessOfTrianglesFillsEveryLevel) {
-    MeshRef m = CreateCube(nullptr);
+    MeshPtr m = ObjectOf(CreateCube(nullptr));
     CreateOctree(m, 0, 2);
     int leaves = 0;
     forLeaves(m->octree, 1, [&](const TOctree&, int depth) {
@@ -273,7 +273,7 @@ TEST_F(OctreeTest, BothLimitsZeroIsFatal) {
     testseam::SetExitHook([](int status, std::string_view message) {
         throw Fatal{status, std::string(message)};
     });
-    MeshRef m = CreateCube(nullptr);
+    MeshPtr m = ObjectOf(CreateCube(nullptr));
     for (const auto& [polys, levels] : {std::pair{-3, 0}, {0, 0}, {0, -5}}) {
         try {
             CreateOctree(m, polys, levels);
@@ -294,7 +294,7 @@ TEST_F(OctreeTest, BothLimitsZeroIsFatal) {
 TEST_F(OctreeTest, SplitRuleCountsDistinctTriangleIndices) {
     std::vector<Tri> ten;
     for (int i = 0; i < 10; ++i) ten.push_back(facingTri(3.0f * float(i), 0, 0));
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     addTriangles(m, ten);
     CreateOctree(m, 10, 1);
     EXPECT_FALSE(m->octree->IsLeaf()) << "10 distinct triangles at max_polys 10";
@@ -304,7 +304,7 @@ TEST_F(OctreeTest, SplitRuleCountsDistinctTriangleIndices) {
     EXPECT_EQ(m->octree->Triangles().size(), 10u);
 
     // Two surfaces with triangles 0..4 each: five indices, not ten.
-    MeshRef two = CreateMesh(nullptr);
+    MeshPtr two = ObjectOf(CreateMesh(nullptr));
     addTriangles(two, {ten.begin(), ten.begin() + 5});
     addTriangles(two, {ten.begin() + 5, ten.end()});
     const PolygonList polys = TPolygon::MeshToPolygons(two);
@@ -320,7 +320,7 @@ TEST_F(OctreeTest, SplitRuleCountsDistinctTriangleIndices) {
 }
 
 TEST_F(OctreeTest, FlatMeshGoesToTheLowerYChildren) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     addTriangles(m, {Tri{Vec3{-1, 0, -1}, Vec3{-1, 0, 1}, Vec3{1, 0, 1}},
                      Tri{Vec3{-1, 0, -1}, Vec3{1, 0, 1}, Vec3{1, 0, -1}}});
     CreateOctree(m, 1, 1);
@@ -338,7 +338,7 @@ TEST_F(OctreeTest, FlatMeshGoesToTheLowerYChildren) {
 }
 
 TEST_F(OctreeTest, LeavesListWholeTrianglesThatReachIntoTheirBoxesCoveringEachTriangle) {
-    MeshRef m = CreateSphere(6, nullptr);
+    MeshPtr m = ObjectOf(CreateSphere(6, nullptr));
     addTriangles(m, {facingTri(0.2f, 0.1f, -0.5f)});
     const int before = TOctree::no_polys_octree;
     CreateOctree(m, 3, 3);
@@ -410,14 +410,14 @@ TEST_F(OctreeTest, LeavesListWholeTrianglesThatReachIntoTheirBoxesCoveringEachTr
 const Vec3 kFanHub{0.3f, 0.2f, 0.1f};
 
 // Eight triangles around kFanHub, all sharing that corner.
-MeshRef fanMesh() {
+MeshPtr fanMesh() {
     std::vector<Tri> fan;
     for (int i = 0; i < 8; ++i) {
         const float a0 = 0.785398f * float(i), a1 = 0.785398f * float(i + 1);
         fan.push_back(Tri{kFanHub, Vec3{2 * std::cos(a0), 2 * std::sin(a0), 1},
                           Vec3{2 * std::cos(a1), 2 * std::sin(a1), -1}});
     }
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     addTriangles(m, fan);
     return m;
 }
@@ -426,7 +426,7 @@ TEST_F(OctreeTest, DepthIsBoundedAroundASharedPoint) {
     // Eight triangles meet at one point: every node around it keeps them all, so without a
     // limit the build would go on toward 100000 levels.
     const Vec3 hub = kFanHub;
-    MeshRef m = fanMesh();
+    MeshPtr m = fanMesh();
     CreateOctree(m, 4, 0);
     int deepest = 0, leaves = 0;
     forLeaves(m->octree, 1, [&](const TOctree&, int depth) {
@@ -454,14 +454,14 @@ TEST_F(OctreeTest, NodeCountIsBoundedWithoutALevelLimit) {
     // at the node allowance and still picks right.
     for (const auto& [max_polys, max_levels] : {std::pair{1, 0}}) {
         const std::string what = std::to_string(max_polys) + "/" + std::to_string(max_levels);
-        TEntity::entity_list = CreateList<EntityRef>();
-        MeshRef m = CreateCube(nullptr);
+        TEntity::entity_list = CreateList<EntityPtr>();
+        MeshPtr m = ObjectOf(CreateCube(nullptr));
         EntityPickMode(m, POLYGONPICK, 0);
         std::vector<PickRecord> plain;
         const float aims[4][2] = {{0.1f, 0.2f}, {-0.7f, 0.55f}, {0.93f, -0.31f}, {-0.2f, -0.9f}};
         for (const auto& a : aims) {
             LinePick(a[0], a[1], -5, 0, 0, 10, 0);
-            plain.push_back({PickedEntity(), PickedSurface(), PickedTriangle(), PickedZ()});
+            plain.push_back({ObjectOf(PickedEntity()), PickedSurface(), PickedTriangle(), PickedZ()});
         }
         CreateOctree(m, max_polys, max_levels);
         EXPECT_LE(countNodes(m->octree), TOctree::kMaxNodes) << what;
@@ -479,7 +479,7 @@ TEST_F(OctreeTest, TheNodeAllowanceIsSpentAcrossTheMeshLargestNodesFirst) {
     // A flat 64 x 64 grid of quads with max_polys 1 asks for more nodes than a build may make.
     // Built level by level, the largest nodes split first, every part of the grid ends in small
     // leaves; none keeps a large share of it.
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     std::vector<Tri> tris;
     for (int i = 0; i < 64; ++i) {
         for (int j = 0; j < 64; ++j) {
@@ -505,7 +505,7 @@ TEST_F(OctreeTest, TheNodeAllowanceIsSpentAcrossTheMeshLargestNodesFirst) {
 
 TEST_F(OctreeTest, ExplicitLimitsAreHonouredOrRefused) {
     // A cube split regardless down to 6 levels: 8^6 leaves, every one of them built.
-    MeshRef m = CreateCube(nullptr);
+    MeshPtr m = ObjectOf(CreateCube(nullptr));
     CreateOctree(m, 0, 6);
     ASSERT_TRUE(m->octree);
     int leaves = 0, deepest = 0;
@@ -528,7 +528,7 @@ TEST_F(OctreeTest, ExplicitLimitsAreHonouredOrRefused) {
     // A split limit with a deep explicit level limit around a shared point: honoured as far as
     // float resolution can cut the boxes, so the build ends and the tree answers picks.
     const Vec3 hub = kFanHub;
-    MeshRef f = fanMesh();
+    MeshPtr f = fanMesh();
     CreateOctree(f, 4, 100000);
     ASSERT_TRUE(f->octree);
     deepest = 0;
@@ -545,7 +545,7 @@ TEST_F(OctreeTest, FloorGridPicksHitAsOftenThroughTheOctree) {
     // values rounding makes uneven. Vertical picks exactly on every split plane (and a float
     // step either side) hit the floor through the octree as often as without: children share
     // their parent's split planes, so no pick falls into a gap between boxes.
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     std::vector<Tri> tris;
     const float side = 0.37f, origin = -2.913f;
     for (int i = 0; i < 16; ++i) {
@@ -590,10 +590,10 @@ TEST_F(OctreeTest, FloorGridPicksHitAsOftenThroughTheOctree) {
 }
 
 TEST_F(OctreeTest, RebuildReplacesAndCopiesShare) {
-    MeshRef m = CreateCube(nullptr);
+    MeshPtr m = ObjectOf(CreateCube(nullptr));
     CreateOctree(m, 4, 2);
     std::weak_ptr<TOctree> old = m->octree;
-    EntityRef copy = CopyEntity(m, nullptr);
+    EntityPtr copy = ObjectOf(CopyEntity(m, nullptr));
     EXPECT_EQ(std::static_pointer_cast<TMesh>(copy)->octree, m->octree);
     CreateOctree(m, 4, 2);
     EXPECT_NE(m->octree, old.lock());
@@ -603,7 +603,7 @@ TEST_F(OctreeTest, RebuildReplacesAndCopiesShare) {
 }
 
 TEST_F(OctreeTest, CollisionWalkVisitsTheLeavesTheBoxMeets) {
-    MeshRef m = CreateCube(nullptr); // -1..1 on every axis: eight unit leaves
+    MeshPtr m = ObjectOf(CreateCube(nullptr)); // -1..1 on every axis: eight unit leaves
     CreateOctree(m, 0, 1);
     const OctreeRef& root = m->octree;
     auto box = [](float x0, float y0, float z0, float x1, float y1, float z1) {
@@ -638,7 +638,7 @@ TEST_F(OctreeTest, CollisionWalkVisitsTheLeavesTheBoxMeets) {
 }
 
 TEST_F(OctreeTest, OctPickSkipsBoxesTheSegmentDoesNotReach) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     addTriangles(m, {facingTri(0, 0, 0), facingTri(0, 0, 10)});
     CreateOctree(m, 1, 1);
     float best = 1.0f, box_t = 1.0f;
@@ -668,7 +668,7 @@ TEST_F(OctreeTest, OctPickSkipsBoxesTheSegmentDoesNotReach) {
 }
 
 TEST_F(OctreeTest, HighlightColoursTheSourceTrianglesOfANode) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     SurfaceRef s = addTriangles(m, {facingTri(0, 0, 0), facingTri(10, 0, 0)});
     CreateOctree(m, 1, 1);
     // The first triangle lies in the lower-x half: the leaves 0..3 list it alone.

@@ -15,7 +15,7 @@
 using Tri = std::array<Vec3, 3>;
 
 // A new surface of mesh holding the triangles, each over three vertices of its own.
-inline SurfaceRef addTriangles(const MeshRef& mesh, const std::vector<Tri>& tris) {
+inline SurfaceRef addTriangles(const MeshPtr& mesh, const std::vector<Tri>& tris) {
     SurfaceRef s = mesh->CreateSurface(nullptr);
     for (const Tri& t : tris) {
         const int first = s->CountVertices();

@@ -36,8 +36,8 @@ void expectPicked(float x, float y, float z, float nx, float ny, float nz, float
 }
 
 // A pivot pickable as a sphere of the given radius at (x, y, z).
-PivotRef pickSphere(float x, float y, float z, float radius) {
-    PivotRef p = CreatePivot(nullptr);
+PivotPtr pickSphere(float x, float y, float z, float radius) {
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, x, y, z, 0);
     p->radius_x = radius;
     EntityPickMode(p, SPHEREPICK, 0);
@@ -147,7 +147,7 @@ TEST(PickIntersection, SegmentAgainstBox) {
 // ---- Sphere and box picks, acceptance ----
 
 TEST_F(PickTest, SpherePickGivesTheFirstPointNormalAndTime) {
-    PivotRef p = pickSphere(0, 0, 10, 1);
+    PivotPtr p = pickSphere(0, 0, 10, 1);
     EXPECT_EQ(LinePick(0, 0, 0, 0, 0, 20, 0), p);
     EXPECT_EQ(PickedEntity(), p);
     expectPicked(0, 0, 9, 0, 0, -1, 0.45f, "straight on");
@@ -170,7 +170,7 @@ TEST_F(PickTest, SpherePickGivesTheFirstPointNormalAndTime) {
 }
 
 TEST_F(PickTest, SpherePickFromTheCentreKeepsAFiniteNormal) {
-    PivotRef p = pickSphere(3, 0, 0, 1);
+    PivotPtr p = pickSphere(3, 0, 0, 1);
     EXPECT_EQ(LinePick(3, 0, 0, 0, 0, 10, 0), p);
     EXPECT_TRUE(std::isfinite(PickedNX()) && std::isfinite(PickedNY()) &&
                 std::isfinite(PickedNZ()));
@@ -178,13 +178,13 @@ TEST_F(PickTest, SpherePickFromTheCentreKeepsAFiniteNormal) {
 }
 
 TEST_F(PickTest, NearestHitWinsAndTiesGoToTheLaterEntity) {
-    PivotRef far1 = pickSphere(0, 0, 20, 1);
-    PivotRef near1 = pickSphere(0, 0, 10, 1);
-    PivotRef far2 = pickSphere(0, 0, 30, 1);
+    PivotPtr far1 = pickSphere(0, 0, 20, 1);
+    PivotPtr near1 = pickSphere(0, 0, 10, 1);
+    PivotPtr far2 = pickSphere(0, 0, 30, 1);
     EXPECT_EQ(LinePick(0, 0, 0, 0, 0, 40, 0), near1);
     EXPECT_NEAR(PickedZ(), 9.0f, kEps);
 
-    PivotRef twin = pickSphere(0, 0, 10, 1);
+    PivotPtr twin = pickSphere(0, 0, 10, 1);
     ASSERT_EQ(listed().back(), twin);
     EXPECT_EQ(LinePick(0, 0, 0, 0, 0, 40, 0), twin) << "same place, same size: the later one";
 }
@@ -192,23 +192,23 @@ TEST_F(PickTest, NearestHitWinsAndTiesGoToTheLaterEntity) {
 TEST_F(PickTest, HiddenUnpickableAndNonMeshPolygonEntitiesTakeNoPart) {
     struct Case {
         const char* what;
-        void (*arrange)(const PivotRef& target);
+        void (*arrange)(const PivotPtr& target);
     };
     const std::vector<Case> cases = {
-        {"pick mode 0", [](const PivotRef& p) { EntityPickMode(p, NOPICK, 0); }},
-        {"hidden", [](const PivotRef& p) { HideEntity(p); }},
+        {"pick mode 0", [](const PivotPtr& p) { EntityPickMode(p, NOPICK, 0); }},
+        {"hidden", [](const PivotPtr& p) { HideEntity(p); }},
         {"parent hidden",
-         [](const PivotRef& p) {
-             PivotRef parent = CreatePivot(nullptr);
+         [](const PivotPtr& p) {
+             PivotPtr parent = ObjectOf(CreatePivot(nullptr));
              EntityParent(p, parent, 1);
              HideEntity(parent);
          }},
-        {"polygon mode on a pivot", [](const PivotRef& p) { EntityPickMode(p, POLYGONPICK, 0); }},
-        {"unknown mode", [](const PivotRef& p) { EntityPickMode(p, 7, 0); }},
+        {"polygon mode on a pivot", [](const PivotPtr& p) { EntityPickMode(p, POLYGONPICK, 0); }},
+        {"unknown mode", [](const PivotPtr& p) { EntityPickMode(p, 7, 0); }},
     };
     for (const Case& k : cases) {
-        TEntity::entity_list = CreateList<EntityRef>();
-        PivotRef p = pickSphere(0, 0, 10, 1);
+        TEntity::entity_list = CreateList<EntityPtr>();
+        PivotPtr p = pickSphere(0, 0, 10, 1);
         ASSERT_EQ(LinePick(0, 0, 0, 0, 0, 20, 0), p) << k.what << ": pickable before";
         k.arrange(p);
         EXPECT_EQ(LinePick(0, 0, 0, 0, 0, 20, 0), nullptr) << k.what;
@@ -216,10 +216,10 @@ TEST_F(PickTest, HiddenUnpickableAndNonMeshPolygonEntitiesTakeNoPart) {
 }
 
 TEST_F(PickTest, ObscurerIsStoredAndChangesNoPick) {
-    PivotRef src = CreatePivot(nullptr);
-    PivotRef dest = CreatePivot(nullptr);
+    PivotPtr src = ObjectOf(CreatePivot(nullptr));
+    PivotPtr dest = ObjectOf(CreatePivot(nullptr));
     PositionEntity(dest, 0, 0, 20, 0);
-    PivotRef wall = pickSphere(0, 0, 10, 1);
+    PivotPtr wall = pickSphere(0, 0, 10, 1);
     for (int obscurer : {0, 1}) {
         EntityPickMode(wall, SPHEREPICK, obscurer);
         EXPECT_EQ(wall->obscurer, obscurer);
@@ -229,7 +229,7 @@ TEST_F(PickTest, ObscurerIsStoredAndChangesNoPick) {
 }
 
 TEST_F(PickTest, BoxPickStaysAxisAlignedAndReportsTheFaceNormal) {
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 5, 0, 10, 0);
     RotateEntity(p, 30, 45, 10, 0);
     ScaleEntity(p, 3, 3, 3, 0);
@@ -257,7 +257,7 @@ TEST_F(PickTest, BoxPickStaysAxisAlignedAndReportsTheFaceNormal) {
 }
 
 TEST_F(PickTest, BoxEdgeHitTakesTheLaterOfTheEqualFaces) {
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 0, 0, 10, 0);
     p->box_w = p->box_h = p->box_d = 2; // (0..2, 0..2, 10..12)
     EntityPickMode(p, BOXPICK, 0);
@@ -279,14 +279,14 @@ class PolygonPickTest : public PickTest {
     // the mesh's plane z = 0, facing -z. The mesh stands at (10, 0, 20) scaled by 2.
     void SetUp() override {
         PickTest::SetUp();
-        mesh = CreateMesh(nullptr);
+        mesh = ObjectOf(CreateMesh(nullptr));
         s1 = addTriangles(mesh, {facingTri(0, 0, 0), facingTri(5, 0, 0)});
         s2 = addTriangles(mesh, {facingTri(0, 5, 0)});
         PositionEntity(mesh, 10, 0, 20, 0);
         ScaleEntity(mesh, 2, 2, 2, 0);
         EntityPickMode(mesh, POLYGONPICK, 0);
     }
-    MeshRef mesh;
+    MeshPtr mesh;
     SurfaceRef s1, s2;
 };
 
@@ -316,7 +316,7 @@ TEST_F(PolygonPickTest, HitReportsSurfaceTriangleWorldPointAndUnitNormal) {
 TEST_F(PolygonPickTest, RotatedMeshCarriesTheNormalIntoTheWorld) {
     // Yaw 90 turns local +z to world -x and local +x to world +z, so the face at local z = 5
     // lies in the world plane x = -5 and faces +x.
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     addTriangles(m, {facingTri(0, 0, 5)});
     RotateEntity(m, 0, 90, 0, 0);
     EntityPickMode(m, POLYGONPICK, 0);
@@ -328,7 +328,7 @@ TEST_F(PolygonPickTest, RotatedMeshCarriesTheNormalIntoTheWorld) {
 }
 
 TEST_F(PolygonPickTest, TiesGoToTheLaterSurfaceAndTriangle) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     SurfaceRef a = addTriangles(m, {facingTri(0, 0, 0), facingTri(0, 0, 0)});
     EntityPickMode(m, POLYGONPICK, 0);
     PositionEntity(mesh, 1000, 0, 0, 0);
@@ -345,7 +345,7 @@ TEST_F(PolygonPickTest, TiesGoToTheLaterSurfaceAndTriangle) {
 TEST_F(PickTest, PolygonPickOfAMeshWhoseBoundsWereNeverComputed) {
     // Built and picked at once: the bounding-sphere pre-test must see the new triangle, not the
     // empty box of a mesh that was never drawn.
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     addTriangles(m, {facingTri(50, 50, 50)});
     EntityPickMode(m, POLYGONPICK, 0);
     EXPECT_EQ(LinePick(49.5f, 49.5f, 0, 0, 0, 100, 0), m);
@@ -353,7 +353,7 @@ TEST_F(PickTest, PolygonPickOfAMeshWhoseBoundsWereNeverComputed) {
 }
 
 TEST_F(PickTest, SpritesArePickedByTheirQuad) {
-    SpriteRef s = CreateSprite(nullptr);
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     PositionEntity(s, 0, 0, 10, 0);
     EntityPickMode(s, POLYGONPICK, 0);
     ASSERT_EQ(LinePick(-0.5f, 0.5f, 0, 0, 0, 20, 0), s);
@@ -366,19 +366,19 @@ TEST_F(PickTest, SpritesArePickedByTheirQuad) {
 // ---- Through the octree ----
 
 struct PickRecord {
-    EntityRef ent;
+    EntityPtr ent;
     SurfaceRef surf;
     int tri;
     float x, y, z, t;
 };
 
 PickRecord record() {
-    return {PickedEntity(), PickedSurface(), PickedTriangle(), PickedX(),
+    return {ObjectOf(PickedEntity()), PickedSurface(), PickedTriangle(), PickedX(),
             PickedY(),      PickedZ(),       PickedTime()};
 }
 
 TEST_F(PickTest, OctreePicksMatchTheTriangleByTrianglePicks) {
-    MeshRef m = CreateSphere(8, nullptr);
+    MeshPtr m = ObjectOf(CreateSphere(8, nullptr));
     addTriangles(m, {facingTri(0, 0, -1.5f)}); // a second surface in front of the sphere
     PositionEntity(m, 3, -2, 15, 0);
     RotateEntity(m, 20, 35, 0, 0);
@@ -425,7 +425,7 @@ TEST_F(PickTest, OctreePicksMatchTheTriangleByTrianglePicks) {
 }
 
 TEST_F(PickTest, OctreePicksKeepTheGeometryItWasBuiltFrom) {
-    MeshRef m = CreateMesh(nullptr);
+    MeshPtr m = ObjectOf(CreateMesh(nullptr));
     addTriangles(m, {facingTri(0, 0, 10), facingTri(3, 0, 10)});
     EntityPickMode(m, POLYGONPICK, 0);
     CreateOctree(m, 1, 2);
@@ -443,8 +443,8 @@ TEST_F(PickTest, OctreePicksKeepTheGeometryItWasBuiltFrom) {
 // ---- EntityPick, EntityVisible ----
 
 TEST_F(PickTest, EntityPickFollowsTheEntitysZAxisAndScale) {
-    PivotRef target = pickSphere(-10, 0, 0, 1);
-    PivotRef eye = CreatePivot(nullptr);
+    PivotPtr target = pickSphere(-10, 0, 0, 1);
+    PivotPtr eye = ObjectOf(CreatePivot(nullptr));
     EXPECT_EQ(EntityPick(eye, 20), nullptr) << "looking along +z";
     RotateEntity(eye, 0, 90, 0, 0); // +z now points to world -x
     EXPECT_EQ(EntityPick(eye, 20), target);
@@ -458,17 +458,17 @@ TEST_F(PickTest, EntityPickFollowsTheEntitysZAxisAndScale) {
 }
 
 TEST_F(PickTest, EntityVisibleTestsTheLineAndRestoresTheResults) {
-    PivotRef earlier = pickSphere(50, 0, 0, 2);
+    PivotPtr earlier = pickSphere(50, 0, 0, 2);
     ASSERT_EQ(LinePick(40, 0, 0, 20, 0, 0, 0), earlier);
     const PickRecord before = record();
     const float nx = PickedNX();
 
-    PivotRef src = CreatePivot(nullptr);
-    PivotRef dest = CreatePivot(nullptr);
+    PivotPtr src = ObjectOf(CreatePivot(nullptr));
+    PivotPtr dest = ObjectOf(CreatePivot(nullptr));
     PositionEntity(dest, 0, 0, 20, 0);
     EXPECT_EQ(EntityVisible(src, dest), 1) << "nothing between";
 
-    PivotRef wall = pickSphere(0, 0, 10, 1);
+    PivotPtr wall = pickSphere(0, 0, 10, 1);
     EXPECT_EQ(EntityVisible(src, dest), 0) << "a sphere between";
     EntityPickMode(wall, NOPICK, 0);
     EntityPickMode(dest, SPHEREPICK, 0);
@@ -495,17 +495,17 @@ TEST_F(PickTest, EntityVisibleTestsTheLineAndRestoresTheResults) {
 class CameraPickTest : public ViewTest {};
 
 TEST_F(CameraPickTest, PicksAlongTheRayThroughAPixel) {
-    CameraRef cam = CreateCamera(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     viewtest::loadView(*cam);
-    PivotRef near1 = pickSphere(0, 0, 10, 1);
-    PivotRef far1 = pickSphere(0, 0, 20, 1);
+    PivotPtr near1 = pickSphere(0, 0, 10, 1);
+    PivotPtr far1 = pickSphere(0, 0, 20, 1);
     EXPECT_EQ(CameraPick(cam, 400, 300), near1) << "the screen centre";
     // From the near plane (z 1) to the far plane (z 1000).
     EXPECT_NEAR(PickedZ(), 9.0f, 1e-3f);
     EXPECT_NEAR(PickedTime(), 8.0f / 999.0f, 1e-5f);
 
     // Any pixel: the one a point projects to picks the sphere there (y counted from the top).
-    PivotRef aside = pickSphere(5, 3, 30, 0.5f);
+    PivotPtr aside = pickSphere(5, 3, 30, 0.5f);
     CameraProject(cam, 5, 3, 30);
     EXPECT_EQ(CameraPick(cam, ProjectedX(), 600 - ProjectedY()), aside);
     EXPECT_NEAR(PickedX(), 5.0f, 0.5f);
@@ -514,11 +514,11 @@ TEST_F(CameraPickTest, PicksAlongTheRayThroughAPixel) {
 }
 
 TEST_F(CameraPickTest, UsesTheViewOfTheLastRender) {
-    CameraRef cam = CreateCamera(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     PositionEntity(cam, 10, 0, 0, 0);
     RotateEntity(cam, 0, 90, 0, 0); // looking along -x
     viewtest::loadView(*cam);
-    PivotRef target = pickSphere(0, 0, 0, 1);
+    PivotPtr target = pickSphere(0, 0, 0, 1);
     EXPECT_EQ(CameraPick(cam, 400, 300), target);
     EXPECT_NEAR(PickedX(), 1.0f, 1e-3f);
     EXPECT_NEAR(PickedNX(), 1.0f, 1e-3f);
@@ -528,8 +528,8 @@ TEST_F(CameraPickTest, UsesTheViewOfTheLastRender) {
 }
 
 TEST_F(CameraPickTest, ACameraNeverRenderedPicksNothing) {
-    PivotRef target = pickSphere(0, 0, 10, 1);
-    CameraRef cam = CreateCamera(nullptr);
+    PivotPtr target = pickSphere(0, 0, 10, 1);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     ASSERT_EQ(LinePick(0, 0, 0, 0, 0, 20, 0), target);
     EXPECT_EQ(CameraPick(cam, 400, 300), nullptr);
     EXPECT_EQ(PickedEntity(), nullptr);
@@ -540,7 +540,7 @@ TEST_F(CameraPickTest, ACameraNeverRenderedPicksNothing) {
 
 // ---- The commands ----
 
-using E = const AnyEntityRef&;
+using E = const EntityRef&;
 #define COMMAND(name, result, ...)                                                                 \
     static_assert(std::is_same_v<decltype(&::name), result (*)(__VA_ARGS__)>,                      \
                   #name " does not have its argument list and result")
@@ -560,12 +560,12 @@ COMMAND(PickedTime, float);
 COMMAND(PickedEntity, EntityRef);
 COMMAND(PickedSurface, SurfaceRef);
 COMMAND(PickedTriangle, int);
-COMMAND(CreateOctree, void, const AnyMeshRef&, int, int);
+COMMAND(CreateOctree, void, const MeshRef&, int, int);
 
 TEST_F(PickTest, PickedEntityDoesNotKeepAFreedEntityAlive) {
     std::weak_ptr<TEntity> gone;
     {
-        MeshRef m = CreateMesh(nullptr);
+        MeshPtr m = ObjectOf(CreateMesh(nullptr));
         addTriangles(m, {facingTri(0, 0, 5)});
         EntityPickMode(m, 2, 0);
         ASSERT_EQ(LinePick(-0.5f, -0.5f, 0, 0, 0, 10, 0), m);
@@ -579,7 +579,7 @@ TEST_F(PickTest, PickedEntityDoesNotKeepAFreedEntityAlive) {
 }
 
 TEST_F(PickTest, CommandsGivenNullReceiversDoNothing) {
-    PivotRef p = pickSphere(0, 0, 10, 1);
+    PivotPtr p = pickSphere(0, 0, 10, 1);
     ASSERT_EQ(LinePick(0, 0, 0, 0, 0, 20, 0), p);
     EntityPickMode(nullptr, SPHEREPICK, 1);
     EXPECT_EQ(EntityPick(nullptr, 10), nullptr);
@@ -590,8 +590,8 @@ TEST_F(PickTest, CommandsGivenNullReceiversDoNothing) {
 }
 
 TEST_F(PickTest, EntityMethodsForwardToThePick) {
-    PivotRef p = pickSphere(0, 0, 10, 1);
-    PivotRef other = CreatePivot(nullptr);
+    PivotPtr p = pickSphere(0, 0, 10, 1);
+    PivotPtr other = ObjectOf(CreatePivot(nullptr));
     EXPECT_EQ(other->EntityPickMode(SPHEREPICK, 1), 0);
     EXPECT_EQ(other->pick_mode, 1);
     EXPECT_EQ(other->obscurer, 1);
@@ -599,7 +599,7 @@ TEST_F(PickTest, EntityMethodsForwardToThePick) {
     EXPECT_EQ(other->LinePick(0, 0, 0, 0, 0, 20, 0), p);
     EXPECT_EQ(other->EntityPick(20), p);
     PositionEntity(other, 0, 0, 20, 0);
-    EXPECT_EQ(p->EntityVisible(CreatePivot(nullptr), other), 0);
+    EXPECT_EQ(p->EntityVisible(ObjectOf(CreatePivot(nullptr)), other), 0);
 }
 
 } // namespace
@@ -609,7 +609,7 @@ namespace {
 TEST_F(PickTest, MirroredMeshIsPickedLikeItsUnmirroredTwin) {
     // A cube scaled 3 along x (mirrored or not) spans x -3..3: a line along z at x 2.5 meets it.
     for (float sx : {3.0f, -3.0f}) {
-        MeshRef cube = CreateCube(nullptr);
+        MeshPtr cube = ObjectOf(CreateCube(nullptr));
         EntityPickMode(cube, 2, 1);
         ScaleEntity(cube, sx, 1, 1, 0);
         EXPECT_EQ(LinePick(2.5f, 0, -10, 0, 0, 20, 0), cube) << "x scale " << sx;

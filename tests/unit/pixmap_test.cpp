@@ -1,4 +1,5 @@
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/pixmap_formats.h"
 
 #include "image_writer.h"

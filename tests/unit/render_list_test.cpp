@@ -53,19 +53,19 @@ TEST_F(RenderListTest, InsertionFollowsOrderOpacityAndDistance) {
          "ordered far"},
     };
     for (const Scenario& sc : scenarios) {
-        TList<MeshRef> list;
+        TList<MeshPtr> list;
         for (const Entry& e : sc.added) {
-            MeshRef m = CreateMesh(nullptr);
+            MeshPtr m = ObjectOf(CreateMesh(nullptr));
             m->name = e.name;
             m->order = e.order;
             m->alpha_order = e.alpha_order;
             TGlobal::RenderListAdd(m, list);
         }
         std::string drawn;
-        for (const MeshRef& m : list) drawn += (drawn.empty() ? "" : " ") + m->name;
+        for (const MeshPtr& m : list) drawn += (drawn.empty() ? "" : " ") + m->name;
         EXPECT_EQ(drawn, sc.drawn) << sc.what;
     }
-    TList<MeshRef> list;
+    TList<MeshPtr> list;
     TGlobal::RenderListAdd(nullptr, list);
     EXPECT_EQ(list.Count(), 0);
 }
@@ -78,12 +78,12 @@ TEST_F(RenderListTest, PassOrderIsTheListOrder) {
     const float distances[] = {0, 0, 10, 20, 30};
     for (int scene = 0; scene < 400; ++scene) {
         const bool translucent_ordered = scene % 4 == 3; // allowed a translucent positive order
-        std::vector<MeshRef> meshes;
+        std::vector<MeshPtr> meshes;
         std::vector<TMesh*> raw;
-        TList<MeshRef> list;
+        TList<MeshPtr> list;
         const int count = 1 + int(random() % 14);
         for (int i = 0; i < count; ++i) {
-            MeshRef m = CreateMesh(nullptr);
+            MeshPtr m = ObjectOf(CreateMesh(nullptr));
             m->name = std::to_string(i);
             m->order = orders[random() % std::size(orders)];
             m->alpha_order = distances[random() % std::size(distances)];
@@ -93,7 +93,7 @@ TEST_F(RenderListTest, PassOrderIsTheListOrder) {
             raw.push_back(m.get());
         }
         std::string expected, got;
-        for (const MeshRef& m : list) expected += m->name + " ";
+        for (const MeshPtr& m : list) expected += m->name + " ";
         for (const TMesh* m : RenderListOrder(raw)) got += m->name + " ";
         ASSERT_EQ(got, expected) << "scene " << scene;
     }
@@ -102,8 +102,8 @@ TEST_F(RenderListTest, PassOrderIsTheListOrder) {
 class AutoFadeTest : public ViewTest {};
 
 TEST_F(AutoFadeTest, FadeRisesLinearlyBetweenNearAndFar) {
-    CameraRef cam = CreateCamera(nullptr);
-    PivotRef p = CreatePivot(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     struct Case {
         float near_d, far_d, distance, fade;
     } cases[] = {
@@ -124,8 +124,8 @@ TEST_F(AutoFadeTest, FadeRisesLinearlyBetweenNearAndFar) {
 }
 
 TEST_F(AutoFadeTest, DrawingWithoutADisplayDoesNothing) {
-    CameraRef cam = CreateCamera(nullptr);
-    MeshRef m = CreateCube(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
+    MeshPtr m = ObjectOf(CreateCube(nullptr));
     EntityAutoFade(m, 1, 2);
     PositionEntity(m, 0, 0, 10, 0);
     RenderWorld();

@@ -13,8 +13,8 @@ namespace {
 class SkinTest : public AnimTest {
   protected:
     // A camera at the origin looking along +z with a 90-degree field of view.
-    static CameraRef frontCamera() {
-        CameraRef cam = TCamera::CreateCamera(nullptr);
+    static CameraPtr frontCamera() {
+        CameraPtr cam = TCamera::CreateCamera(nullptr);
         cam->vwidth = 800;
         cam->vheight = 600;
         viewtest::loadView(*cam);
@@ -23,7 +23,7 @@ class SkinTest : public AnimTest {
 
     // A triangle of m that at rest lies far to the right of frontCamera's view (x 19..21 at
     // distance 10), on a bone at its centre that the caller keys.
-    static BoneRef triangleRightOfTheView(const MeshRef& m) {
+    static BonePtr triangleRightOfTheView(const MeshPtr& m) {
         addSurface(m, {{19.0f, -1.0f, 10.0f}, {21.0f, -1.0f, 10.0f}, {20.0f, 1.0f, 10.0f}});
         return addBone(m, m, {20.0f, 0.0f, 10.0f});
     }
@@ -34,14 +34,14 @@ class SkinTest : public AnimTest {
     }
     void pose(float frame) { TAnimation::AnimateMesh(mesh, frame, 0, 10); }
 
-    MeshRef mesh;
+    MeshPtr mesh;
 };
 
 TEST_F(SkinTest, OneBoneCarriesItsVerticesFromTheBindPose) {
     const SurfaceRef s =
         addSurface(mesh, {{2.0f, 2.0f, 0.0f}, {1.0f, 2.0f, 5.0f}, {9.0f, 9.0f, 9.0f}});
     const std::vector<float> bind = s->vert_coords;
-    BoneRef b = addBone(mesh, mesh, {1.0f, 2.0f, 0.0f});
+    BonePtr b = addBone(mesh, mesh, {1.0f, 2.0f, 0.0f});
     posKey(b, 0, 3.0f, 2.0f, 0.0f);
     rotKey(b, 0, turn(90.0f, 0.0f, 0.0f, 1.0f));
     weigh(b, 0, 1.0f);
@@ -63,8 +63,8 @@ TEST_F(SkinTest, OneBoneCarriesItsVerticesFromTheBindPose) {
 
 TEST_F(SkinTest, WeightsBlendTheBonesWithoutNormalising) {
     addSurface(mesh, {{1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 2.0f}, {0.0f, 0.0f, 0.0f}});
-    BoneRef a = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
-    BoneRef b = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
+    BonePtr a = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
+    BonePtr b = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
     posKey(a, 0, 1.0f, 0.0f, 0.0f);
     posKey(b, 0, 0.0f, 2.0f, 0.0f);
     rotKey(b, 0, turn(90.0f, 0.0f, 1.0f, 0.0f));
@@ -85,8 +85,8 @@ TEST_F(SkinTest, WeightsBlendTheBonesWithoutNormalising) {
 TEST_F(SkinTest, BindPoseLeavesFullyWeightedVerticesInPlace) {
     const std::vector<Vec3> verts{{0.5f, 1.0f, -2.0f}, {3.0f, -1.0f, 0.25f}, {0.0f, 4.0f, 1.0f}};
     addSurface(mesh, verts);
-    BoneRef a = addBone(mesh, mesh, {1.0f, -2.0f, 3.0f}, turn(40.0f, 0.0f, 1.0f, 0.0f));
-    BoneRef b = addBone(mesh, a, {0.0f, 2.0f, 0.5f}, turn(-70.0f, 1.0f, 0.0f, 0.0f));
+    BonePtr a = addBone(mesh, mesh, {1.0f, -2.0f, 3.0f}, turn(40.0f, 0.0f, 1.0f, 0.0f));
+    BonePtr b = addBone(mesh, a, {0.0f, 2.0f, 0.5f}, turn(-70.0f, 1.0f, 0.0f, 0.0f));
     for (int id = 0; id < 3; ++id) {
         weigh(a, id, 0.3f);
         weigh(b, id, 0.7f);
@@ -99,7 +99,7 @@ TEST_F(SkinTest, ZeroWeightAndOutOfRangeEntriesAreSkipped) {
     addSurface(mesh, {{1.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}});
     const SurfaceRef anim = mesh->anim_surf_list.First();
     anim->vert_coords[3] = 42.0f; // vertex 1's animated x
-    BoneRef b = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
+    BonePtr b = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
     posKey(b, 0, 0.0f, 1.0f, 0.0f);
     weigh(b, 1, 0.0f);
     for (int id : {-1, 3, 65535, 1 << 30}) weigh(b, id, 1.0f);
@@ -122,7 +122,7 @@ TEST_F(SkinTest, MeshWithoutAnimatedSurfacesIsPosedWithoutDeforming) {
     // A mesh built in code: surfaces but no animated companions.
     SurfaceRef s = mesh->CreateSurface(nullptr);
     s->AddVertex(1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f);
-    BoneRef b = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
+    BonePtr b = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
     posKey(b, 0, 5.0f, 0.0f, 0.0f);
     weigh(b, 0, 1.0f);
     pose(0.0f);
@@ -135,7 +135,7 @@ TEST_F(SkinTest, OneSurfaceIgnoresTheVertexRange) {
     SurfaceRef s = addSurface(mesh, {{1.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}, {3.0f, 0.0f, 0.0f}});
     s->vmin = 100;
     s->vmax = 200;
-    BoneRef b = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
+    BonePtr b = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
     posKey(b, 0, 0.0f, 0.0f, 1.0f);
     weigh(b, 2, 1.0f);
     pose(0.0f);
@@ -152,7 +152,7 @@ TEST_F(SkinTest, SeveralSurfacesMoveEachVertexInTheSurfaceWhoseRangeHoldsIt) {
     s1->vmax = 1;
     s2->vmin = 2;
     s2->vmax = 2;
-    BoneRef b = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
+    BonePtr b = addBone(mesh, mesh, {0.0f, 0.0f, 0.0f});
     posKey(b, 0, 0.0f, 10.0f, 0.0f);
     for (int id = 0; id < 4; ++id) weigh(b, id, 1.0f);
     pose(0.0f);
@@ -173,7 +173,7 @@ TEST_F(SkinTest, SeveralSurfacesMoveEachVertexInTheSurfaceWhoseRangeHoldsIt) {
 
 TEST_F(SkinTest, UnweightedVariantPlacesVerticesAtTheBonesTransform) {
     addSurface(mesh, {{1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 0.0f}});
-    BoneRef b = addBone(mesh, mesh, {0.0f, 1.0f, 0.0f});
+    BonePtr b = addBone(mesh, mesh, {0.0f, 1.0f, 0.0f});
     posKey(b, 0, 2.0f, 1.0f, -1.0f);
     rotKey(b, 0, turn(90.0f, 1.0f, 0.0f, 0.0f));
     weigh(b, 0, 0.3f);
@@ -193,7 +193,7 @@ TEST_F(SkinTest, UnweightedVariantPlacesVerticesAtTheBonesTransform) {
 
 TEST_F(SkinTest, UpdateWeightsKeepsFourInfluencesAndRenormalises) {
     addSurface(mesh, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
-    std::vector<BoneRef> bones;
+    std::vector<BonePtr> bones;
     for (int i = 0; i < 5; ++i) bones.push_back(addBone(mesh, mesh, {0.0f, 0.0f, 0.0f}));
     struct Case {
         const char* what;
@@ -230,7 +230,7 @@ TEST_F(SkinTest, UpdateWeightsKeepsFourInfluencesAndRenormalises) {
     TAnimation::UpdateWeights(mesh);
     for (const Case& c : cases) {
         for (std::size_t i = 0; i < bones.size(); ++i) {
-            const BoneRef& b = bones[i];
+            const BonePtr& b = bones[i];
             for (std::size_t e = 0; e < b->verts_id.size(); ++e) {
                 if (b->verts_id[e] != c.id) continue;
                 EXPECT_NEAR(b->verts_w[e], c.out[i], 1e-6f) << c.what << ", bone " << i;
@@ -245,9 +245,9 @@ TEST_F(SkinTest, UpdateWeightsKeepsFourInfluencesAndRenormalises) {
 namespace {
 
 TEST_F(SkinTest, CameraCullsAPosedMeshByItsPosedVertices) {
-    CameraRef cam = frontCamera();
+    CameraPtr cam = frontCamera();
     // The bone carries the triangle to straight ahead.
-    BoneRef b = triangleRightOfTheView(mesh);
+    BonePtr b = triangleRightOfTheView(mesh);
     posKey(b, 0, 0.0f, 0.0f, 10.0f);
     for (int id = 0; id < 3; ++id) weigh(b, id, 1.0f);
     EXPECT_EQ(cam->EntityInView(mesh), 0.0f) << "not posed yet: drawn at rest, outside";
@@ -269,22 +269,22 @@ TEST_F(SkinTest, EveryPosingPathMovesTheCullSphereWithThePose) {
     struct Path {
         const char* name;
         // Poses mesh (and may hand back another mesh to look at); returns the mesh to test.
-        MeshRef (*pose)(const MeshRef& mesh);
+        MeshPtr (*pose)(const MeshPtr& mesh);
     };
     const Path paths[] = {
         {"SetAnimTime",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              m->SetAnimTime(10.0f, 0);
              return m;
          }},
         {"Animate and UpdateWorld",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              m->Animate(3, 1.0f, 0, 0);
              for (int step = 0; step <= 10; ++step) TGlobal::UpdateWorld(1.0f);
              return m;
          }},
         {"a copy of the posed mesh",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              m->SetAnimTime(10.0f, 0);
              auto copy = std::dynamic_pointer_cast<TMesh>(m->CopyEntity(nullptr));
              // Back at rest: the copy keeps the pose it was made with.
@@ -292,22 +292,22 @@ TEST_F(SkinTest, EveryPosingPathMovesTheCullSphereWithThePose) {
              return copy;
          }},
         {"a copy posed after copying",
-         [](const MeshRef& m) {
+         [](const MeshPtr& m) {
              auto copy = std::dynamic_pointer_cast<TMesh>(m->CopyEntity(nullptr));
              copy->SetAnimTime(10.0f, 0);
              return copy;
          }},
     };
     for (const Path& path : paths) {
-        TEntity::entity_list = CreateList<EntityRef>();
+        TEntity::entity_list = CreateList<EntityPtr>();
         mesh = animMesh(10);
-        CameraRef cam = frontCamera();
-        BoneRef b = triangleRightOfTheView(mesh);
+        CameraPtr cam = frontCamera();
+        BonePtr b = triangleRightOfTheView(mesh);
         posKey(b, 0, 20.0f, 0.0f, 10.0f);
         posKey(b, 10, 0.0f, 0.0f, 10.0f);
         for (int id = 0; id < 3; ++id) weigh(b, id, 1.0f);
         ASSERT_EQ(cam->EntityInView(mesh), 0.0f) << path.name << ": at rest, outside";
-        const MeshRef posed = path.pose(mesh);
+        const MeshPtr posed = path.pose(mesh);
         ASSERT_TRUE(posed) << path.name;
         EXPECT_GT(cam->EntityInView(posed), 0.0f) << path.name;
         cam->FreeEntity();

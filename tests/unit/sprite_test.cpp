@@ -14,16 +14,16 @@ namespace {
 class SpriteTest : public ViewTest {
   protected:
     // A camera at the origin turned by the angles.
-    static CameraRef turnedCamera(float pitch, float yaw, float roll) {
-        CameraRef c = CreateCamera(nullptr);
+    static CameraPtr turnedCamera(float pitch, float yaw, float roll) {
+        CameraPtr c = ObjectOf(CreateCamera(nullptr));
         RotateEntity(c, pitch, yaw, roll, 0);
         return c;
     }
     // The matrix of a top-level pivot placed and turned as given, with scale (sx, sy, 1): what
     // a sprite facing that way is drawn with.
-    static TMatrix facing(const SpriteRef& s, float pitch, float yaw, float roll, float sx = 1,
+    static TMatrix facing(const SpritePtr& s, float pitch, float yaw, float roll, float sx = 1,
                           float sy = 1) {
-        PivotRef p = CreatePivot(nullptr);
+        PivotPtr p = ObjectOf(CreatePivot(nullptr));
         PositionEntity(p, s->EntityX(1), s->EntityY(1), s->EntityZ(1), 0);
         RotateEntity(p, pitch, yaw, roll, 0);
         ScaleEntity(p, sx, sy, 1, 0);
@@ -31,9 +31,9 @@ class SpriteTest : public ViewTest {
         FreeEntity(p);
         return m;
     }
-    static void draw(const CameraRef& cam, const std::vector<SpriteRef>& sprites) {
-        TList<MeshRef> list;
-        for (const SpriteRef& s : sprites) list.AddLast(s);
+    static void draw(const CameraPtr& cam, const std::vector<SpritePtr>& sprites) {
+        TList<MeshPtr> list;
+        for (const SpritePtr& s : sprites) list.AddLast(s);
         TSprite::UpdateSprites(cam, list);
     }
     static Vec3 column(const TMatrix& m, int column) {
@@ -42,7 +42,7 @@ class SpriteTest : public ViewTest {
 };
 
 TEST_F(SpriteTest, CreateSpriteBuildsTheQuad) {
-    SpriteRef s = CreateSprite(nullptr);
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->EntityClass(), "Sprite");
     EXPECT_TRUE(inList(s));
@@ -72,24 +72,24 @@ TEST_F(SpriteTest, CreateSpriteBuildsTheQuad) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(surf->TriangleVertex(t, c), tris[t][c]);
     EXPECT_FLOAT_EQ(s->MeshWidth(), 2.0f);
 
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     PositionEntity(p, 1, 2, 3, 0);
-    SpriteRef child = CreateSprite(p);
+    SpritePtr child = ObjectOf(CreateSprite(p));
     expectMatrixNear(child->mat, p->mat, 0.0f);
 }
 
 TEST_F(SpriteTest, LoadSpriteWithoutItsFileStillGivesASprite) {
     // Without a display no texture can be made: the sprite comes back untextured.
-    SpriteRef additive = LoadSprite("no/such/file.png", COLORTEXTURE, nullptr);
+    SpritePtr additive = ObjectOf(LoadSprite("no/such/file.png", COLORTEXTURE, nullptr));
     ASSERT_NE(additive, nullptr);
     EXPECT_EQ(additive->brush->tex[0], nullptr);
     EXPECT_EQ(additive->brush->blend, 3) << "no alpha flag: additive";
-    SpriteRef alpha = LoadSprite("no/such/file.png", ALPHATEXTURE, nullptr);
+    SpritePtr alpha = ObjectOf(LoadSprite("no/such/file.png", ALPHATEXTURE, nullptr));
     EXPECT_EQ(alpha->brush->blend, 0) << "alpha flag: default blend kept";
 }
 
 TEST_F(SpriteTest, SettersStoreTheirValues) {
-    SpriteRef s = CreateSprite(nullptr);
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     RotateSprite(s, 45);
     ScaleSprite(s, 2, 3);
     HandleSprite(s, 1, -1);
@@ -107,8 +107,8 @@ TEST_F(SpriteTest, SettersStoreTheirValues) {
 }
 
 TEST_F(SpriteTest, ModeOneFacesTheCameraWithItsPitchAndYaw) {
-    CameraRef cam = turnedCamera(20, 30, 40);
-    SpriteRef s = CreateSprite(nullptr);
+    CameraPtr cam = turnedCamera(20, 30, 40);
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     PositionEntity(s, 0, 0, 5, 0);
     RotateEntity(s, 10, 70, 5, 0); // the sprite's own turn does not count
     ScaleSprite(s, 2, 0.5f);
@@ -120,11 +120,11 @@ TEST_F(SpriteTest, ModeOneFacesTheCameraWithItsPitchAndYaw) {
 }
 
 TEST_F(SpriteTest, ModesThreeAndFourTakeTheCameraRoll) {
-    CameraRef cam = turnedCamera(20, 30, 40);
-    SpriteRef three = CreateSprite(nullptr);
+    CameraPtr cam = turnedCamera(20, 30, 40);
+    SpritePtr three = ObjectOf(CreateSprite(nullptr));
     PositionEntity(three, 1, 2, 3, 0);
     SpriteViewMode(three, ROLLINGSPRITE);
-    SpriteRef four = CreateSprite(nullptr);
+    SpritePtr four = ObjectOf(CreateSprite(nullptr));
     PositionEntity(four, -1, 0, 8, 0);
     SpriteViewMode(four, UPRIGHTSPRITE);
     RotateSprite(four, 45);
@@ -136,8 +136,8 @@ TEST_F(SpriteTest, ModesThreeAndFourTakeTheCameraRoll) {
 }
 
 TEST_F(SpriteTest, ModeTwoDrawsWithTheEntityMatrix) {
-    CameraRef cam = turnedCamera(20, 30, 40);
-    SpriteRef s = CreateSprite(nullptr);
+    CameraPtr cam = turnedCamera(20, 30, 40);
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     PositionEntity(s, 1, 2, 3, 0);
     RotateEntity(s, 10, 70, 5, 0);
     ScaleEntity(s, 2, 2, 2, 0);
@@ -148,12 +148,12 @@ TEST_F(SpriteTest, ModeTwoDrawsWithTheEntityMatrix) {
 }
 
 TEST_F(SpriteTest, OtherModesKeepTheAnglesOfTheSpriteBefore) {
-    CameraRef cam = turnedCamera(20, 30, 40);
-    SpriteRef first = CreateSprite(nullptr);
+    CameraPtr cam = turnedCamera(20, 30, 40);
+    SpritePtr first = ObjectOf(CreateSprite(nullptr));
     SpriteViewMode(first, 9);
-    SpriteRef lead = CreateSprite(nullptr);
+    SpritePtr lead = ObjectOf(CreateSprite(nullptr));
     SpriteViewMode(lead, ROLLINGSPRITE);
-    SpriteRef follower = CreateSprite(nullptr);
+    SpritePtr follower = ObjectOf(CreateSprite(nullptr));
     PositionEntity(follower, 0, 0, 4, 0);
     SpriteViewMode(follower, 0);
     draw(cam, {first, lead, follower});
@@ -166,8 +166,8 @@ TEST_F(SpriteTest, OtherModesKeepTheAnglesOfTheSpriteBefore) {
 }
 
 TEST_F(SpriteTest, HandleAndScalePlaceTheQuad) {
-    CameraRef cam = turnedCamera(-15, 60, 0);
-    SpriteRef s = CreateSprite(nullptr);
+    CameraPtr cam = turnedCamera(-15, 60, 0);
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     PositionEntity(s, 3, -2, 9, 0);
     HandleSprite(s, 1, 1);
     ScaleSprite(s, 2, 3);
@@ -183,12 +183,12 @@ TEST_F(SpriteTest, HandleAndScalePlaceTheQuad) {
 }
 
 TEST_F(SpriteTest, UnderAParentTheQuadKeepsItsWorldSizeAndFacesTheCamera) {
-    CameraRef cam = turnedCamera(0, 30, 25);
-    PivotRef parent = CreatePivot(nullptr);
+    CameraPtr cam = turnedCamera(0, 30, 25);
+    PivotPtr parent = ObjectOf(CreatePivot(nullptr));
     PositionEntity(parent, 5, 0, 0, 0);
     RotateEntity(parent, 0, 40, 0, 0);
     ScaleEntity(parent, 2, 2, 2, 0);
-    SpriteRef s = CreateSprite(parent);
+    SpritePtr s = ObjectOf(CreateSprite(parent));
     PositionEntity(s, 1, 0, 0, 0);
     SpriteViewMode(s, UPRIGHTSPRITE);
     draw(cam, {s});
@@ -198,13 +198,13 @@ TEST_F(SpriteTest, UnderAParentTheQuadKeepsItsWorldSizeAndFacesTheCamera) {
 }
 
 TEST_F(SpriteTest, ANullCameraChangesNothing) {
-    SpriteRef s = CreateSprite(nullptr);
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     draw(nullptr, {s});
     expectMatrixNear(s->sprite_mat, TMatrix{}, 0.0f);
 }
 
 TEST_F(SpriteTest, CopyEntitySharesTheQuadAndCopiesTheSettings) {
-    SpriteRef s = CreateSprite(nullptr);
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     PositionEntity(s, 1, 2, 3, 0);
     RotateSprite(s, 10);
     ScaleSprite(s, 2, 3);
@@ -213,10 +213,10 @@ TEST_F(SpriteTest, CopyEntitySharesTheQuadAndCopiesTheSettings) {
     EntityAutoFade(s, 5, 15);
     EntityColor(s, 255, 0, 0);
     s->collision_type = 2;
-    CameraRef cam = turnedCamera(0, 30, 0);
+    CameraPtr cam = turnedCamera(0, 30, 0);
     draw(cam, {s});
 
-    auto c = std::dynamic_pointer_cast<TSprite>(CopyEntity(s, nullptr));
+    auto c = std::dynamic_pointer_cast<TSprite>(ObjectOf(CopyEntity(s, nullptr)));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->EntityClass(), "Sprite");
     EXPECT_TRUE(inList(c));
@@ -264,16 +264,16 @@ TEST_F(SpriteTest, CullSphereHoldsTheDrawnQuad) {
     const float cams[][3] = {{0, 0, 0}, {-30, 70, 10}, {45, -120, 60}};
     for (const Case& k : cases) {
         for (const auto& a : cams) {
-            TEntity::entity_list = CreateList<EntityRef>();
-            CameraRef cam = turnedCamera(a[0], a[1], a[2]);
-            EntityRef parent;
+            TEntity::entity_list = CreateList<EntityPtr>();
+            CameraPtr cam = turnedCamera(a[0], a[1], a[2]);
+            EntityPtr parent;
             if (k.parent_sx != 0) {
-                parent = CreatePivot(nullptr);
+                parent = ObjectOf(CreatePivot(nullptr));
                 PositionEntity(parent, 1, 2, 3, 0);
                 RotateEntity(parent, 20, 50, -10, 0);
                 ScaleEntity(parent, k.parent_sx, k.parent_sy, k.parent_sz, 0);
             }
-            SpriteRef s = CreateSprite(parent);
+            SpritePtr s = ObjectOf(CreateSprite(parent));
             PositionEntity(s, 3, -2, 9, 0);
             ScaleSprite(s, k.scale_x, k.scale_y);
             HandleSprite(s, k.handle_x, k.handle_y);
@@ -303,9 +303,9 @@ TEST_F(SpriteTest, CullSphereHoldsTheDrawnQuad) {
 TEST_F(SpriteTest, ScaledOrHandledSpriteReachingIntoTheViewIsInIt) {
     // A camera at the origin looking along +z with a 90-degree field of view; the sprite's
     // position (10, 0, 4) is well to the right of it.
-    CameraRef cam = CreateCamera(nullptr);
+    CameraPtr cam = ObjectOf(CreateCamera(nullptr));
     viewtest::loadView(*cam);
-    SpriteRef s = CreateSprite(nullptr);
+    SpritePtr s = ObjectOf(CreateSprite(nullptr));
     PositionEntity(s, 10, 0, 4, 0);
     EXPECT_EQ(cam->EntityInView(s), 0.0f) << "the plain quad spans x 9..11: outside";
     // Scaled 8 wide the quad spans x 2..18, handled 3 to the right at scale 2 it spans x 2..6;

@@ -372,7 +372,7 @@ TEST(BrushCommands, ForwardToTheBrushAndIgnoreNullBrushes) {
     EXPECT_EQ(b->tex_frame, 0);
 
     // The entity's brush is copied, not shared.
-    PivotRef p = CreatePivot(nullptr);
+    PivotPtr p = ObjectOf(CreatePivot(nullptr));
     BrushRef copy = GetEntityBrush(p);
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, p->brush);

@@ -28,7 +28,7 @@ class ViewTest : public SceneTest {
         SceneTest::TearDown();
     }
 
-    static std::vector<EntityRef> cameras() { return TCamera::cam_list->ToVector(); }
+    static std::vector<EntityPtr> cameras() { return TCamera::cam_list->ToVector(); }
 };
 
 namespace viewtest {
@@ -103,9 +103,9 @@ inline bool projectPoint(const std::array<double, 16>& model, const std::array<d
 
 // A mesh whose one surface holds a triangle over the box corners (x0, y0, z0) and
 // (x1, y1, z1), so its bounds are exactly that box.
-inline MeshRef boxMesh(float x0, float y0, float z0, float x1, float y1, float z1,
-                       const EntityRef& parent = nullptr) {
-    MeshRef m = TMesh::CreateMesh(parent);
+inline MeshPtr boxMesh(float x0, float y0, float z0, float x1, float y1, float z1,
+                       const EntityPtr& parent = nullptr) {
+    MeshPtr m = TMesh::CreateMesh(parent);
     SurfaceRef s = m->CreateSurface(nullptr);
     s->AddVertex(x0, y0, z0, 0, 0, 0);
     s->AddVertex(x1, y1, z1, 0, 0, 0);

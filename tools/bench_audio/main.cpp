@@ -15,6 +15,7 @@
 // Usage: bench_audio [repetitions [file ...]]   (default 15; with no file,
 // media/musica.ogg beside the program)
 #include "platform/audio.h"
+#include "platform/audio_class.h"
 #include "platform/display.h"
 #include "platform/testing.h"
 #include "tests/unit/audio_fixture.h"

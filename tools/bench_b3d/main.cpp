@@ -391,19 +391,19 @@ void line(const char* model, const char* what, const std::vector<double>& ms) {
 // LoadMesh) and poses the last animated result; adds the load median to total_ms.
 // A loaded model's first child's first surface brush given a NaN red: every part of the
 // one-material models shares that brush.
-void spoilMaterial(const MeshRef& m) {
-    const auto part = std::dynamic_pointer_cast<TMesh>(GetChild(m, 1));
+void spoilMaterial(const MeshPtr& m) {
+    const auto part = std::dynamic_pointer_cast<TMesh>(m->GetChild(1));
     if (part && part->GetSurface(1) && part->GetSurface(1)->brush)
         part->GetSurface(1)->brush->red = std::nanf("");
 }
 
 // LoadMesh of the file, or its own steps with the spoilt material between load and collapse.
-MeshRef loadFlat(const std::string& file, bool spoil) {
-    if (!spoil) return LoadMesh(file, nullptr);
-    MeshRef tree = LoadAnimMesh(file, nullptr);
+MeshPtr loadFlat(const std::string& file, bool spoil) {
+    if (!spoil) return ObjectOf(LoadMesh(file, nullptr));
+    MeshPtr tree = ObjectOf(LoadAnimMesh(file, nullptr));
     if (!tree) return nullptr;
     spoilMaterial(tree);
-    MeshRef flat = tree->CollapseAnimMesh(nullptr);
+    MeshPtr flat = tree->CollapseAnimMesh(nullptr);
     FreeEntity(tree);
     return flat;
 }
@@ -411,10 +411,10 @@ MeshRef loadFlat(const std::string& file, bool spoil) {
 bool bench(const char* name, const std::string& file, int reps, bool collapse, bool spoil,
            double& total_ms) {
     std::vector<double> load_ms, mesh_ms, pose_ms;
-    MeshRef kept;
+    MeshPtr kept;
     for (int r = 0; r < reps; ++r) {
         const auto t0 = Clock::now();
-        MeshRef m = LoadAnimMesh(file, nullptr);
+        MeshPtr m = ObjectOf(LoadAnimMesh(file, nullptr));
         load_ms.push_back(msSince(t0));
         if (!m) {
             std::fprintf(stderr, "%s: the model did not load\n", name);

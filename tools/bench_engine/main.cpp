@@ -41,6 +41,7 @@
 #include "engine/texture/texture.h"
 #include "platform/display.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 #include "tools/bench_engine/processes.h"
 #include "tools/bench_engine/scene_args.h"
@@ -97,7 +98,7 @@ struct PlainScene {
 
 // One frame of the plain loop: clear, the state the engine's pass sets, then each cube.
 void drawPlainFrame(const PlainScene& scene, const Config& config,
-                    const std::vector<MeshRef>& cubes) {
+                    const std::vector<MeshPtr>& cubes) {
     const int bottom = 600 - config.height; // the viewport lies at the top left
     glViewport(0, bottom, config.width, config.height);
     glScissor(0, bottom, config.width, config.height);
@@ -134,7 +135,7 @@ void drawPlainFrame(const PlainScene& scene, const Config& config,
     glEnableClientState(GL_NORMAL_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    for (const MeshRef& cube : cubes) {
+    for (const MeshPtr& cube : cubes) {
         const TSurface& s = *cube->surf_list->First();
         glVertexPointer(3, GL_FLOAT, 0, s.vert_coords.data());
         glNormalPointer(GL_FLOAT, 0, s.vert_norm.data());
@@ -155,12 +156,12 @@ void run(const Config& config, const TextureRef& texture, int timedFrames) {
     benchscene::Scene grid;
     grid.count = config.cubes;
     const float extent = grid.Extent();
-    CameraRef camera = benchscene::CreateSceneCamera(config.width, config.height, extent);
+    CameraPtr camera = ObjectOf(benchscene::CreateSceneCamera(config.width, config.height, extent));
 
-    std::vector<MeshRef> cubes;
+    std::vector<MeshPtr> cubes;
     cubes.reserve(std::size_t(config.cubes));
     for (int n = 0; n < config.cubes; ++n) {
-        MeshRef cube = CreateCube(nullptr);
+        MeshPtr cube = ObjectOf(CreateCube(nullptr));
         EntityTexture(cube, texture, 0, 0);
         float at[3];
         grid.Place(n, at);
@@ -186,7 +187,7 @@ void run(const Config& config, const TextureRef& texture, int timedFrames) {
     for (int frame = 0; frame < 2 * (warmUp + timedFrames); ++frame) {
         const bool plain = frame % 2 == 1;
         const auto start = Clock::now();
-        for (const MeshRef& cube : cubes) TurnEntity(cube, 1, 1, 0, 0);
+        for (const MeshPtr& cube : cubes) TurnEntity(cube, 1, 1, 0, 0);
         if (plain)
             drawPlainFrame(scene, config, cubes);
         else
@@ -205,7 +206,7 @@ void run(const Config& config, const TextureRef& texture, int timedFrames) {
     std::printf("  engine / plain GL: median %.2f p99 %.2f\n", engine.median / plainGL.median,
                 engine.p99 / plainGL.p99);
     std::fflush(stdout);
-    for (const MeshRef& cube : cubes) FreeEntity(cube);
+    for (const MeshPtr& cube : cubes) FreeEntity(cube);
     FreeEntity(camera);
 }
 
@@ -311,7 +312,7 @@ bool runLoops(const std::vector<Config>& configs, const std::function<int(int)>&
         return false;
     }
     AmbientLight(60, 60, 60);
-    LightRef light = CreateLight(1, nullptr);
+    LightPtr light = ObjectOf(CreateLight(1, nullptr));
     RotateEntity(light, 35, -30, 0, 0);
 
     for (const Config& c : configs) run(c, texture, framesFor(c.cubes));

@@ -26,7 +26,7 @@ long minorFaults() {
 TextureRef checkerTexture() {
     PixmapRef p = CreatePixmap(256, 256, PF_RGBA8888);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) p->WritePixel(x, y, benchscene::CheckerPixel(x, y));
+        for (int x = 0; x < 256; ++x) WritePixel(p, x, y, benchscene::CheckerPixel(x, y));
     const std::string path = "/tmp/bench_engine_program_" + std::to_string(::getpid()) + ".png";
     if (!SavePixmapPNG(p, path)) return nullptr;
     TextureRef texture = LoadTexture(path, COLORTEXTURE | MIPMAPPEDTEXTURE);

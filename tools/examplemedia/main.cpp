@@ -210,7 +210,7 @@ PixmapRef glow() {
         for (int x = 0; x < 64; ++x) {
             const double d = std::hypot(x - 31.5, y - 31.5) / 32.0;
             const double a = d >= 1.0 ? 0.0 : (1.0 - d) * (1.0 - d);
-            p->WritePixel(x, y, argb(a, 1.0, 1.0 - 0.2 * d, 1.0 - 0.7 * d));
+            WritePixel(p, x, y, argb(a, 1.0, 1.0 - 0.2 * d, 1.0 - 0.7 * d));
         }
     return p;
 }
@@ -220,7 +220,7 @@ PixmapRef glow() {
 PixmapRef leaves() {
     PixmapRef p = CreatePixmap(128, 128, PF_RGBA8888);
     for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) p->WritePixel(x, y, 0);
+        for (int x = 0; x < 128; ++x) WritePixel(p, x, y, 0);
     std::uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
@@ -237,7 +237,7 @@ PixmapRef leaves() {
         for (int y = int(cy - radius); y <= int(cy + radius); ++y)
             for (int x = int(cx - radius); x <= int(cx + radius); ++x)
                 if (x >= 0 && y >= 0 && x < 128 && y < 128 && std::hypot(x - cx, y - cy) <= radius)
-                    p->WritePixel(x, y, colour);
+                    WritePixel(p, x, y, colour);
     }
     return p;
 }

@@ -27,6 +27,7 @@
 #include "demo/sequencer.h"
 #include "platform/display.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/testing.h"
 
 #include <array>

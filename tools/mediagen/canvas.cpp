@@ -1,3 +1,4 @@
+#include "platform/pixmap_class.h"
 #include "tools/mediagen/canvas.h"
 
 #include "demo/imagenes.h"

@@ -29,7 +29,7 @@ PixmapRef backdrop() {
         for (int x = 0; x < 800; ++x) {
             const int t = y * 255 / 599;
             const bool grid = x % 40 == 0 || y % 40 == 0;
-            p->WritePixel(x, y,
+            WritePixel(p, x, y,
                           argb(255, t / 3 + (grid ? 30 : 0), 20 + (grid ? 30 : 0), 90 + t / 2));
         }
     return p;
@@ -42,7 +42,7 @@ PixmapRef ring() {
         for (int x = 0; x < 64; ++x) {
             const double d = std::hypot(x - 31.5, y - 31.5);
             const bool on = d > 20 && d < 30;
-            p->WritePixel(x, y, on ? argb(255, 255, 200 - int(d * 4), 40) : argb(255, 0, 0, 0));
+            WritePixel(p, x, y, on ? argb(255, 255, 200 - int(d * 4), 40) : argb(255, 0, 0, 0));
         }
     return p;
 }
@@ -54,7 +54,7 @@ PixmapRef cells() {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 const bool notch = (x < 3) == bool(cell & 1) && (y < 3) == bool(cell & 2);
-                p->WritePixel(cell * 8 + x, y,
+                WritePixel(p, cell * 8 + x, y,
                               notch ? argb(255, 0, 0, 0)
                                     : argb(255, 60 + cell * 24, 255 - cell * 24, 120));
             }

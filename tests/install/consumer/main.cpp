@@ -1,10 +1,13 @@
 // A program outside the project, built against the installed package: it includes only the
 // command layer's one header, passes every kind of handle where an entity is taken, draws a
-// few frames and checks by a pick that the cube it placed is where the camera sees it.
+// few frames and checks by a pick that the cube it placed is where the camera sees it; then
+// the lines a game writes with handles (handles.cpp).
 // Exit status 0 when all holds.
 #include "engine/commands/commands.h"
 
 #include <cstdio>
+
+bool HandlesWork(); // handles.cpp
 
 int main() {
     PlatformInit();
@@ -38,9 +41,13 @@ int main() {
     }
 
     const EntityRef picked = CameraPick(camera, 160, 120);
-    const bool ok = picked == AnyEntityRef(cube) && EntityX(camera, 1) == 0.0f &&
-                    EntityZ(camera, 1) == -5.0f && EntityX(bone, 1) == 0.0f;
-    std::printf("consumer: %s\n", ok ? "the cube is picked at the centre" : "FAILED");
+    const bool picks = picked == AnyEntityRef(cube) && picked == cube &&
+                       EntityX(camera, 1) == 0.0f && EntityZ(camera, 1) == -5.0f &&
+                       EntityX(bone, 1) == 0.0f;
+    const bool handles = HandlesWork();
+    const bool ok = picks && handles;
+    std::printf("consumer: %s, %s\n", picks ? "the cube is picked at the centre" : "PICK FAILED",
+                handles ? "handles keep, compare and narrow" : "HANDLES FAILED");
     EndGraphics();
     return ok ? 0 : 1;
 }

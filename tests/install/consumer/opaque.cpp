@@ -1,10 +1,15 @@
-// A program sees the engine's objects through handles only: with every installed header
-// included, none of the engine's classes is complete, so no field of one can be read or written
+// A program sees the engine's and the platform's objects through handles only: with every
+// installed header included, none of their classes is complete, so no field of one can be read or written
 // and no type-level list reached. Compiled, never run: a failure is a compile error naming the
 // class.
 #include "engine/commands/commands.h"
 
 class TAnimationKeys;
+class TAudioSample;
+class TChannel;
+class TImage;
+class TPixmap;
+class TSound;
 class TBone;
 class TBrush;
 class TCamera;
@@ -32,6 +37,11 @@ concept Complete = requires {
 
 #define LAPIZ_OPAQUE(T) static_assert(!Complete<T>, #T " is defined in an installed header")
 LAPIZ_OPAQUE(TAnimationKeys);
+LAPIZ_OPAQUE(TAudioSample);
+LAPIZ_OPAQUE(TChannel);
+LAPIZ_OPAQUE(TImage);
+LAPIZ_OPAQUE(TPixmap);
+LAPIZ_OPAQUE(TSound);
 LAPIZ_OPAQUE(TBone);
 LAPIZ_OPAQUE(TBrush);
 LAPIZ_OPAQUE(TCamera);
