@@ -34,21 +34,24 @@ class TPixmap; // the platform's image in memory (platform/pixmap.h)
 // every command treats it as null). Copies share the object.
 class EntityRef {
   public:
-    EntityRef() noexcept = default;
-    EntityRef(std::nullptr_t) noexcept {}
+    EntityRef() noexcept = default;       // no entity
+    EntityRef(std::nullptr_t) noexcept {} // no entity
     // The engine makes handles of its objects; a program gets them from the commands.
     EntityRef(const std::shared_ptr<TEntity>& entity) noexcept : object_(entity) {}
-    EntityRef(const std::shared_ptr<TPivot>& pivot) noexcept;
-    EntityRef(const std::shared_ptr<TCamera>& camera) noexcept;
-    EntityRef(const std::shared_ptr<TLight>& light) noexcept;
-    EntityRef(const std::shared_ptr<TMesh>& mesh) noexcept;
-    EntityRef(const std::shared_ptr<TSprite>& sprite) noexcept;
-    EntityRef(const std::shared_ptr<TBone>& bone) noexcept;
+    EntityRef(const std::shared_ptr<TPivot>& pivot) noexcept;   // a pivot as an entity
+    EntityRef(const std::shared_ptr<TCamera>& camera) noexcept; // a camera as an entity
+    EntityRef(const std::shared_ptr<TLight>& light) noexcept;   // a light as an entity
+    EntityRef(const std::shared_ptr<TMesh>& mesh) noexcept;     // a mesh as an entity
+    EntityRef(const std::shared_ptr<TSprite>& sprite) noexcept; // a sprite as an entity
+    EntityRef(const std::shared_ptr<TBone>& bone) noexcept;     // a bone as an entity
 
+    // True while the handle holds an object (a freed entity's too).
     explicit operator bool() const noexcept { return object_ != nullptr; }
+    // The same object or not, whatever the handles' kinds.
     friend bool operator==(const EntityRef& a, const EntityRef& b) noexcept {
         return a.object_ == b.object_;
     }
+    // A fixed order of the objects, for ordered containers.
     friend std::strong_ordering operator<=>(const EntityRef& a, const EntityRef& b) noexcept {
         return std::compare_three_way{}(a.object_.get(), b.object_.get());
     }
@@ -62,50 +65,50 @@ class EntityRef {
 // An empty entity that only places its children.
 class PivotRef : public EntityRef {
   public:
-    PivotRef() noexcept = default;
-    PivotRef(std::nullptr_t) noexcept {}
-    PivotRef(const std::shared_ptr<TPivot>& pivot) noexcept;
+    PivotRef() noexcept = default;                           // no pivot
+    PivotRef(std::nullptr_t) noexcept {}                     // no pivot
+    PivotRef(const std::shared_ptr<TPivot>& pivot) noexcept; // the engine's pivot
     PivotRef(const EntityRef&) = delete; // another kind is no pivot: narrow with AsPivot
 };
 // A camera: renders the world into its viewport.
 class CameraRef : public EntityRef {
   public:
-    CameraRef() noexcept = default;
-    CameraRef(std::nullptr_t) noexcept {}
-    CameraRef(const std::shared_ptr<TCamera>& camera) noexcept;
+    CameraRef() noexcept = default;                             // no camera
+    CameraRef(std::nullptr_t) noexcept {}                       // no camera
+    CameraRef(const std::shared_ptr<TCamera>& camera) noexcept; // the engine's camera
     CameraRef(const EntityRef&) = delete; // another kind is no camera: narrow with AsCamera
 };
 // A light: directional, point or spot.
 class LightRef : public EntityRef {
   public:
-    LightRef() noexcept = default;
-    LightRef(std::nullptr_t) noexcept {}
-    LightRef(const std::shared_ptr<TLight>& light) noexcept;
+    LightRef() noexcept = default;                           // no light
+    LightRef(std::nullptr_t) noexcept {}                     // no light
+    LightRef(const std::shared_ptr<TLight>& light) noexcept; // the engine's light
     LightRef(const EntityRef&) = delete; // another kind is no light: narrow with AsLight
 };
 // A mesh: surfaces of triangles drawn with its brush.
 class MeshRef : public EntityRef {
   public:
-    MeshRef() noexcept = default;
-    MeshRef(std::nullptr_t) noexcept {}
-    MeshRef(const std::shared_ptr<TMesh>& mesh) noexcept;
-    MeshRef(const std::shared_ptr<TSprite>& sprite) noexcept;
+    MeshRef() noexcept = default;                             // no mesh
+    MeshRef(std::nullptr_t) noexcept {}                       // no mesh
+    MeshRef(const std::shared_ptr<TMesh>& mesh) noexcept;     // the engine's mesh
+    MeshRef(const std::shared_ptr<TSprite>& sprite) noexcept; // the engine's sprite, a mesh
     MeshRef(const EntityRef&) = delete; // another kind is no mesh: narrow with AsMesh
 };
 // A sprite: a textured quad that turns to the camera. A sprite is a mesh.
 class SpriteRef : public MeshRef {
   public:
-    SpriteRef() noexcept = default;
-    SpriteRef(std::nullptr_t) noexcept {}
-    SpriteRef(const std::shared_ptr<TSprite>& sprite) noexcept;
+    SpriteRef() noexcept = default;                             // no sprite
+    SpriteRef(std::nullptr_t) noexcept {}                       // no sprite
+    SpriteRef(const std::shared_ptr<TSprite>& sprite) noexcept; // the engine's sprite
     SpriteRef(const EntityRef&) = delete; // another kind is no sprite: narrow with AsSprite
 };
 // A bone of an animated model: moves the vertices weighted to it.
 class BoneRef : public EntityRef {
   public:
-    BoneRef() noexcept = default;
-    BoneRef(std::nullptr_t) noexcept {}
-    BoneRef(const std::shared_ptr<TBone>& bone) noexcept;
+    BoneRef() noexcept = default;                         // no bone
+    BoneRef(std::nullptr_t) noexcept {}                   // no bone
+    BoneRef(const std::shared_ptr<TBone>& bone) noexcept; // the engine's bone
     BoneRef(const EntityRef&) = delete; // another kind is no bone: narrow with AsBone
 };
 
@@ -113,6 +116,7 @@ class BoneRef : public EntityRef {
 using AnyEntityRef = EntityRef;
 using AnyMeshRef = MeshRef;
 
+/// @cond
 // Hashes of the entity handles, so that they key unordered containers: equal handles (the same
 // object, of any kinds) hash alike.
 template <> struct std::hash<EntityRef> {
@@ -126,6 +130,7 @@ template <> struct std::hash<LightRef> : std::hash<EntityRef> {};
 template <> struct std::hash<MeshRef> : std::hash<EntityRef> {};
 template <> struct std::hash<SpriteRef> : std::hash<EntityRef> {};
 template <> struct std::hash<BoneRef> : std::hash<EntityRef> {};
+/// @endcond
 
 // A surface of a mesh: vertices and triangles drawn with one brush.
 using SurfaceRef = std::shared_ptr<TSurface>;
