@@ -2,6 +2,7 @@
 // limits with every pixel readable; a refusal must say why; and for every format but PNG (whose
 // file check walks chunks without decoding) the file check must give the reason decoding gives.
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "tools/fuzz/fuzz_support.h"
 
 #include <zlib.h>

@@ -3,6 +3,7 @@
 // be exactly what the file reader gives decoding the file in one pass from the start; WAVE
 // files are loaded for their checks alone.
 #include "platform/audio.h"
+#include "platform/audio_class.h"
 #include "tests/unit/one_pass_pcm.h"
 #include "tools/fuzz/fuzz_support.h"
 

@@ -5,6 +5,7 @@
 //     make_seeds tools/fuzz/corpus
 // writes OUTDIR/b3d, OUTDIR/song and OUTDIR/image.
 #include "platform/pixmap.h"
+#include "platform/pixmap_class.h"
 #include "platform/vorbis_encode.h"
 #include "tests/unit/b3d_writer.h"
 #include "tests/unit/image_writer.h"
