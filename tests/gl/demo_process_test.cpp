@@ -452,9 +452,10 @@ TEST_F(DemoProcessTest, WithNoDisplayTheDemoRefusesToStartNamingWhatItNeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Child::Options options = DemoOptions(std::nullopt, false);
-        for (const auto& [name, value] : c.env) {
+        for (const auto& setting : c.env) {
+            const auto& name = setting.first;
             std::erase_if(options.env, [&name](const auto& e) { return e.first == name; });
-            options.env.emplace_back(name, value);
+            options.env.emplace_back(name, setting.second);
         }
         Child demo(options);
         const std::optional<int> status = demo.waitEnd(kEndLimit);
