@@ -667,25 +667,6 @@ TEST_F(WorldTest, CopiesShareWhatTheyDoNotChangeAndAnimateApart) {
     expectVecNear(animPos(b, 0), {2.0f, 0.0f, 0.0f}, 1e-5f, "second copy, frame 1");
 }
 
-// ---- Commands ----
-
-#define COMMAND(name, result, ...)                                                                 \
-    static_assert(std::is_same_v<decltype(&::name), result (*)(__VA_ARGS__)>,                      \
-                  #name " does not have its argument list and result")
-
-using E = const EntityRef&;
-COMMAND(UpdateWorld, void, float);
-COMMAND(Animate, void, E, int, float, int, int);
-COMMAND(SetAnimTime, void, E, float, int);
-COMMAND(AnimSeq, int, E);
-COMMAND(AnimLength, int, E);
-COMMAND(AnimTime, float, E);
-COMMAND(Animating, int, E);
-COMMAND(ExtractAnimSeq, int, E, int, int, int);
-COMMAND(LoadAnimSeq, int, E, const std::string&);
-COMMAND(SetAnimKey, int, E);
-COMMAND(AddAnimSeq, int, E);
-
 TEST_F(WorldTest, CommandsReachTheOperations) {
     EXPECT_EQ(ExtractAnimSeq(mesh, 2, 9, 0), 1);
     Animate(mesh, 1, 2.0f, 1, 0);

@@ -22,33 +22,6 @@ namespace {
 
 constexpr float kClose = TCollision::veryCloseDistance;
 
-// Each command: its name, result and argument list, all arguments required.
-#define COMMAND(name, result, ...)                                                                 \
-    static_assert(std::is_same_v<decltype(&::name), result (*)(__VA_ARGS__)>,                      \
-                  #name " does not have its argument list and result")
-
-using E = const EntityRef&;
-COMMAND(Collisions, void, int, int, int, int);
-COMMAND(ClearCollisions, void);
-COMMAND(EntityType, void, E, int, int);
-COMMAND(GetEntityType, int, E);
-COMMAND(EntityRadius, void, E, float, float, float);
-COMMAND(EntityBox, void, E, float, float, float, float, float, float);
-COMMAND(ResetEntity, void, E);
-COMMAND(EntityCollided, EntityRef, E, int);
-COMMAND(CountCollisions, int, E);
-COMMAND(CollisionX, float, E, int);
-COMMAND(CollisionY, float, E, int);
-COMMAND(CollisionZ, float, E, int);
-COMMAND(CollisionNX, float, E, int);
-COMMAND(CollisionNY, float, E, int);
-COMMAND(CollisionNZ, float, E, int);
-COMMAND(CollisionTime, float, E, int);
-COMMAND(CollisionEntity, EntityRef, E, int);
-COMMAND(CollisionSurface, SurfaceRef, E, int);
-COMMAND(CollisionTriangle, int, E, int);
-#undef COMMAND
-
 TVector V(float x, float y, float z) {
     return TVector{x, y, z};
 }

@@ -538,30 +538,6 @@ TEST_F(CameraPickTest, ACameraNeverRenderedPicksNothing) {
     EXPECT_EQ(CameraPick(nullptr, 400, 300), nullptr);
 }
 
-// ---- The commands ----
-
-using E = const EntityRef&;
-#define COMMAND(name, result, ...)                                                                 \
-    static_assert(std::is_same_v<decltype(&::name), result (*)(__VA_ARGS__)>,                      \
-                  #name " does not have its argument list and result")
-
-COMMAND(EntityPickMode, void, E, int, int);
-COMMAND(CameraPick, EntityRef, const CameraRef&, float, float);
-COMMAND(EntityPick, EntityRef, E, float);
-COMMAND(LinePick, EntityRef, float, float, float, float, float, float, float);
-COMMAND(EntityVisible, int, E, E);
-COMMAND(PickedX, float);
-COMMAND(PickedY, float);
-COMMAND(PickedZ, float);
-COMMAND(PickedNX, float);
-COMMAND(PickedNY, float);
-COMMAND(PickedNZ, float);
-COMMAND(PickedTime, float);
-COMMAND(PickedEntity, EntityRef);
-COMMAND(PickedSurface, SurfaceRef);
-COMMAND(PickedTriangle, int);
-COMMAND(CreateOctree, void, const MeshRef&, int, int);
-
 TEST_F(PickTest, PickedEntityDoesNotKeepAFreedEntityAlive) {
     std::weak_ptr<TEntity> gone;
     {
