@@ -210,9 +210,16 @@ TEST_F(CollisionSettleTest, EllipsoidsBoxesAndMeshesMixedNeverLetAMoverIn) {
     };
     int impacts = 0;
     for (int frame = 0; frame < 400; ++frame) {
-        TranslateEntity(mover, 1.6f * next(), -0.3f, 1.6f * next(), 1);
+        // The draws one after the other (the order of a call's arguments is the compiler's
+        // choice), and a pull toward the room's middle: the walk stays among the obstacles and
+        // never reaches the floor's edge, off which the mover would rightly fall.
+        const float dx = 1.6f * next() - 0.05f * EntityX(mover, 1);
+        const float dz = 1.6f * next() - 0.05f * EntityZ(mover, 1);
+        TranslateEntity(mover, dx, -0.3f, dz, 1);
         UpdateWorld(1);
         const P at{EntityX(mover, 1), EntityY(mover, 1), EntityZ(mover, 1)};
+        ASSERT_LT(std::max(std::fabs(at.x), std::fabs(at.z)), 20.0f - 0.6f)
+            << "frame " << frame << ": the walk left the floor";
         ASSERT_GE(at.y, 0.6f - 1e-3f) << "frame " << frame << ": into the floor";
         for (const Box& b : boxes) {
             const P lo{b.centre.x - b.half.x, b.centre.y - b.half.y, b.centre.z - b.half.z};
