@@ -40,14 +40,14 @@ int ExtractAnimSeq(const EntityRef& entity, int first_frame, int last_frame, int
     return live ? live->ExtractAnimSeq(first_frame, last_frame, seq) : 0;
 }
 
-int LoadAnimSeq(const AnyEntityRef& /*entity*/, const std::string& /*file*/) {
+int LoadAnimSeq(const EntityRef& /*entity*/, const std::string& /*file*/) {
     return 0;
 }
 
-int SetAnimKey(const AnyEntityRef& /*entity*/) {
+int SetAnimKey(const EntityRef& /*entity*/) {
     return 0;
 }
 
-int AddAnimSeq(const AnyEntityRef& /*entity*/) {
+int AddAnimSeq(const EntityRef& /*entity*/) {
     return 0;
 }

@@ -45,13 +45,13 @@ float AnimTime(const EntityRef& entity);
 int Animating(const EntityRef& entity);
 // Adds a sequence of frames first_frame .. last_frame counted from the first frame of sequence
 // seq (absolute frames for seq 0); returns the new sequence's number.
-int ExtractAnimSeq(const AnyEntityRef& entity, int first_frame, int last_frame, int seq);
+int ExtractAnimSeq(const EntityRef& entity, int first_frame, int last_frame, int seq);
 
 // ---- Commands that accept their arguments and do nothing (each returns 0) ----
 
 // Accepts its arguments and does nothing (no file is read); returns 0.
-int LoadAnimSeq(const AnyEntityRef& entity, const std::string& file);
+int LoadAnimSeq(const EntityRef& entity, const std::string& file);
 // Accepts its argument and does nothing; returns 0.
-int SetAnimKey(const AnyEntityRef& entity);
+int SetAnimKey(const EntityRef& entity);
 // Accepts its argument and does nothing; returns 0.
-int AddAnimSeq(const AnyEntityRef& entity);
+int AddAnimSeq(const EntityRef& entity);

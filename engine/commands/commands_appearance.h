@@ -12,13 +12,13 @@
 
 // Colour of the entity brush, 0-255 per channel (stored divided by 255, not clamped); white at
 // start. A channel that is NaN or infinite leaves the colour as it was.
-void EntityColor(const AnyEntityRef& entity, float red, float green, float blue);
+void EntityColor(const EntityRef& entity, float red, float green, float blue);
 // 0.0 (invisible) to 1.0 (opaque, the start value), stored unclamped; below 1 the entity is
 // drawn blended. NaN or infinite leaves it as it was.
-void EntityAlpha(const AnyEntityRef& entity, float alpha);
+void EntityAlpha(const EntityRef& entity, float alpha);
 // Strength of the specular highlight, 0.0 (none, the start value) to 1.0; NaN or infinite leaves
 // it as it was.
-void EntityShininess(const AnyEntityRef& entity, float shininess);
+void EntityShininess(const EntityRef& entity, float shininess);
 // Puts the texture, showing animation frame frame (clamped to its frames), on layer index
 // (0..7) of the entity's brush. A null texture (one that failed to load) or another index
 // changes nothing.

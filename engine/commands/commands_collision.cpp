@@ -91,6 +91,6 @@ int CollisionTriangle(const EntityRef& entity, int index) {
     return live ? live->CollisionTriangle(index) : 0;
 }
 
-int MeshesIntersect(const AnyMeshRef& /*mesh*/, const AnyMeshRef& /*mesh2*/) {
+int MeshesIntersect(const MeshRef& /*mesh*/, const MeshRef& /*mesh2*/) {
     return 0;
 }

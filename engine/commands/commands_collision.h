@@ -100,9 +100,9 @@ EntityRef CollisionEntity(const EntityRef& entity, int index);
 SurfaceRef CollisionSurface(const EntityRef& entity, int index);
 // The index (from 0) within its surface of the triangle of impact index; 0 for method 1
 // impacts.
-int CollisionTriangle(const AnyEntityRef& entity, int index);
+int CollisionTriangle(const EntityRef& entity, int index);
 
 // ---- Commands that accept their arguments and do nothing (each returns 0) ----
 
 // Accepts its arguments and does nothing; returns 0.
-int MeshesIntersect(const AnyMeshRef& mesh, const AnyMeshRef& mesh2);
+int MeshesIntersect(const MeshRef& mesh, const MeshRef& mesh2);

@@ -24,7 +24,7 @@ PivotRef CreatePivot(const EntityRef& parent);
 // collision and pick settings (collision type, radii, box, pick mode), so it collides and is
 // picked as its source does; its first collision pass starts where it stands. Null for a light
 // once eight lights exist.
-EntityRef CopyEntity(const AnyEntityRef& entity, const AnyEntityRef& parent);
+EntityRef CopyEntity(const EntityRef& entity, const EntityRef& parent);
 // Removes the entity and its descendants from the scene for good: afterwards every command
 // treats each of them as a null handle, so none can be copied or placed back in the scene.
 void FreeEntity(const EntityRef& entity);
