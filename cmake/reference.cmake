@@ -14,13 +14,129 @@
 #
 # Run as a script (cmake -DDOXYFILE=<file> -P reference.cmake), this file is the target's
 # command: it finds Doxygen and runs it on the settings written at configure time, passing on
-# what Doxygen warns of. With -DCHECK=ON (the command_reference test) a warning fails it.
+# what Doxygen warns of. With -DCHECK=ON (the command_reference test) a warning fails it, and so
+# do the checks of lapiz_check_reference below: a page that names one of the engine's or the
+# platform's own classes, and a function of an installed header that has no page.
+
+# The checks of the written reference. `root` is the source tree, `html` the pages, `tag` the
+# tag file Doxygen wrote beside them (the classes and functions it documents), `headers` the
+# installed headers. Each failure is named; the function fails with all of them.
+function(lapiz_check_reference root html tag headers)
+  file(READ "${tag}" tags)
+  # The classes with a page of their own: the handles and the few structures a program fills.
+  string(REGEX MATCHALL "<compound kind=\"(class|struct)\"[^>]*>[ \t\n]*<name>[^<]*</name>"
+         compounds "${tags}")
+  set(documented "")
+  foreach(compound ${compounds})
+    string(REGEX REPLACE ".*<name>([^<]*)</name>" "\\1" name "${compound}")
+    list(APPEND documented "${name}")
+  endforeach()
+
+  # 1. No page names a class the program never holds. The names are every class and structure
+  # the engine and the platform declare, less those with a page; single plain words ("Frame",
+  # "Texture") are left to the prose, where they are words. The header listings (*_source.html)
+  # are the installed headers themselves, declarations included, and are not searched.
+  file(GLOB_RECURSE declaring "${root}/engine/*.h" "${root}/platform/*.h")
+  set(internal "")
+  foreach(header ${declaring})
+    file(STRINGS "${header}" lines
+         REGEX "^[ \t]*(template[ \t]*<[^>]*>[ \t]*)?(class|struct)[ \t]+[A-Za-z_][A-Za-z_0-9]*")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[ \t]*(template[ \t]*<[^>]*>[ \t]*)?(class|struct)[ \t]+([A-Za-z_][A-Za-z_0-9]*).*"
+             "\\3" name "${line}")
+      if(NOT name MATCHES "^[A-Z][a-z]+$" AND NOT name MATCHES "^[a-z_]+$")
+        list(APPEND internal "${name}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES internal)
+  if(documented)
+    list(REMOVE_ITEM internal ${documented})
+  endif()
+  list(JOIN internal "|" internal)
+  set(installed "")
+  foreach(header ${headers})
+    file(RELATIVE_PATH path "${root}" "${header}")
+    list(APPEND installed "${path}")
+  endforeach()
+  set(failures "")
+  file(GLOB pages "${html}/*.html")
+  foreach(page ${pages})
+    if(page MATCHES "_source\\.html$")
+      continue()
+    endif()
+    file(READ "${page}" text)
+    string(REGEX REPLACE "<[^>]*>" "" text "${text}")
+    # The entities a declaration holds, then the semicolons, which would split CMake's lists.
+    string(REPLACE "&lt;" "<" text "${text}")
+    string(REPLACE "&gt;" ">" text "${text}")
+    string(REPLACE "&amp;" "&" text "${text}")
+    string(REGEX REPLACE "&(#160|nbsp);" " " text "${text}")
+    string(REPLACE ";" " " text "${text}")
+    if(NOT text MATCHES "[^A-Za-z_0-9](${internal})[^A-Za-z_0-9]" AND
+       NOT text MATCHES "(engine|platform)/[a-z_0-9/]+\\.h")
+      continue()
+    endif()
+    string(REGEX MATCHALL "[^\n]*[^A-Za-z_0-9](${internal})([^A-Za-z_0-9][^\n]*|\n)" found
+           "${text}")
+    # A header path that is not installed sends the reader to a file he does not have.
+    string(REGEX MATCHALL "(engine|platform)/[a-z_0-9/]+\\.h" paths "${text}")
+    foreach(path ${paths})
+      list(FIND installed "${path}" at)
+      if(at EQUAL -1)
+        get_filename_component(page_name "${page}" NAME)
+        string(APPEND failures "  ${page_name} names ${path}, which is not installed\n")
+      endif()
+    endforeach()
+    foreach(line ${found})
+      string(REGEX MATCH "[^A-Za-z_0-9](${internal})([^A-Za-z_0-9]|$)" name "${line}")
+      string(REGEX REPLACE "^.(.*).$" "\\1" name "${name}")
+      string(STRIP "${line}" line)
+      get_filename_component(page_name "${page}" NAME)
+      string(APPEND failures "  ${page_name} names ${name}: ${line}\n")
+    endforeach()
+  endforeach()
+
+  # 2. Every function an installed header declares has a page: a declaration at the start of a
+  # line (the headers are formatted so) that is neither a type, an alias nor an operator.
+  string(REGEX MATCHALL "<member kind=\"function\"[^>]*>[ \t\n]*<type>[^<]*</type>[ \t\n]*<name>[^<]*</name>"
+         members "${tags}")
+  set(functions "")
+  foreach(member ${members})
+    string(REGEX REPLACE ".*<name>([^<]*)</name>" "\\1" name "${member}")
+    list(APPEND functions "${name}")
+  endforeach()
+  foreach(header ${headers})
+    file(STRINGS "${header}" lines REGEX "^[A-Za-z_][^=(]*[A-Za-z_0-9]\\(")
+    foreach(line ${lines})
+      if(line MATCHES "^(using|typedef|class|struct|enum|namespace|static_assert|return)[^A-Za-z_0-9]"
+         OR line MATCHES "operator")
+        continue()
+      endif()
+      string(REGEX REPLACE "^([^(]*[^A-Za-z_0-9])?([A-Za-z_][A-Za-z_0-9]*)\\(.*" "\\2" name "${line}")
+      list(FIND functions "${name}" at)
+      if(at EQUAL -1)
+        file(RELATIVE_PATH where "${root}" "${header}")
+        string(APPEND failures "  ${where}: ${name} has no page\n")
+      endif()
+    endforeach()
+  endforeach()
+
+  if(NOT failures STREQUAL "")
+    message(FATAL_ERROR "The command reference shows what a program does not hold, or leaves out "
+                        "what it calls:\n${failures}")
+  endif()
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE)
   find_program(LAPIZ_DOXYGEN doxygen)
   if(NOT LAPIZ_DOXYGEN)
     message(FATAL_ERROR "The command reference needs Doxygen, which is not installed: "
                         "apt-get install doxygen, or run tools/dev.sh reference, which does.")
   endif()
+  # Pages of an earlier run that this one would not write (a header since left out) go first.
+  include("${DOXYFILE}.cmake")
+  file(REMOVE_RECURSE "${REFERENCE_HTML}")
   execute_process(COMMAND ${LAPIZ_DOXYGEN} ${DOXYFILE} RESULT_VARIABLE status
                   ERROR_VARIABLE warnings)
   if(NOT status EQUAL 0)
@@ -32,6 +148,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
     endif()
     message(WARNING "${warnings}")
   endif()
+  if(CHECK)
+    lapiz_check_reference("${REFERENCE_ROOT}" "${REFERENCE_HTML}" "${REFERENCE_TAG}"
+                          "${REFERENCE_HEADERS}")
+  endif()
   return()
 endif()
 
@@ -39,13 +159,22 @@ endif()
 function(lapiz_add_reference root)
   find_program(LAPIZ_AWK NAMES awk gawk mawk REQUIRED)
 
-  file(GLOB command_headers CONFIGURE_DEPENDS "${root}/engine/commands/commands*.h")
-  set(inputs "${root}/docs/reference.md" ${command_headers} "${root}/engine/texture/cube_map.h"
-             "${root}/engine/flags.h" "${root}/engine/handles.h")
-  foreach(header display input image2d gltext audio clock random error stream pixmap)
-    list(APPEND inputs "${root}/platform/${header}.h")
+  # The installed headers are the ones a program reads (cmake/install.cmake), so they are the
+  # reference's; the command_reference test checks that every function they declare has a page.
+  set(headers "")
+  foreach(layer ENGINE PLATFORM)
+    string(TOLOWER ${layer} folder)
+    foreach(header ${LAPIZ_${layer}_PUBLIC_HEADERS})
+      list(APPEND headers "${root}/${folder}/${header}")
+    endforeach()
   endforeach()
+  # platform/collections.h, the lists and maps the engine's own classes keep, is installed with
+  # them in mind but is in no part of a program's layer (commands.h does not include it); it is
+  # left out of the reference, and of its checks, for as long as it is installed.
+  list(REMOVE_ITEM headers "${root}/platform/collections.h")
+  set(inputs "${root}/docs/reference.md" ${headers})
   list(JOIN inputs "\" \"" inputs)
+  list(JOIN headers " " header_list)
   # The reference documents what a program calls and passes. The platform's objects behind its
   # handles (images, pixmaps, samples, sounds, channels, streams, with their members) are its
   # own, as the engine's classes are; the installed headers declare some of them only so that
@@ -65,7 +194,7 @@ HTML_OUTPUT = reference
 GENERATE_HTML = YES
 GENERATE_LATEX = NO
 USE_MDFILE_AS_MAINPAGE = \"${root}/docs/reference.md\"
-INPUT_FILTER = \"${LAPIZ_AWK} -f ${root}/cmake/reference_filter.awk\"
+INPUT_FILTER = \"${LAPIZ_AWK} -v \\\"headers=${header_list}\\\" -f ${root}/cmake/reference_filter.awk\"
 FILTER_SOURCE_FILES = YES
 FULL_PATH_NAMES = YES
 STRIP_FROM_PATH = \"${root}\"
@@ -74,12 +203,22 @@ JAVADOC_AUTOBRIEF = YES
 SORT_MEMBER_DOCS = NO
 DISTRIBUTE_GROUP_DOC = YES
 EXCLUDE_SYMBOLS = ${excluded}
+HIDE_FRIEND_COMPOUNDS = YES
+GENERATE_TAGFILE = \"${CMAKE_BINARY_DIR}/reference/lapiz3d.tag\"
 EXTRACT_ALL = NO
 WARN_IF_UNDOCUMENTED = YES
 WARN_NO_PARAMDOC = NO
 WARN_FORMAT = \"$file:$line: $text\"
 QUIET = YES
 HAVE_DOT = NO
+")
+
+  # What the checks need (lapiz_check_reference), read by the script beside the settings.
+  file(WRITE "${doxyfile}.cmake" "\
+set(REFERENCE_ROOT \"${root}\")
+set(REFERENCE_HTML \"${CMAKE_BINARY_DIR}/reference\")
+set(REFERENCE_TAG \"${CMAKE_BINARY_DIR}/reference/lapiz3d.tag\")
+set(REFERENCE_HEADERS \"${headers}\")
 ")
 
   add_custom_target(reference

@@ -145,5 +145,5 @@ using ConstPixmapRef = std::shared_ptr<const TPixmap>;
 // A texture file decoded ahead of its load, on any thread (PrepareTexture).
 using PreparedTextureRef = std::shared_ptr<const PreparedTexture>;
 // Animation keys: positions, rotations and scales by frame. Shared by a bone and its copies, so
-// read-only through the handle; a bone changes its own through TBone::OwnKeys.
+// read-only through the handle.
 using AnimationKeysRef = std::shared_ptr<const TAnimationKeys>;

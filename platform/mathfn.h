@@ -4,29 +4,38 @@
 #include <climits>
 #include <cmath>
 
+// Radians in a degree: an angle in degrees times kDegToRad is the angle in radians.
 inline constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+// Degrees in a radian: an angle in radians times kRadToDeg is the angle in degrees.
 inline constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
+// The sine of an angle in degrees.
 inline double Sin(double degrees) {
     return std::sin(degrees * kDegToRad);
 }
+// The cosine of an angle in degrees.
 inline double Cos(double degrees) {
     return std::cos(degrees * kDegToRad);
 }
+// The tangent of an angle in degrees.
 inline double Tan(double degrees) {
     return std::tan(degrees * kDegToRad);
 }
-// Inverse functions return degrees: ASin and ATan in [-90, 90], ACos in [0, 180] (NaN outside
-// [-1, 1] for ASin and ACos), ATan2 in [-180, 180].
+// The inverse functions return degrees. ASin: the angle, -90 to 90, whose sine is x (NaN outside
+// [-1, 1]).
 inline double ASin(double x) {
     return std::asin(x) * kRadToDeg;
 }
+// The angle in degrees, 0 to 180, whose cosine is x (NaN outside [-1, 1]).
 inline double ACos(double x) {
     return std::acos(x) * kRadToDeg;
 }
+// The angle in degrees, -90 to 90, whose tangent is x.
 inline double ATan(double x) {
     return std::atan(x) * kRadToDeg;
 }
+// The angle in degrees, -180 to 180, of the point (x, y) from the positive x axis: ATan2(1, 0)
+// is 90, ATan2(0, -1) is 180.
 inline double ATan2(double y, double x) {
     return std::atan2(y, x) * kRadToDeg;
 }
@@ -52,19 +61,23 @@ inline double Sqr(double x) {
     return std::sqrt(x);
 }
 
-// Absolute value. Abs(INT_MIN) is INT_MIN, as in two's-complement arithmetic.
+// The absolute value of an int. Abs(INT_MIN) is INT_MIN, as in two's-complement arithmetic.
 inline int Abs(int x) {
     return x < 0 ? int(0u - unsigned(x)) : x;
 }
+// The absolute value of a long; Abs(LONG_MIN) is LONG_MIN.
 inline long Abs(long x) {
     return x < 0 ? long(0ul - (unsigned long)x) : x;
 }
+// The absolute value of a long long; Abs(LLONG_MIN) is LLONG_MIN.
 inline long long Abs(long long x) {
     return x < 0 ? (long long)(0ull - (unsigned long long)x) : x;
 }
+// The absolute value of a float.
 inline float Abs(float x) {
     return std::fabs(x);
 }
+// The absolute value of a double.
 inline double Abs(double x) {
     return std::fabs(x);
 }

@@ -68,7 +68,10 @@ class TStream {
 // Files opened by name. OpenStream accepts a "littleendian::" prefix (streams are always
 // little-endian, so the prefix only selects the byte order that is used anyway).
 StreamRef OpenStream(std::string_view url, bool readable = true, bool writeable = true);
-// OpenStream, for reading only unless asked (see TStream::OpenFile for what each mode needs).
+// OpenStream, for reading only unless asked. Reading only: the file must exist. Reading and
+// writing: the file must exist and be writable (it is not created). Writing only: the file is
+// created or truncated. Null when the file cannot be opened so, or when the path names a
+// directory or anything else that is not a regular file.
 StreamRef OpenFile(std::string_view url, bool readable = true, bool writeable = false);
 // Creates or truncates a file for writing.
 StreamRef WriteFile(std::string_view url);

@@ -1,7 +1,7 @@
 // Entity appearance commands: the entity brush (colour, alpha, shininess, texture layers, blend
 // mode, effect flags), distance fading, drawing order and the cull radius.
 //
-// Each forwards to the TEntity operation of the same name; a null entity makes it a no-op.
+// A null entity makes a command a no-op.
 // EntityTexture and PaintEntity are commands for meshes and sprites: given any other kind of
 // entity they do nothing. The entity brush is drawn combined with each surface's own brush
 // (colours and alphas multiplied). On a freed entity the brush commands do nothing.

@@ -1,8 +1,7 @@
 // Camera and light commands, and the commands that accept their arguments and do nothing.
 //
-// Each forwards to the TCamera or TLight operation of the same name on its first argument; a
-// null camera or light makes it a no-op (queries return 0). Colours are 0-255 per channel,
-// distances world units, angles degrees, viewport and window coordinates pixels.
+// A null camera or light makes a command a no-op (queries return 0). Colours are 0-255 per
+// channel, distances world units, angles degrees, viewport and window coordinates pixels.
 #pragma once
 
 #include "engine/flags.h"

@@ -1,12 +1,10 @@
 // Mesh and surface commands: creating and copying meshes and primitives, editing whole meshes,
 // surfaces and their vertices and triangles, mesh sizes and normals.
 //
-// Each forwards to the TMesh or TSurface operation of the same name with the remaining
-// arguments unchanged. A null mesh or surface makes a command a no-op returning 0, 0.0 or null.
+// A null mesh or surface makes a command a no-op returning 0, 0.0 or null.
 // Vertex and triangle indices count from 0 within their surface, surface numbers from 1;
 // positions and normals are given and returned in the mesh's own units with z into the screen;
-// colours are 0-255 per channel, alpha 0.0-1.0. Out-of-range indices are a no-op or read 0 (see
-// engine/mesh/surface.h).
+// colours are 0-255 per channel, alpha 0.0-1.0. Out-of-range indices are a no-op or read 0.
 #pragma once
 
 #include "engine/handles.h"

@@ -1,7 +1,7 @@
 // Pick and octree commands: making entities pickable, casting pick lines into the scene and
 // reading the result of the last pick, and building a mesh's triangle octree.
 //
-// One result is kept for the whole engine (engine/collision/pick.h): every pick replaces it, except
+// One result is kept for the whole engine: every pick replaces it, except
 // EntityVisible, which puts the previous values back. A pick that hits nothing sets the picked
 // entity to null and the time to 1.0 and leaves the other results as they were. A null receiver
 // makes a command a no-op returning 0, 0.0 or null. Hidden entities, and those under a hidden

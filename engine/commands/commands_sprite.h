@@ -1,5 +1,5 @@
-// Sprite commands: camera-facing textured quads (a kind of mesh). Each forwards to the TSprite
-// operation of the same name; a null sprite makes it a no-op.
+// Sprite commands: camera-facing textured quads (a kind of mesh). A null sprite makes a command
+// a no-op.
 //
 // The sprite's own rotation, scale and handle (RotateSprite, ScaleSprite, HandleSprite) take
 // effect at the next render; view mode 2 draws with the entity's matrix and ignores all three.
