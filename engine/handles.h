@@ -23,7 +23,7 @@ class TAnimationKeys;
 struct PreparedTexture;
 class TPixmap; // the platform's image in memory (platform/pixmap.h)
 
-// Entity handles. Each kind of entity has its handle class, and the classes stand in the kinds'
+// Any entity. Each kind of entity has its handle class, and the classes stand in the kinds'
 // own hierarchy: every handle is an EntityRef, a SpriteRef is a MeshRef. A handle holds a shared
 // reference to the engine's object and nothing a program can reach into; it converts to the
 // handles of its bases by itself (a MeshRef passes wherever an EntityRef is taken, and in lists,

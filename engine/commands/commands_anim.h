@@ -43,8 +43,8 @@ int AnimLength(const EntityRef& entity);
 float AnimTime(const EntityRef& entity);
 // 1 while a transition runs or the mode is above 0 (a finished one-shot reads 0), else 0.
 int Animating(const EntityRef& entity);
-// Adds a sequence of frames first_frame .. last_frame counted from the first frame of sequence
-// seq (absolute frames for seq 0); returns the new sequence's number.
+// Adds a sequence of the frames from first_frame to last_frame, counted from the first frame of
+// sequence seq (absolute frames for seq 0); returns the new sequence's number.
 int ExtractAnimSeq(const EntityRef& entity, int first_frame, int last_frame, int seq);
 
 // ---- Commands that accept their arguments and do nothing (each returns 0) ----

@@ -1,10 +1,11 @@
-// Model loading commands.
+// Model loading commands. Models are read from B3D files only (a file that begins with the
+// "BB3D" chunk); no other model format is read.
 //
 // LoadAnimMesh keeps the model file's node hierarchy (meshes, empty nodes as meshes without
 // surfaces, bones with their weights and keys); LoadMesh merges it into one static mesh. A name
 // ending ".3ds" reads the ".b3d" file of that name; a file that does not exist, or a name that
 // is a folder, gives a 2x2x2 cube. A file that exists but cannot be read as a model gives null.
-// Either way a warning names the file and what was wrong (Warning, platform/error.h).
+// Either way a warning names the file and what was wrong (Warning).
 #pragma once
 
 #include "engine/handles.h"
