@@ -69,12 +69,6 @@ class TGlobal {
     // runs (anim and anim_update set) is posed at its current time and advanced by its mode and
     // anim_speed x anim_speed_factor, in entity-list order. Returns 0.
     static int UpdateWorld(float anim_speed_factor);
-    // Appends the collision rule (source type, destination type, method, response) to
-    // TCollision::list; nothing is validated and a rule may be added twice (collision.cpp).
-    // Returns 0.
-    static int Collisions(int src_type, int dest_type, int method, int response);
-    // Empties TCollision::list. Returns 0.
-    static int ClearCollisions();
 
     // Registers the default texture filter, saves the 2D layer's state, applies the engine's
     // and gives the cameras made before the display its size (TCamera::FollowDisplay). Called

@@ -135,6 +135,9 @@ struct TSettleTarget {
     int method = 0;
     int response = 0;
     bool at_start = false;
+    // A mesh target's world move since the last pass (zero when it stood still): a mover it
+    // moved into is pushed out of it before its own move is swept.
+    TVector moved_by;
 };
 
 // What one settle keeps for a target it named: its packet (the target's ellipsoid space, the
@@ -198,20 +201,20 @@ class TCollision {
     // meets a target, and applies that target's response in its ellipsoid space; the next step
     // starts where that left the centre. Sources take part as for SphereToMesh2; refusals as
     // there. ent ends where the settle ends, untouched when it met nothing. Returns 0.
-    static int Settle(const EntityPtr& ent, const SettleGather& gather);
-    // Settle against every visible, typed entity other than ent of the destination type of
-    // each rule whose source type is ent's (rules in list order, entities in list order): the
-    // pass's settle without its broad phase. Returns 0.
-    static int SettleMover(const EntityPtr& ent, const std::vector<CollisionRef>& rules,
-                           const std::vector<EntityPtr>& entities);
+    // With push_out, a mover that a mesh target named with a move (moved_by) has moved into
+    // since the last pass (a lift, a door) is first pushed out of that target's front, along
+    // the faces it overlaps, by the least that clears them, whatever its own move (a mover that
+    // did not move is settled too); each push counts as a contact and records an impact. A
+    // mover's own descendants are never its targets.
+    static int Settle(const EntityPtr& ent, const SettleGather& gather, bool push_out = false);
     // 1 when the pair needs the narrow phase: ent moved since the last pass and its swept box
     // (GetBB) touches e2's world sphere (a mesh's TMesh::HitSphere: around its pose while it
     // is drawn posed).
     static int QuickCheck(const EntityPtr& ent, const EntityPtr& e2);
     // One method 2 or method 4 settle of ent against the mesh e2 alone, sliding; ent ends
-    // where the slide ends. A source without a positive finite radius on every axis, a target that is not a
-    // mesh and (method 4) a target with a zero global scale take no part. A move that float
-    // arithmetic cannot resolve (non-finite, or so long or so far out, counted in radii, that
+    // where the slide ends. A source without a positive finite radius on every axis, a target that
+    // is not a mesh and (method 4) a target with a zero global scale take no part. A move that
+    // float arithmetic cannot resolve (non-finite, or so long or so far out, counted in radii, that
     // the stand-off would exceed kMaxStandOff: a huge move, a far-away wall, a tiny radius) is
     // refused: ent goes back to where the move started and the debug log says why. Return 0.
     static int SphereToMesh2(const EntityPtr& ent, const EntityPtr& e2);
@@ -247,10 +250,11 @@ class TCollision {
 
     // Moves the unit sphere at pos by vel (ellipsoid space) through the packet's target alone
     // (its triangles, or for method 1 its ellipsoid), sliding along what it meets, and returns
-    // where it ends. The first contact of the packet records one impact on its source. A pass that starts touching or overlapping what it moves into (a
-    // triangle from its front, the target's ellipsoid) does not move: the motion into it is
-    // dropped and a push back out to the stand-off is added for the next pass, so the sphere is
-    // pushed out, or held where it is once the passes run out.
+    // where it ends. The first contact of the packet records one impact on its source. A pass that
+    // starts touching or overlapping what it moves into (a triangle from its front, the target's
+    // ellipsoid) does not move: the motion into it is dropped and a push back out to the stand-off
+    // is added for the next pass, so the sphere is pushed out, or held where it is once the passes
+    // run out.
     static TVector SlideSphere(const TVector& pos, const TVector& vel, TCollisionPacket& packet,
                                int first);
     // One step against the packet's target alone: the unit sphere at pos moving by vel (the

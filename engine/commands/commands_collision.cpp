@@ -1,17 +1,18 @@
 #include "engine/commands/commands_collision.h"
-#include "engine/global.h"
+#include "engine/collision/collision_rules.h"
+#include "engine/collision/entity_collision.h"
 #include "engine/scene/entity.h"
 
 void Collisions(int src_type, int dest_type, int method, int response) {
-    TGlobal::Collisions(src_type, dest_type, method, response);
+    AddCollisionRule(src_type, dest_type, method, response);
 }
 
 void ClearCollisions() {
-    TGlobal::ClearCollisions();
+    ClearCollisionRules();
 }
 
 void EntityType(const EntityRef& entity, int type, int recursive) {
-    if (auto* live = Receiver(entity)) live->EntityType(type, recursive);
+    if (auto* live = Receiver(entity)) EntityType(*live, type, recursive);
 }
 
 int GetEntityType(const EntityRef& entity) {
@@ -20,20 +21,20 @@ int GetEntityType(const EntityRef& entity) {
 }
 
 void EntityRadius(const EntityRef& entity, float radius_x, float radius_y, float radius_z) {
-    if (auto* live = Receiver(entity)) live->EntityRadius(radius_x, radius_y, radius_z);
+    if (auto* live = Receiver(entity)) EntityRadius(*live, radius_x, radius_y, radius_z);
 }
 
 void EntityBox(const EntityRef& entity, float x, float y, float z, float w, float h, float d) {
-    if (auto* live = Receiver(entity)) live->EntityBox(x, y, z, w, h, d);
+    if (auto* live = Receiver(entity)) EntityBox(*live, x, y, z, w, h, d);
 }
 
 void ResetEntity(const EntityRef& entity) {
-    if (auto* live = Receiver(entity)) live->ResetEntity();
+    if (auto* live = Receiver(entity)) ResetEntity(*live);
 }
 
 EntityRef EntityCollided(const EntityRef& entity, int type) {
     auto* live = Receiver(entity);
-    return live ? live->EntityCollided(type) : nullptr;
+    return live ? EntityCollided(*live, type) : nullptr;
 }
 
 int CountCollisions(const EntityRef& entity) {
@@ -43,52 +44,52 @@ int CountCollisions(const EntityRef& entity) {
 
 float CollisionX(const EntityRef& entity, int index) {
     auto* live = Receiver(entity);
-    return live ? live->CollisionX(index) : 0.0f;
+    return live ? CollisionX(*live, index) : 0.0f;
 }
 
 float CollisionY(const EntityRef& entity, int index) {
     auto* live = Receiver(entity);
-    return live ? live->CollisionY(index) : 0.0f;
+    return live ? CollisionY(*live, index) : 0.0f;
 }
 
 float CollisionZ(const EntityRef& entity, int index) {
     auto* live = Receiver(entity);
-    return live ? live->CollisionZ(index) : 0.0f;
+    return live ? CollisionZ(*live, index) : 0.0f;
 }
 
 float CollisionNX(const EntityRef& entity, int index) {
     auto* live = Receiver(entity);
-    return live ? live->CollisionNX(index) : 0.0f;
+    return live ? CollisionNX(*live, index) : 0.0f;
 }
 
 float CollisionNY(const EntityRef& entity, int index) {
     auto* live = Receiver(entity);
-    return live ? live->CollisionNY(index) : 0.0f;
+    return live ? CollisionNY(*live, index) : 0.0f;
 }
 
 float CollisionNZ(const EntityRef& entity, int index) {
     auto* live = Receiver(entity);
-    return live ? live->CollisionNZ(index) : 0.0f;
+    return live ? CollisionNZ(*live, index) : 0.0f;
 }
 
 float CollisionTime(const EntityRef& entity, int index) {
     auto* live = Receiver(entity);
-    return live ? live->CollisionTime(index) : 0.0f;
+    return live ? CollisionTime(*live, index) : 0.0f;
 }
 
 EntityRef CollisionEntity(const EntityRef& entity, int index) {
     auto* live = Receiver(entity);
-    return live ? live->CollisionEntity(index) : nullptr;
+    return live ? CollisionEntity(*live, index) : nullptr;
 }
 
 SurfaceRef CollisionSurface(const EntityRef& entity, int index) {
     auto* live = Receiver(entity);
-    return live ? live->CollisionSurface(index) : nullptr;
+    return live ? CollisionSurface(*live, index) : nullptr;
 }
 
 int CollisionTriangle(const EntityRef& entity, int index) {
     auto* live = Receiver(entity);
-    return live ? live->CollisionTriangle(index) : 0;
+    return live ? CollisionTriangle(*live, index) : 0;
 }
 
 int MeshesIntersect(const MeshRef& /*mesh*/, const MeshRef& /*mesh2*/) {

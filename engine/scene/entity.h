@@ -403,34 +403,10 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // unchecked. Returns 0.
     virtual int EntityPickMode(int mode, int obscurer_flag);
 
-    // ---- Collision settings and results (collision.cpp) ----
-    // Impact indices count from 1; an index outside 1..CountCollisions() reads 0, 0.0 or null.
+    // ---- Collision results (the settings and the impacts' fields: collision/entity_collision.h)
+    // ----
 
-    // Forgets the impacts and takes the current global position as the start of the next
-    // move. Returns 0.
-    virtual int ResetEntity();
-    // Ellipsoid radii; radius_y or radius_z given as 0 takes radius_x. Returns 0.
-    virtual int EntityRadius(float rx, float ry, float rz);
-    // Stores the pick box: corner (x, y, z) and sizes, a negative size taken as the same box
-    // measured the other way (x..x+w with w < 0 is x+w..x), so the fields always hold the lower
-    // corner and sizes of 0 or more. A NaN argument leaves the box as it was. Returns 0.
-    virtual int EntityBox(float x, float y, float z, float w, float h, float d);
-    // Sets the collision type; recursive exactly 1 gives it to every descendant. Returns 0.
-    virtual int EntityType(int type, int recursive);
-    // The entity of collision type type that this one hit in the last pass, else one of that
-    // type that hit this one; null when none.
-    virtual EntityPtr EntityCollided(int type) const;
     virtual int CountCollisions() const { return no_collisions; }
-    virtual float CollisionX(int index) const;
-    virtual float CollisionY(int index) const;
-    virtual float CollisionZ(int index) const;
-    virtual float CollisionNX(int index) const;
-    virtual float CollisionNY(int index) const;
-    virtual float CollisionNZ(int index) const;
-    virtual float CollisionTime(int index) const;
-    virtual EntityPtr CollisionEntity(int index) const;
-    virtual SurfaceRef CollisionSurface(int index) const;
-    virtual int CollisionTriangle(int index) const;
     virtual int GetEntityType() const { return collision_type; }
 
     // ---- Keyframe animation (animation.cpp) ----
@@ -510,18 +486,20 @@ template <class T> const std::shared_ptr<T>& Live(const std::shared_ptr<T>& hand
 }
 // The same of a program's handle: the object it holds while that is live, as the engine holds
 // it (as a shared pointer of the handle's kind), or null.
-inline const EntityPtr& Live(const EntityRef& handle) { return Live(HandleAccess::Object(handle)); }
+inline const EntityPtr& Live(const EntityRef& handle) {
+    return Live(HandleAccess::Object(handle));
+}
 template <class Ref>
-    requires std::derived_from<Ref, EntityRef>
-std::shared_ptr<HandleKindOf<Ref>> Live(const Ref& handle) {
+requires std::derived_from<Ref, EntityRef> std::shared_ptr<HandleKindOf<Ref>>
+Live(const Ref& handle) {
     const EntityPtr& object = Live(HandleAccess::Object(handle));
     return std::static_pointer_cast<HandleKindOf<Ref>>(object);
 }
 // The object a command acts on, of the handle's kind: null for a null handle or a freed entity.
 // No reference is taken: the caller's handle keeps the object.
 template <class Ref>
-    requires std::derived_from<Ref, EntityRef>
-HandleKindOf<Ref>* Receiver(const Ref& handle) {
+requires std::derived_from<Ref, EntityRef> HandleKindOf<Ref>
+*Receiver(const Ref& handle) {
     TEntity* object = HandleAccess::Object(handle).get();
     return object && !object->freed ? static_cast<HandleKindOf<Ref>*>(object) : nullptr;
 }

@@ -3,12 +3,14 @@
 // end every pass exactly where that walk ends them, with the same impacts in the same order.
 #include "engine/collision/collision.h"
 #include "engine/collision/collision_broad.h"
+#include "engine/collision/entity_collision.h"
 #include "engine/commands/commands.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 
 #include "entity_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -29,6 +31,50 @@ struct Rng {
     int Below(int n) { return int(Next(0.0f, float(n))) % n; }
 };
 
+bool Moved(const TEntity& e) {
+    return e.EntityX(1) != e.old_x || e.EntityY(1) != e.old_y || e.EntityZ(1) != e.old_z;
+}
+
+// Settle against every visible, typed entity other than ent of the destination type of each
+// rule whose source type is ent's (rules in list order, entities in list order): the pass's
+// settle without its broad phase.
+// moved_by holds each entity's move since the last pass (the mesh targets' pushes).
+void SettleMover(const EntityPtr& ent, const std::vector<CollisionRef>& rules,
+                 const std::vector<EntityPtr>& entities, const std::vector<TVector>& moved_by,
+                 bool targets_moved) {
+    if (!ent || ent->collision_type == 0 || ent->EntityHidden() != 0) return;
+    if (std::none_of(rules.begin(), rules.end(), [&](const CollisionRef& rule) {
+            return rule && rule->src_type == ent->collision_type;
+        })) {
+        return;
+    }
+    const std::size_t at =
+        std::size_t(std::find(entities.begin(), entities.end(), ent) - entities.begin());
+    // An entity after ent in the list that will settle in its own turn stands where its move
+    // starts until then.
+    const auto settles_later = [&](std::size_t j) {
+        const TEntity& e = *entities[j];
+        if (j <= at || e.collision_type == 0 || e.EntityHidden() != 0 || !Moved(e)) return false;
+        return std::any_of(rules.begin(), rules.end(), [&](const CollisionRef& rule) {
+            return rule && rule->src_type == e.collision_type;
+        });
+    };
+    const auto gather = [&](const AABB&, std::vector<TSettleTarget>& out) {
+        for (const CollisionRef& rule : rules) {
+            if (!rule || rule->src_type != ent->collision_type) continue;
+            for (std::size_t j = 0; j < entities.size(); ++j) {
+                const EntityPtr& e2 = entities[j];
+                if (!e2 || e2 == ent || e2->collision_type == 0) continue;
+                if (e2->collision_type != rule->des_type || e2->EntityHidden() != 0) continue;
+                const bool mesh = rule->method != SPHERECOLLISION;
+                out.push_back({&e2, int(j), rule->method, rule->response, !mesh && settles_later(j),
+                               mesh ? moved_by[j] : TVector{}});
+            }
+        }
+    };
+    TCollision::Settle(ent, gather, targets_moved);
+}
+
 // The pass as the plain walk: every entity in list order settled against every other visible
 // entity of every rule's destination type (rules in order, entities in list order), with no
 // broad phase.
@@ -44,10 +90,24 @@ void AllPairsPass() {
     for (const EntityPtr& e : entities) {
         if (!e->old_known) keep(*e);
     }
+    // Every visible typed entity's move, and whether a mesh target of a rule moved.
+    std::vector<TVector> moved_by(entities.size());
+    bool targets_moved = false;
+    for (std::size_t j = 0; j < entities.size(); ++j) {
+        const TEntity& e = *entities[j];
+        if (e.collision_type == 0 || e.EntityHidden() != 0 || !Moved(e)) continue;
+        moved_by[j] =
+            TVector{e.EntityX(1) - e.old_x, e.EntityY(1) - e.old_y, e.EntityZ(1) - e.old_z};
+        for (const CollisionRef& rule : rules) {
+            const bool mesh_rule =
+                rule && (rule->method == WORLDMESHCOLLISION || rule->method == LOCALMESHCOLLISION);
+            if (mesh_rule && rule->des_type == e.collision_type) targets_moved = true;
+        }
+    }
     for (const EntityPtr& ent : entities) {
         ent->no_collisions = 0;
         ent->collision.clear();
-        TCollision::SettleMover(ent, rules, entities);
+        SettleMover(ent, rules, entities, moved_by, targets_moved);
         keep(*ent);
     }
 }
@@ -77,17 +137,18 @@ std::vector<Outcome> Outcomes() {
         }
         o.values.push_back(std::uint32_t(e->CountCollisions()));
         for (int i = 1; i <= e->CountCollisions(); ++i) {
-            const EntityPtr hit = e->CollisionEntity(i);
+            const EntityPtr hit = CollisionEntity(*e, i);
             const auto at = std::find(entities.begin(), entities.end(), hit);
             const int index = at == entities.end() ? -1 : int(at - entities.begin());
-            text << " #" << index << " t " << e->CollisionTime(i);
-            for (float f : {e->CollisionX(i), e->CollisionY(i), e->CollisionZ(i), e->CollisionNX(i),
-                            e->CollisionNY(i), e->CollisionNZ(i), e->CollisionTime(i)}) {
+            text << " #" << index << " t " << CollisionTime(*e, i);
+            for (float f :
+                 {CollisionX(*e, i), CollisionY(*e, i), CollisionZ(*e, i), CollisionNX(*e, i),
+                  CollisionNY(*e, i), CollisionNZ(*e, i), CollisionTime(*e, i)}) {
                 o.values.push_back(Bits(f));
             }
             o.values.push_back(std::uint32_t(index));
-            o.values.push_back(std::uint32_t(e->CollisionTriangle(i)));
-            o.values.push_back(e->CollisionSurface(i) ? 1u : 0u);
+            o.values.push_back(std::uint32_t(CollisionTriangle(*e, i)));
+            o.values.push_back(CollisionSurface(*e, i) ? 1u : 0u);
         }
         o.text = text.str();
         out.push_back(o);
@@ -99,8 +160,8 @@ std::vector<Outcome> Outcomes() {
 EntityPtr Ball(int type, float radius, float x, float y, float z,
                const EntityPtr& parent = nullptr) {
     PivotPtr p = TPivot::CreatePivot(parent);
-    p->EntityRadius(radius, 0, 0);
-    p->EntityType(type, 0);
+    EntityRadius(*p, radius, 0, 0);
+    EntityType(*p, type, 0);
     p->PositionEntity(x, y, z, 1);
     return p;
 }
@@ -116,7 +177,7 @@ void Wall(int type, const TVector& a, const TVector& b, const TVector& c, const 
     s->AddTriangle(id[0], id[2], id[3]);
     s->AddTriangle(id[2], id[1], id[0]);
     s->AddTriangle(id[3], id[2], id[0]);
-    wall->EntityType(type, 0);
+    EntityType(*wall, type, 0);
 }
 
 struct Scene {
@@ -237,7 +298,7 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
                  } else {
                      es[i]->ShowEntity();
                  }
-                 es[i]->EntityType((i / 3 + std::size_t(pass)) % 4 == 1 ? 0 : 1, 0);
+                 EntityType(*es[i], (i / 3 + std::size_t(pass)) % 4 == 1 ? 0 : 1, 0);
              }
              Wander(es, rng, 1.2f);
          }},
@@ -250,7 +311,7 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
                  // New ones in the thick of it, some already moving into a neighbour.
                  for (int i = 0; i < 8; ++i) {
                      EntityPtr b = Ball(1 + i % 2, 0.5f, rng.Next(-5, 5), 0, rng.Next(-5, 5));
-                     if (i % 3 == 0) b->ResetEntity();
+                     if (i % 3 == 0) ResetEntity(*b);
                      b->TranslateEntity(rng.Next(-1, 1), 0, rng.Next(-1, 1), 1);
                  }
              }
@@ -279,7 +340,7 @@ TEST_F(CollisionPassTest, EveryPassEndsAsThePlainWalkOfEveryPair) {
                      s->AddTriangle(c, b, a);
                      s->AddTriangle(d, c, a);
                  }
-                 m->EntityType(side < 0 ? 3 : 4, 0);
+                 EntityType(*m, side < 0 ? 3 : 4, 0);
              }
              Crowd(rng, 60, 3.5f, 1);
              for (int i = 0; i < 20; ++i) Ball(2, 0.5f, rng.Next(-3, 3), 0, rng.Next(-3, 3));
@@ -440,7 +501,7 @@ TEST_F(CollisionPassTest, TheGridNamesEveryTargetWithinReachOfTheBoxTest) {
         for (int i = 0; i < 120; ++i) {
             EntityPtr e = Ball(1, rng.Next(0.2f, 1.5f), at + rng.Next(-8, 8), rng.Next(-2, 2),
                                rng.Next(-8, 8));
-            e->ResetEntity();
+            ResetEntity(*e);
             if (i % 5 == 0) e->ScaleEntity(rng.Next(-2, 2), rng.Next(0.5f, 2), 1, 0);
             e->TranslateEntity(rng.Next(-2, 2), rng.Next(-1, 1), rng.Next(-2, 2), 1);
         }
@@ -451,7 +512,7 @@ TEST_F(CollisionPassTest, TheGridNamesEveryTargetWithinReachOfTheBoxTest) {
             const float rs = rng.Next(0.01f, 2.0f), rt = rng.Next(0.01f, 2.0f);
             float p[3] = {at, 0, 0};
             EntityPtr src = Ball(1, rs, p[0], p[1], p[2]);
-            src->ResetEntity();
+            ResetEntity(*src);
             const float move = rng.Next(-3, 3);
             p[axis] += move;
             src->PositionEntity(p[0], p[1], p[2], 1);
@@ -465,7 +526,7 @@ TEST_F(CollisionPassTest, TheGridNamesEveryTargetWithinReachOfTheBoxTest) {
                 q[axis] = std::nextafter(q[axis], 1e30f);
             }
             EntityPtr tgt = Ball(1, rt, q[0], q[1], q[2]);
-            tgt->ResetEntity();
+            ResetEntity(*tgt);
         }
         const std::vector<EntityPtr> es = TEntity::entity_list->ToVector();
         CollisionBroadPhase broad;

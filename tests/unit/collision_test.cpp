@@ -2,6 +2,7 @@
 // triangles (whole mesh and octree), sphere-to-sphere tests, impacts and their queries, the
 // collision settings of entities, and degenerate input.
 #include "engine/collision/collision.h"
+#include "engine/collision/entity_collision.h"
 #include "engine/collision/octree.h"
 #include "engine/commands/commands.h"
 #include "engine/mesh/mesh.h"
@@ -41,7 +42,7 @@ void AddQuad(const SurfaceRef& s, const TVector& o, const TVector& u, const TVec
 MeshPtr QuadMesh(const TVector& o, const TVector& u, const TVector& v, int type = 2) {
     MeshPtr m = TMesh::CreateMesh(nullptr);
     AddQuad(m->CreateSurface(nullptr), o, u, v);
-    m->EntityType(type, 0);
+    EntityType(*m, type, 0);
     return m;
 }
 
@@ -54,10 +55,10 @@ MeshPtr WallZ5(int type = 2) {
 // taken as the start of its next move.
 PivotPtr Mover(float x, float y, float z, float rx, float ry = 0, float rz = 0) {
     PivotPtr p = TPivot::CreatePivot(nullptr);
-    p->EntityRadius(rx, ry, rz);
-    p->EntityType(1, 0);
+    EntityRadius(*p, rx, ry, rz);
+    EntityType(*p, 1, 0);
     p->PositionEntity(x, y, z, 0);
-    p->ResetEntity();
+    ResetEntity(*p);
     return p;
 }
 
@@ -443,7 +444,7 @@ TEST_F(CollisionTest, OctreeLeavesGiveTheSameResultAsTheWholeMesh) {
             for (int j = -5; j < 5; ++j)
                 AddQuad(s, V(i * 2 + 1.0f, j * 2 + 1.0f, 5), V(0, 1, 0), V(1, 0, 0));
         }
-        wall->EntityType(2, 0);
+        EntityType(*wall, 2, 0);
         wall->ScaleEntity(1, 1, 1, 0);
         TOctree::CreateOctree(wall, 4, 4);
         ASSERT_TRUE(wall->octree);
@@ -474,7 +475,7 @@ MeshPtr RampUnderCeiling() {
     AddQuad(s, V(8, 4, 0), V(0, 0, 20), V(8, 4, 0));
     // Ceiling over x 0..16 at y = 4: u along x, v along z gives u x v pointing down.
     AddQuad(s, V(8, 4, 0), V(8, 0, 0), V(0, 0, 20));
-    m->EntityType(2, 0);
+    EntityType(*m, 2, 0);
     return m;
 }
 
@@ -547,7 +548,7 @@ TEST_F(CollisionTest, RandomMovesEndAtTheSamePlaceWithAndWithoutOctree) {
                 const int c = s->AddVertex(t[2].x, t[2].y, t[2].z, 0, 0, 0);
                 s->AddTriangle(a, b, c);
             }
-            m->EntityType(2, 0);
+            EntityType(*m, 2, 0);
             m->TurnEntity(20, 35, 10, 0);
             m->ScaleEntity(1.2f, 0.9f, 1.1f, 0);
             if (with_octree) TOctree::CreateOctree(m, 3, 0);
@@ -741,7 +742,7 @@ TEST_F(CollisionTest, OnlyMovedVisibleTypedEntitiesTakePart) {
     hidden->no_collisions = 1;
     // An untyped mover passes through.
     PivotPtr untyped = Mover(0, 8, 0, 1);
-    untyped->EntityType(0, 0);
+    EntityType(*untyped, 0, 0);
     // A mover that stood still is not tested, even when the target moves into it.
     PivotPtr still = Mover(0, -8, 4.5f, 1);
     for (const PivotPtr& p : {hidden, child, untyped}) p->TranslateEntity(0, 0, 10, 1);
@@ -773,8 +774,8 @@ TEST_F(CollisionTest, AnEntitysFirstPassStartsWhereItStands) {
         std::function<EntityPtr()> make;
     };
     const auto typed = [](const EntityPtr& e) {
-        e->EntityRadius(1, 0, 0);
-        e->EntityType(1, 0);
+        EntityRadius(*e, 1, 0, 0);
+        EntityType(*e, 1, 0);
         return e;
     };
     const Case cases[] = {
@@ -839,11 +840,11 @@ TEST_F(CollisionTest, MovesBetweenPassesStillSweepFromTheLastPass) {
     MeshPtr wall = WallZ5();
     Collisions(1, 2, WORLDMESHCOLLISION, 0);
     PivotPtr swept = TPivot::CreatePivot(nullptr);
-    swept->EntityRadius(1, 0, 0);
-    swept->EntityType(1, 0);
+    EntityRadius(*swept, 1, 0, 0);
+    EntityType(*swept, 1, 0);
     PivotPtr reset = TPivot::CreatePivot(nullptr);
-    reset->EntityRadius(1, 0, 0);
-    reset->EntityType(1, 0);
+    EntityRadius(*reset, 1, 0, 0);
+    EntityType(*reset, 1, 0);
     TCollision::UpdateCollisions();
     for (const PivotPtr& p : {swept, reset}) {
         for (int step = 1; step <= 5; ++step) p->PositionEntity(0, 0, 2.0f * step, 0);
@@ -869,8 +870,8 @@ TEST_F(CollisionTest, ANewEllipsoidTargetHasNotMovedAtItsFirstPass) {
     Collisions(1, 2, SPHERECOLLISION, SLIDERESPONSE);
     TCollision::UpdateCollisions();
     PivotPtr target = TPivot::CreatePivot(nullptr);
-    target->EntityRadius(1, 0, 0);
-    target->EntityType(2, 0);
+    EntityRadius(*target, 1, 0, 0);
+    EntityType(*target, 2, 0);
     target->PositionEntity(0, 0, 20, 0);
     MoveAndPass(ball, 0, 0, 16);
     EXPECT_NEAR(ball->EntityZ(1), 16.0f, 1e-6f);
@@ -932,7 +933,7 @@ TEST_F(CollisionTest, SameRuleTwiceTestsAgainFromTheOldPosition) {
 TEST_F(CollisionTest, AnEntityIsNeverItsOwnTarget) {
     // A mesh whose type is both source and destination: it must not collide with itself.
     MeshPtr box = QuadMesh(V(0, 0, 5), V(0, 10, 0), V(10, 0, 0), 1);
-    box->EntityRadius(1, 0, 0);
+    EntityRadius(*box, 1, 0, 0);
     Collisions(1, 1, WORLDMESHCOLLISION, 0);
     MoveAndPass(box, 0, 0, 3);
     EXPECT_NEAR(box->EntityZ(1), 3.0f, 1e-6f);
@@ -1054,7 +1055,7 @@ TEST_F(CollisionTest, SphereToSphereTestsAgreeOnEveryCase) {
 TEST_F(CollisionTest, SphereRuleStopsTheMoverAndRecordsTheMeeting) {
     PivotPtr a = Mover(0, 0, 0, 1);
     PivotPtr b = Mover(0, 0, 6, 2);
-    b->EntityType(2, 0);
+    EntityType(*b, 2, 0);
     Collisions(1, 2, SPHERECOLLISION, SLIDERESPONSE);
     MoveAndPass(a, 0, 0, 10);
     // Radii 1 and 2 meet when the centres are 3 apart: a at z = 3, t = 0.3, touching at z = 4.
@@ -1078,7 +1079,7 @@ TEST_F(CollisionTest, SphereRuleStopsTheMoverAndRecordsTheMeeting) {
 // it stood at the last pass.
 PivotPtr EllipsoidTarget(const TVector& at, const TVector& radii) {
     PivotPtr t = Mover(at.x, at.y, at.z, radii.x, radii.y, radii.z);
-    t->EntityType(2, 0);
+    EntityType(*t, 2, 0);
     return t;
 }
 
@@ -1581,13 +1582,13 @@ TEST_F(CollisionTest, DegenerateInputGivesNoCollisionAndNoNaN) {
     const int c = s->AddVertex(5, 0, 5, 0, 0, 0);
     s->AddTriangle(a, b, c);
     s->AddTriangle(b, b, b);
-    flat->EntityType(2, 0);
+    EntityType(*flat, 2, 0);
     // A wall flattened to zero thickness by a zero scale, for method 4.
     MeshPtr squashed = WallZ5(3);
     squashed->ScaleEntity(1, 1, 0, 0);
     // A pivot as the target of a mesh rule.
     PivotPtr pivot = Mover(0, 0, 5, 1);
-    pivot->EntityType(2, 0);
+    EntityType(*pivot, 2, 0);
 
     PivotPtr ball = Mover(0, 0, 0, 1);
     ball->PositionEntity(0, 0, 10, 0);
