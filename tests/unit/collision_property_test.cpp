@@ -194,6 +194,84 @@ std::vector<oracle::Triangle> AllTriangles(const World& w, Vec radii) {
     return out;
 }
 
+// Runs the world step for mover, which was at start and has been put where it is asked to
+// go, and checks the move against the oracle.
+void CheckMove(const World& w, Vec radii, const EntityRef& mover, Vec start, const std::string& who,
+               Tally& tally) {
+    const Vec put = Position(mover);
+    UpdateWorld(1);
+    const Vec end = Position(mover);
+    ++tally.moves;
+    const double rmin = std::min({radii.x, radii.y, radii.z});
+    tally.ellipsoid_moves += rmin != std::max({radii.x, radii.y, radii.z});
+    const Vec moved = put - start;
+    // Float resolution at the move's coordinates and length, in radii.
+    const double grain =
+        FLT_EPSILON * std::max({MaxAbs(start), MaxAbs(put), oracle::Length(moved)}) / rmin;
+    const double tol = 1e-3 + 8 * grain;
+    std::ostringstream where;
+    where.precision(9);
+    where << who << " from " << Str(start) << " to " << Str(put) << " ended " << Str(end);
+    // Outside.
+    const double clearance = Clearance(w, end, radii);
+    if (clearance < 1 - tol) {
+        ++tally.outside;
+        tally.Note("inside by " + std::to_string(1 - clearance) + " radii: " + where.str());
+    }
+    // No farther.
+    if (oracle::Length(end - start) > oracle::Length(moved) + tol * rmin) {
+        ++tally.farther;
+        tally.Note("farther by " +
+                   std::to_string(oracle::Length(end - start) - oracle::Length(moved)) + ": " +
+                   where.str());
+    }
+    const std::vector<oracle::Triangle> tris = AllTriangles(w, radii);
+    const Vec s0 = oracle::Squash(start, radii), v0 = oracle::Squash(moved, radii);
+    // The sweep of a sphere of radius 1 + grow (ellipsoid units).
+    const auto sweep = [&](double grow) {
+        const Vec k{1 + grow, 1 + grow, 1 + grow};
+        std::vector<oracle::Triangle> scaled;
+        for (const oracle::Triangle& t : tris) scaled.push_back(oracle::Squash(t, k));
+        return oracle::SweepUnitSphere(oracle::Squash(s0, k), oracle::Squash(v0, k), scaled);
+    };
+    if (CountCollisions(mover) == 0) {
+        // Clear: nothing within the sphere shrunk by the tolerance, and ended as put.
+        ++tally.clear;
+        const auto hit = sweep(-tol);
+        if (hit || oracle::Length(end - put) != 0) {
+            ++tally.not_clear;
+            tally.Note("no impact but not clear" +
+                       (hit ? " (met at " + std::to_string(hit->t) + ")" : std::string()) + ": " +
+                       where.str());
+        }
+        return;
+    }
+    // First impact: on a solid, at a radius from the centre where the exact sweep first
+    // touches (or, for a sweep that only grazes, within the tolerance of touching).
+    ++tally.impacts;
+    const Vec impact = oracle::Squash(
+        Vec{CollisionX(mover, 1), CollisionY(mover, 1), CollisionZ(mover, 1)}, radii);
+    const auto exact = oracle::SweepUnitSphere(s0, v0, tris);
+    double on_surface = 1e300;
+    for (const oracle::Triangle& t : tris)
+        on_surface = std::min(on_surface, oracle::DistanceToTriangle(impact, t));
+    const double off = exact ? std::fabs(oracle::Length(s0 + v0 * exact->t - impact) - 1) : 1e300;
+    const bool grazes = !exact && sweep(tol).has_value();
+    // A start within the stand-off may touch at once: the sphere then overlaps, and the
+    // contact is the nearest point (within a radius).
+    const bool at_once = exact && exact->t == 0 && oracle::Length(s0 - impact) <= 1 + tol;
+    if (on_surface > tol || (!at_once && !grazes && off > tol)) {
+        ++tally.first_impact;
+        std::ostringstream what;
+        what << "first impact " << Str(impact) << " off the surface by " << on_surface
+             << ", off the exact contact by " << off
+             << (exact ? " (exact at " + std::to_string(exact->t) + " " + Str(exact->point) + ")"
+                       : std::string(" (exact: none)"))
+             << ": " << where.str();
+        tally.Note(what.str());
+    }
+}
+
 // One mover's random moves through the world, each checked.
 void MoveThrough(std::mt19937& rng, const World& w, Vec radii, int moves, const std::string& who,
                  Tally& tally) {
@@ -207,7 +285,6 @@ void MoveThrough(std::mt19937& rng, const World& w, Vec radii, int moves, const 
     const auto somewhere = [&] {
         return Vec{Uniform(rng, lo.x, hi.x), Uniform(rng, lo.y, hi.y), Uniform(rng, lo.z, hi.z)};
     };
-    const std::vector<oracle::Triangle> tris = AllTriangles(w, radii);
     bool placed = false;
     for (int m = 0; m < moves; ++m) {
         Vec start = Position(mover);
@@ -247,76 +324,9 @@ void MoveThrough(std::mt19937& rng, const World& w, Vec radii, int moves, const 
         by = dir * length;
         const Vec asked_end = start + by;
         PositionEntity(mover, float(asked_end.x), float(asked_end.y), float(asked_end.z), 1);
-        const Vec put = Position(mover);
-        UpdateWorld(1);
-        const Vec end = Position(mover);
-        ++tally.moves;
-        tally.ellipsoid_moves += rmin != rmax;
-        const Vec moved = put - start;
-        // Float resolution at the move's coordinates and length, in radii.
-        const double grain =
-            FLT_EPSILON * std::max({MaxAbs(start), MaxAbs(put), oracle::Length(moved)}) / rmin;
-        const double tol = 1e-3 + 8 * grain;
-        std::ostringstream where;
-        where.precision(9);
-        where << who << " move " << m << " from " << Str(start) << " to " << Str(put) << " ended "
-              << Str(end);
-        // Outside.
-        const double clearance = Clearance(w, end, radii);
-        if (clearance < 1 - tol) {
-            ++tally.outside;
-            tally.Note("inside by " + std::to_string(1 - clearance) + " radii: " + where.str());
-        }
-        // No farther.
-        if (oracle::Length(end - start) > oracle::Length(moved) + tol * rmin) {
-            ++tally.farther;
-            tally.Note("farther by " +
-                       std::to_string(oracle::Length(end - start) - oracle::Length(moved)) + ": " +
-                       where.str());
-        }
-        const Vec s0 = oracle::Squash(start, radii), v0 = oracle::Squash(moved, radii);
-        if (CountCollisions(mover) == 0) {
-            // Clear: nothing within the sphere shrunk by the tolerance, and ended as put.
-            ++tally.clear;
-            std::vector<oracle::Triangle> shrunk;
-            for (const oracle::Triangle& t : tris)
-                shrunk.push_back(oracle::Squash(t, Vec{1 - tol, 1 - tol, 1 - tol}));
-            const auto hit =
-                oracle::SweepUnitSphere(oracle::Squash(s0, Vec{1 - tol, 1 - tol, 1 - tol}),
-                                        oracle::Squash(v0, Vec{1 - tol, 1 - tol, 1 - tol}), shrunk);
-            if (hit || oracle::Length(end - put) != 0) {
-                ++tally.not_clear;
-                tally.Note("no impact but not clear" +
-                           (hit ? " (met at " + std::to_string(hit->t) + ")" : std::string()) +
-                           ": " + where.str());
-            }
-            continue;
-        }
-        // First impact: on a solid, at a radius from the centre where the exact sweep first
-        // touches.
-        ++tally.impacts;
-        const Vec impact = oracle::Squash(
-            Vec{CollisionX(mover, 1), CollisionY(mover, 1), CollisionZ(mover, 1)}, radii);
-        const auto exact = oracle::SweepUnitSphere(s0, v0, tris);
-        double on_surface = 1e300;
-        for (const oracle::Triangle& t : tris)
-            on_surface = std::min(on_surface, oracle::DistanceToTriangle(impact, t));
-        const double off =
-            exact ? std::fabs(oracle::Length(s0 + v0 * exact->t - impact) - 1) : 1e300;
-        // A start within the stand-off may touch at once: the sphere then overlaps, and the
-        // contact is the nearest point (within a radius).
-        const bool at_once = exact && exact->t == 0 && oracle::Length(s0 - impact) <= 1 + tol;
-        if (on_surface > tol || (!at_once && off > tol)) {
-            ++tally.first_impact;
-            std::ostringstream what;
-            what << "first impact " << Str(impact) << " off the surface by " << on_surface
-                 << ", off the exact contact by " << off
-                 << (exact
-                         ? " (exact at " + std::to_string(exact->t) + " " + Str(exact->point) + ")"
-                         : std::string(" (exact: none)"))
-                 << ": " << where.str();
-            tally.Note(what.str());
-        }
+        std::ostringstream who_move;
+        who_move << who << " move " << m;
+        CheckMove(w, radii, mover, start, who_move.str(), tally);
     }
     FreeEntity(mover);
 }
@@ -384,6 +394,146 @@ TEST_F(CollisionPropertyTest, SpheresAndEllipsoidsThroughOctrees) {
     Expect(RunWorlds(4000, 80, Recipe{false, WORLDMESHCOLLISION, true}, false), "spheres, octrees");
     Expect(RunWorlds(5000, 80, Recipe{false, WORLDMESHCOLLISION, true}, true),
            "ellipsoids, octrees", false);
+}
+
+// Failures the worlds above found, each reduced to the one solid (its triangles in world
+// coordinates) and the one move that shows it.
+struct Found {
+    const char* what;
+    unsigned seed;
+    double radius;
+    Vec from, to;
+    // Its triangles, three corners each.
+    std::vector<std::vector<Vec>> solid;
+};
+
+const Found kFound[] = {
+    {"a sphere (radius 0.024) stepping at a small ramp ends 0.18 radii inside it, no impact",
+     1029,
+     0.0236241947,
+     {0.0506171398, -0.00183045154, -0.105455831},
+     {0.0223693084, 0.00931192469, -0.063042596},
+     {
+         {{0.00358111598, 0.0215453394, -0.0708304793},
+          {-0.0483244881, -0.0523925312, 0.0173969418},
+          {-0.0520634055, 0.0272733308, 0.00908328593}},
+         {{0.00358111598, 0.0215453394, -0.0708304793},
+          {0.00732003339, -0.0581205226, -0.0625168234},
+          {-0.0483244881, -0.0523925312, 0.0173969418}},
+         {{-0.0520634055, 0.0272733308, 0.00908328593},
+          {-0.0631534383, -0.0547898524, 0.00109359249},
+          {-0.0668923557, 0.0248760097, -0.00722006522}},
+         {{-0.0520634055, 0.0272733308, 0.00908328593},
+          {-0.0483244881, -0.0523925312, 0.0173969418},
+          {-0.0631534383, -0.0547898524, 0.00109359249}},
+         {{-0.0668923557, 0.0248760097, -0.00722006522},
+          {0.00732003339, -0.0581205226, -0.0625168234},
+          {0.00358111598, 0.0215453394, -0.0708304793}},
+         {{-0.0668923557, 0.0248760097, -0.00722006522},
+          {-0.0631534383, -0.0547898524, 0.00109359249},
+          {0.00732003339, -0.0581205226, -0.0625168234}},
+         {{0.00358111598, 0.0215453394, -0.0708304793},
+          {-0.0520634055, 0.0272733308, 0.00908328593},
+          {-0.0668923557, 0.0248760097, -0.00722006522}},
+         {{0.00732003339, -0.0581205226, -0.0625168234},
+          {-0.0631534383, -0.0547898524, 0.00109359249},
+          {-0.0483244881, -0.0523925312, 0.0173969418}},
+     }},
+    {"a long move leaving the face it starts beside passes through the wedge's edge, no impact",
+     1078,
+     0.18405069,
+     {0.613950789, 0.644549847, 0.78302002},
+     {-34.9221954, -113.100731, -74.2387695},
+     {
+         {{0.350659847, 0.523962438, 0.633925319},
+          {1.25206614, -0.109171063, -2.13268089},
+          {0.21995014, -0.39662084, -1.97982419}},
+         {{0.350659847, 0.523962438, 0.633925319},
+          {1.38277578, 0.811412156, 0.481068611},
+          {1.25206614, -0.109171063, -2.13268089}},
+         {{0.21995014, -0.39662084, -1.97982419},
+          {1.626827, -1.51171303, -2.23973346},
+          {0.594711006, -1.79916263, -2.08687687}},
+         {{0.21995014, -0.39662084, -1.97982419},
+          {1.25206614, -0.109171063, -2.13268089},
+          {1.626827, -1.51171303, -2.23973346}},
+         {{0.594711006, -1.79916263, -2.08687687},
+          {1.38277578, 0.811412156, 0.481068611},
+          {0.350659847, 0.523962438, 0.633925319}},
+         {{0.594711006, -1.79916263, -2.08687687},
+          {1.626827, -1.51171303, -2.23973346},
+          {1.38277578, 0.811412156, 0.481068611}},
+         {{0.350659847, 0.523962438, 0.633925319},
+          {0.21995014, -0.39662084, -1.97982419},
+          {0.594711006, -1.79916263, -2.08687687}},
+         {{1.38277578, 0.811412156, 0.481068611},
+          {1.626827, -1.51171303, -2.23973346},
+          {1.25206614, -0.109171063, -2.13268089}},
+     }},
+    {"a move of 27,000 radii past a small box records an impact it never makes",
+     1139,
+     0.0285177385,
+     {-87.2337646, -36.2526321, -5.74508762},
+     {677.11438, 280.939606, 45.3979797},
+     {
+         {{0.00328555144, 0.020932043, 0.0169018712},
+          {-0.0282542165, 0.0104316492, 0.0167344566},
+          {-0.0286562275, 0.0179715082, 0.0198984388}},
+         {{0.00328555144, 0.020932043, 0.0169018712},
+          {0.00368756242, 0.0133921821, 0.0137378909},
+          {-0.0282542165, 0.0104316492, 0.0167344566}},
+         {{0.0111712608, -0.00370614929, 0.0766173452},
+          {-0.0207705181, -0.00666668219, 0.0796139091},
+          {-0.0203685071, -0.0142065417, 0.0764499307}},
+         {{0.0111712608, -0.00370614929, 0.0766173452},
+          {-0.0203685071, -0.0142065417, 0.0764499307},
+          {0.0115732718, -0.0112460088, 0.0734533668}},
+         {{0.00328555144, 0.020932043, 0.0169018712},
+          {0.0111712608, -0.00370614929, 0.0766173452},
+          {0.0115732718, -0.0112460088, 0.0734533668}},
+         {{0.00328555144, 0.020932043, 0.0169018712},
+          {0.0115732718, -0.0112460088, 0.0734533668},
+          {0.00368756242, 0.0133921821, 0.0137378909}},
+         {{-0.0286562275, 0.0179715082, 0.0198984388},
+          {-0.0203685071, -0.0142065417, 0.0764499307},
+          {-0.0207705181, -0.00666668219, 0.0796139091}},
+         {{-0.0286562275, 0.0179715082, 0.0198984388},
+          {-0.0282542165, 0.0104316492, 0.0167344566},
+          {-0.0203685071, -0.0142065417, 0.0764499307}},
+         {{0.00328555144, 0.020932043, 0.0169018712},
+          {-0.0207705181, -0.00666668219, 0.0796139091},
+          {0.0111712608, -0.00370614929, 0.0766173452}},
+         {{0.00328555144, 0.020932043, 0.0169018712},
+          {-0.0286562275, 0.0179715082, 0.0198984388},
+          {-0.0207705181, -0.00666668219, 0.0796139091}},
+         {{0.00368756242, 0.0133921821, 0.0137378909},
+          {0.0115732718, -0.0112460088, 0.0734533668},
+          {-0.0203685071, -0.0142065417, 0.0764499307}},
+         {{0.00368756242, 0.0133921821, 0.0137378909},
+          {-0.0203685071, -0.0142065417, 0.0764499307},
+          {-0.0282542165, 0.0104316492, 0.0167344566}},
+     }},
+};
+
+TEST_F(CollisionPropertyTest, FoundFailuresStayFixed) {
+    for (const Found& f : kFound) {
+        ResetEngine();
+        Collisions(1, 2, WORLDMESHCOLLISION, SLIDERESPONSE);
+        World w;
+        w.solids.emplace_back();
+        for (const std::vector<Vec>& t : f.solid) w.solids[0].tris.push_back({t[0], t[1], t[2]});
+        solids::Build(solids::FromTriangles(w.solids[0]), 2);
+        const EntityRef mover = CreatePivot(nullptr);
+        EntityRadius(mover, float(f.radius), float(f.radius), float(f.radius));
+        EntityType(mover, 1, 0);
+        PositionEntity(mover, float(f.from.x), float(f.from.y), float(f.from.z), 1);
+        ResetEntity(mover);
+        PositionEntity(mover, float(f.to.x), float(f.to.y), float(f.to.z), 1);
+        Tally t;
+        CheckMove(w, {f.radius, f.radius, f.radius}, mover, f.from,
+                  "seed " + std::to_string(f.seed) + ": " + f.what, t);
+        Expect(t, std::string("seed ") + std::to_string(f.seed));
+    }
 }
 
 } // namespace

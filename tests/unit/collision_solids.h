@@ -92,6 +92,18 @@ inline MeshRef Build(const Shape& s, int type, const EntityRef& parent = nullptr
     return m;
 }
 
+// The solid's triangles as a shape of their own (its faces the triangles, its centroid
+// within the solid), to build in world coordinates.
+inline Shape FromTriangles(const oracle::Solid& solid) {
+    Shape s;
+    for (const oracle::Triangle& t : solid.tris) {
+        const int at = int(s.corners.size());
+        s.corners.insert(s.corners.end(), t.begin(), t.end());
+        s.faces.push_back({at, at + 1, at + 2});
+    }
+    return s;
+}
+
 // The solid as the mesh places it in the world (its corners carried by TFormPoint).
 inline oracle::Solid InWorld(const Shape& s, const EntityRef& mesh) {
     oracle::Solid out;
