@@ -201,6 +201,11 @@ struct SettleRun {
     TSettleScratch& scratch;
     float stand_off = TCollision::veryCloseDistance;
     bool accepted = false;
+    // World length of the asked move not yet travelled.
+    float left = 0.0f;
+    // The normal (settle space) of the plane the last step slid along, when it slid.
+    TVector slid_along;
+    bool slid = false;
 };
 
 // The settle's scratch, kept from settle to settle for its storage; its states start afresh.
@@ -270,10 +275,34 @@ StepProbe ProbeTargets(SettleRun& run, int step, const AABB& reach, const TVecto
     return met ? StepProbe::kMet : StepProbe::kClear;
 }
 
+// A slide that meets a second plane right after the first and would run back into the first
+// (a crease) runs along the line the two planes share instead: vel (settle space) keeps only
+// its part along that line. Two planes that face the same way leave it as it is.
+void AlongCrease(const TVector& first, const TVector& second, TVector& vel) {
+    if (!(vel.Dot(first) < 0.0f)) return;
+    TVector line = first.Cross(second);
+    const float length = line.Length();
+    if (!(length > 1e-3f)) return;
+    line = line.Divide(length);
+    vel = line.Multiply(vel.Dot(line));
+}
+
+// The slide left after a step that moved from before to pos (settle space) held to the world
+// length of the asked move still left, and along a crease when it meets one.
+void HoldSlide(SettleRun& run, const TVector& before, const TVector& pos, const TVector& normal,
+               TVector& vel) {
+    if (run.slid) AlongCrease(run.slid_along, normal, vel);
+    run.slid_along = normal;
+    run.slid = true;
+    run.left = std::max(run.left - MultiplyAxes(pos.Subtract(before), run.radii).Length(), 0.0f);
+    const float asked = MultiplyAxes(vel, run.radii).Length();
+    if (asked > run.left) vel = run.left > 0.0f ? vel.Multiply(run.left / asked) : TVector{};
+}
+
 // The response of the target that won the step, its impact recorded the first time: pos and
 // vel (settle space) become where it leaves the centre and the motion left. False when the
 // settle ends there.
-bool RespondToContact(TSettleState& won, const TVector& radii, TVector& pos, TVector& vel) {
+bool RespondToContact(SettleRun& run, TSettleState& won, TVector& pos, TVector& vel) {
     TCollisionPacket& p = won.packet;
     ++p.contacts;
     if (!won.recorded) {
@@ -282,10 +311,23 @@ bool RespondToContact(TSettleState& won, const TVector& radii, TVector& pos, TVe
     }
     TVector at = p.base_point;
     TVector by = p.velocity;
+    // A step that starts in contact only pushes out: no slide of the asked move to hold.
+    const bool slides = p.nearest_distance > 0.0f;
     const bool more = TCollision::Respond(p, won.response, at, by);
-    pos = FromPacketPoint(p, at, radii);
-    vel = FromPacketVector(p, by, radii);
-    return more && Finite(pos) && Finite(vel);
+    const TVector before = pos;
+    pos = FromPacketPoint(p, at, run.radii);
+    vel = FromPacketVector(p, by, run.radii);
+    if (!more || !Finite(pos) || !Finite(vel)) return false;
+    if (!slides) {
+        run.slid = false;
+        return true;
+    }
+    // The sliding plane's normal: from the contact to the centre, in settle space.
+    TVector normal = FromPacketVector(p, at.Subtract(p.intersection_point), run.radii);
+    const float length = normal.Length();
+    if (!(length > 0.0f)) return true;
+    HoldSlide(run, before, pos, normal.Divide(length), vel);
+    return true;
 }
 
 // The mover (the unit sphere at pos, settle space) pushed out of every mesh target named with a
@@ -368,7 +410,8 @@ int TCollision::Settle(const EntityPtr& ent, const SettleGather& gather, bool pu
     const TVector old = OldPosition(*ent);
     TVector pos = DivideAxes(old, radii);
     TVector vel = DivideAxes(GlobalPosition(*ent).Subtract(old), radii);
-    SettleRun run{ent, radii, FreshScratch()};
+    SettleRun run{ent, radii, FreshScratch(), veryCloseDistance, false, 0.0f, TVector{}, false};
+    run.left = MultiplyAxes(vel, radii).Length();
     int contacts = 0;
     if (push_out) {
         if (!PushOutOfMovedTargets(run, gather, pos, vel, contacts)) return 0;
@@ -392,7 +435,7 @@ int TCollision::Settle(const EntityPtr& ent, const SettleGather& gather, bool pu
             break;
         }
         ++contacts;
-        if (!RespondToContact(run.scratch.states[best], radii, pos, vel)) break;
+        if (!RespondToContact(run, run.scratch.states[best], pos, vel)) break;
         ++slide_depth;
     }
     ForgetMet(run.scratch);

@@ -22,6 +22,60 @@ int& TCollision::slide_depth = engineState.world.counters.slide_depth;
 
 namespace {
 
+// A point or direction of ellipsoid space in double, for the triangle sweep.
+struct Vec3d {
+    double x = 0.0, y = 0.0, z = 0.0;
+
+    Vec3d() = default;
+    Vec3d(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
+    explicit Vec3d(const TVector& v) : x(v.x), y(v.y), z(v.z) {}
+    Vec3d operator+(const Vec3d& v) const { return {x + v.x, y + v.y, z + v.z}; }
+    Vec3d operator-(const Vec3d& v) const { return {x - v.x, y - v.y, z - v.z}; }
+    Vec3d operator*(double s) const { return {x * s, y * s, z * s}; }
+    double Dot(const Vec3d& v) const { return x * v.x + y * v.y + z * v.z; }
+    Vec3d Cross(const Vec3d& v) const {
+        return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
+    }
+    double Length() const { return std::sqrt(Dot(*this)); }
+    TVector ToFloat() const {
+        return TVector{static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    }
+};
+
+// True when q, a point of the plane of the triangle (0, ab, ac) whose normal is n (any
+// length, the side ab x ac points to), lies inside it or on its border.
+bool InTriangle(const Vec3d& q, const Vec3d& ab, const Vec3d& ac, const Vec3d& n) {
+    return ab.Cross(q).Dot(n) >= 0.0 && (ac - ab).Cross(q - ab).Dot(n) >= 0.0 &&
+           q.Cross(ac).Dot(n) >= 0.0;
+}
+
+// A unit sphere whose centre stands at w from a point (or, given the parts square to a line,
+// from that line) and moves by v: true when it comes within one of it earlier than t (a
+// fraction of the move), which becomes that fraction. One already within one is met at once
+// when it moves nearer (and at_once allows), never when it moves away. Solved about the moment
+// of closest approach, so that the terms stay of the size of the sphere however far the point
+// and however long the move.
+bool MeetUnitDistance(const Vec3d& w, const Vec3d& v, bool at_once, double& t) {
+    const double wv = w.Dot(v);
+    // Moving away or square to it: never nearer.
+    if (!(wv < 0.0)) return false;
+    const double ww = w.Dot(w);
+    if (ww <= 1.0) {
+        if (!at_once || !(t > 0.0)) return false;
+        t = 0.0;
+        return true;
+    }
+    const double vv = v.Dot(v);
+    const double closest = -wv / vv;
+    const Vec3d miss = w + v * closest;
+    const double mm = miss.Dot(miss);
+    if (mm > 1.0) return false;
+    const double s = closest - std::sqrt((1.0 - mm) / vv);
+    if (!(s >= 0.0 && s < t)) return false;
+    t = s;
+    return true;
+}
+
 // Carries a triangle corner from the target's own space into the packet's ellipsoid space:
 // method 2 through world space (the target's global matrix, as TFormPoint carries it), any other
 // method as it stands; then divided by the packet's radii.
@@ -412,108 +466,91 @@ int TCollision::CheckTriangle(TCollisionPacket& packet, const TVector& p1, const
 
 int TCollision::CheckTriangleTies(TCollisionPacket& packet, const TVector& p1, const TVector& p2,
                                   const TVector& p3, bool take_ties) {
-    const TPlane plane = TPlane::CreatePlaneFromTriangle(p1, p2, p3);
-    const TVector& normal = plane.normal;
+    // Worked in double, and relative to the triangle's first corner: the differences of float
+    // coordinates are then exact, and neither a far corner of a huge triangle nor the length
+    // of a long edge takes the digits that the sphere's own distances need.
+    const Vec3d a(p1);
+    const Vec3d base = Vec3d(packet.base_point) - a;
+    const Vec3d vel(packet.velocity);
+    const Vec3d ab = Vec3d(p2) - a;
+    const Vec3d ac = Vec3d(p3) - a;
+    Vec3d normal = ab.Cross(ac);
+    const double area = normal.Length();
     // A degenerate triangle has no plane to meet.
-    if (!(normal.SquaredLength() > 0.0f)) return 0;
-    if (plane.isFrontFacingTo(packet.normalized_velocity) == 0) return 0;
-
-    const TVector& base = packet.base_point;
-    const TVector& vel = packet.velocity;
-    const auto d = static_cast<float>(plane.signedDistanceTo(base));
+    if (!(area > 0.0) || !std::isfinite(area)) return 0;
+    normal = normal * (1.0 / area);
+    const double d = base.Dot(normal);
     // The centre behind the plane: the triangle is seen from behind.
-    if (d < 0.0f) return 0;
-    const float nv = normal.Dot(vel);
+    if (!(d >= 0.0)) return 0;
+    const double nv = normal.Dot(vel);
+    // Leaving the plane or running along it a radius or more away: it never comes nearer.
+    if (nv >= 0.0 && d >= 1.0) return 0;
+    // Moving in: nothing is met before the centre comes within one of the plane.
+    if (nv < 0.0 && d > 1.0 && d - 1.0 > -nv) return 0;
 
-    float t0 = 0.0f;
-    bool embedded = false;
-    if (nv == 0.0f) {
-        // Moving parallel to the plane: either never near it, or inside its slab all along.
-        if (!(d < 1.0f)) return 0;
-        embedded = true;
-    } else {
-        t0 = (-1.0f - d) / nv;
-        float t1 = (1.0f - d) / nv;
-        if (t0 > t1) std::swap(t0, t1);
-        if (t0 > 1.0f || t1 < 0.0f) return 0;
-        t0 = std::clamp(t0, 0.0f, 1.0f);
-    }
-    if (!std::isfinite(t0)) return 0;
-
-    float t = 1.0f;
+    double t = 1.0;
     bool hit = false;
-    TVector contact;
-    if (!embedded) {
-        const TVector p = base.Subtract(normal).Add(vel.Multiply(t0));
-        if (CheckPointInTriangle(p, p1, p2, p3) == 1) {
+    Vec3d contact;
+    if (nv < 0.0) {
+        // The face: the centre reaches the plane moved out by one (or starts within it, when
+        // the contact is the point of the face nearest the centre), inside the triangle.
+        const double t0 = d > 1.0 ? (d - 1.0) / -nv : 0.0;
+        const Vec3d q = base + vel * t0 - normal * (d > 1.0 ? 1.0 : d);
+        if (InTriangle(q, ab, ac, normal)) {
             hit = true;
             t = t0;
-            // Touching or overlapping at the start: the contact is the point of the face
-            // nearest the centre.
-            contact = t0 > 0.0f ? p : base.Subtract(normal.Multiply(d));
+            contact = q;
         }
+    } else if (InTriangle(base - normal * d, ab, ac, normal)) {
+        // Leaving the plane (or running along it) from within a radius of it: over the face,
+        // the sphere only draws away from the triangle. Beside it (a sharp edge it passes),
+        // its edges and corners are still to meet, though not one it already overlaps: that
+        // may be an edge within a flat wall the sphere is drawing out of.
+        return 0;
     }
-
+    const bool at_once = nv < 0.0;
     if (!hit) {
-        const float vv = vel.SquaredLength();
-        float root = 0.0f;
-        for (const TVector* corner : {&p1, &p2, &p3}) {
-            const float b = 2.0f * vel.Dot(base.Subtract(*corner));
-            const float c = corner->Subtract(base).SquaredLength() - 1.0f;
-            if (c <= 0.0f) {
-                // The corner starts on or inside the sphere: met at once when the motion
-                // approaches it; one the sphere moves away from is no obstacle.
-                if (b < 0.0f && t > 0.0f) {
-                    t = 0.0f;
-                    hit = true;
-                    contact = *corner;
-                }
-            } else if (getLowestRoot(vv, b, c, t, root) == 1) {
-                t = root;
+        const Vec3d* corners[3] = {nullptr, &ab, &ac};
+        const Vec3d origin;
+        for (int k = 0; k < 3; ++k) {
+            const Vec3d& corner = corners[k] ? *corners[k] : origin;
+            // From the corner to the centre.
+            const Vec3d w = base - corner;
+            if (MeetUnitDistance(w, vel, at_once, t)) {
                 hit = true;
-                contact = *corner;
+                contact = corner;
             }
         }
-        const TVector* edges[3][2] = {{&p1, &p2}, {&p2, &p3}, {&p3, &p1}};
-        for (const auto& edge : edges) {
-            const TVector& pa = *edge[0];
-            const TVector e = edge[1]->Subtract(pa);
-            const TVector q = pa.Subtract(base);
-            const float ee = e.SquaredLength();
-            if (!(ee > 0.0f)) continue;
-            const float ev = e.Dot(vel);
-            const float eq = e.Dot(q);
-            const float a = ee * -vv + ev * ev;
-            const float b = ee * (2.0f * vel.Dot(q)) - 2.0f * ev * eq;
-            const float c = ee * (1.0f - q.SquaredLength()) + eq * eq;
-            if (c >= 0.0f) {
-                // The edge's line starts on or inside the sphere (c is ee times one minus the
-                // squared distance to it): met at once when the motion approaches the point of
-                // the edge nearest the centre, if that point lies on the edge.
-                const float f = -eq / ee;
-                if (b > 0.0f && f >= 0.0f && f <= 1.0f && t > 0.0f) {
-                    t = 0.0f;
-                    hit = true;
-                    contact = pa.Add(e.Multiply(f));
-                }
-            } else if (getLowestRoot(a, b, c, t, root) == 1) {
-                const float f = (ev * root - eq) / ee;
-                if (f >= 0.0f && f <= 1.0f) {
-                    t = root;
-                    hit = true;
-                    contact = pa.Add(e.Multiply(f));
-                }
+        for (int k = 0; k < 3; ++k) {
+            const Vec3d& from = corners[k] ? *corners[k] : origin;
+            const Vec3d& to = corners[(k + 1) % 3] ? *corners[(k + 1) % 3] : origin;
+            const Vec3d e = to - from;
+            const double ee = e.Dot(e);
+            if (!(ee > 0.0)) continue;
+            // The parts of the centre's offset and of the motion square to the edge: the
+            // offset from the line's point nearest the centre, small however long the edge.
+            const Vec3d w = base - from;
+            const double we = w.Dot(e) / ee;
+            const double ve = vel.Dot(e) / ee;
+            double s = t;
+            if (!MeetUnitDistance(w - e * we, vel - e * ve, at_once, s)) continue;
+            // Where along the edge the centre is square to it then (0 to 1: on the edge).
+            const double f = we + ve * s;
+            if (f >= 0.0 && f <= 1.0) {
+                t = s;
+                hit = true;
+                contact = e * f + from;
             }
         }
     }
     if (!hit) return 0;
 
-    const float distance = t * vel.Length();
+    const float distance = static_cast<float>(t) * packet.velocity.Length();
     if (packet.found == 0 || distance < packet.nearest_distance ||
         (take_ties && distance == packet.nearest_distance)) {
         packet.nearest_distance = distance;
-        packet.intersection_point = contact;
-        packet.contact_normal = normal;
+        packet.intersection_point = (contact + a).ToFloat();
+        packet.contact_normal = normal.ToFloat();
         packet.found = 1;
         return 1;
     }
@@ -522,9 +559,11 @@ int TCollision::CheckTriangleTies(TCollisionPacket& packet, const TVector& p1, c
 
 int TCollision::CheckPointInTriangle(const TVector& point, const TVector& a, const TVector& b,
                                      const TVector& c) {
-    float u = 0.0f, v = 0.0f, w = 0.0f;
-    Barycentric(a, b, c, point, u, v, w);
-    return v >= 0.0f && w >= 0.0f && v + w <= 1.0f ? 1 : 0;
+    const Vec3d o(a);
+    const Vec3d ab = Vec3d(b) - o;
+    const Vec3d ac = Vec3d(c) - o;
+    const Vec3d n = ab.Cross(ac);
+    return n.Dot(n) > 0.0 && InTriangle(Vec3d(point) - o, ab, ac, n) ? 1 : 0;
 }
 
 int TCollision::Barycentric(const TVector& a, const TVector& b, const TVector& c, const TVector& p,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numbers>
 #include <numeric>
 #include <string>
 #include <unordered_set>
@@ -47,6 +48,164 @@ long long FullTreeNodes(int max_levels, long long limit) {
         level *= 8;
     }
     return total;
+}
+
+bool FiniteCorners(const OctreeTriangles::Triangle& t) {
+    for (const TVector& c : t.corners) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return false;
+    }
+    return true;
+}
+
+// The first triangle of the table with finite corners that no leaf lists, or -1.
+int UnlistedTriangle(const OctreeTriangles& table) {
+    std::vector<char> listed(table.triangles.size(), 0);
+    for (int i : table.leaf_entries) listed[std::size_t(i)] = 1;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (!listed[i] && FiniteCorners(table.triangles[i])) return int(i);
+    }
+    return -1;
+}
+
+// What no split can separate: the largest area and the longest segment that max_polys or more
+// triangles of distinct indices all cover (for max_polys 1, any triangle; otherwise triangles
+// with the same three corners, or the same two on a shared edge). Every node whose box meets
+// such a point lists all those triangles (the child that holds the point on each split's side
+// lists every triangle through it), so it asks to be split again.
+struct Inseparable {
+    double area = 0.0;
+    double length = 0.0;
+};
+
+double Distance(const TVector& a, const TVector& b) {
+    const double d[3] = {double(a.x) - double(b.x), double(a.y) - double(b.y),
+                         double(a.z) - double(b.z)};
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+double Area(const std::array<TVector, 3>& c) {
+    const double u[3] = {double(c[1].x) - c[0].x, double(c[1].y) - c[0].y, double(c[1].z) - c[0].z};
+    const double v[3] = {double(c[2].x) - c[0].x, double(c[2].y) - c[0].y, double(c[2].z) - c[0].z};
+    const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                         u[0] * v[1] - u[1] * v[0]};
+    return 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
+// Groups of equal keys (each a few corners, in an order of their own) among the triangles; for
+// each group of at least max_polys distinct triangle indices, measure(first member) is offered.
+template <std::size_t N, class Key, class Measure>
+void SharedGroups(const OctreeTriangles& table, int max_polys, Key key, Measure measure) {
+    using Corners = std::array<TVector, N>;
+    std::vector<std::pair<Corners, int>> keyed;
+    for (std::size_t i = 0; i < table.triangles.size(); ++i) {
+        if (!FiniteCorners(table.triangles[i])) continue;
+        key(table.triangles[i], [&](const Corners& k) { keyed.push_back({k, int(i)}); });
+    }
+    auto less = [](const Corners& a, const Corners& b) {
+        for (std::size_t j = 0; j < N; ++j) {
+            const float p[3] = {a[j].x, a[j].y, a[j].z}, q[3] = {b[j].x, b[j].y, b[j].z};
+            for (int k = 0; k < 3; ++k) {
+                if (p[k] != q[k]) return p[k] < q[k];
+            }
+        }
+        return false;
+    };
+    std::sort(keyed.begin(), keyed.end(),
+              [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+    std::vector<int> tris;
+    for (std::size_t i = 0; i < keyed.size();) {
+        std::size_t j = i;
+        tris.clear();
+        while (j < keyed.size() && !less(keyed[i].first, keyed[j].first)) {
+            tris.push_back(table.triangles[std::size_t(keyed[j].second)].tri);
+            ++j;
+        }
+        std::sort(tris.begin(), tris.end());
+        if (std::unique(tris.begin(), tris.end()) - tris.begin() >= max_polys)
+            measure(keyed[i].first);
+        i = j;
+    }
+}
+
+// Corners in ascending order (x, then y, then z).
+template <std::size_t N> std::array<TVector, N> Sorted(std::array<TVector, N> c) {
+    std::sort(c.begin(), c.end(), [](const TVector& a, const TVector& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    });
+    return c;
+}
+
+Inseparable FindInseparable(const OctreeTriangles& table, int max_polys, bool edges) {
+    Inseparable found;
+    if (max_polys <= 1) {
+        for (const OctreeTriangles::Triangle& t : table.triangles) {
+            if (!FiniteCorners(t)) continue;
+            const auto& c = t.corners;
+            found.area = std::max(found.area, Area(c));
+            found.length = std::max(
+                {found.length, Distance(c[0], c[1]), Distance(c[1], c[2]), Distance(c[2], c[0])});
+        }
+        return found;
+    }
+    SharedGroups<3>(
+        table, max_polys,
+        [](const OctreeTriangles::Triangle& t, auto add) { add(Sorted(t.corners)); },
+        [&](const std::array<TVector, 3>& c) {
+            found.area = std::max(found.area, Area(c));
+            found.length = std::max(
+                {found.length, Distance(c[0], c[1]), Distance(c[1], c[2]), Distance(c[2], c[0])});
+        });
+    if (edges) {
+        SharedGroups<2>(
+            table, max_polys,
+            [](const OctreeTriangles::Triangle& t, auto add) {
+                for (int j = 0; j < 3; ++j) {
+                    const TVector& a = t.corners[std::size_t(j)];
+                    const TVector& b = t.corners[std::size_t((j + 1) % 3)];
+                    if (a.x != b.x || a.y != b.y || a.z != b.z) add(Sorted<2>({a, b}));
+                }
+            },
+            [&](const std::array<TVector, 2>& e) {
+                found.length = std::max(found.length, Distance(e[0], e[1]));
+            });
+    }
+    return found;
+}
+
+// A lower bound on the nodes an explicit build of max_levels under root would make, from what
+// no split can separate; limit + 1 once it passes limit. At split level j the nodes are boxes
+// of diagonal D / 2^(j - 1) (D the root's), and the nodes whose boxes meet the inseparable
+// region cover it: at least length / diagonal of them along a segment, and area / (pi
+// diagonal^2 / 4) over an area (no plane meets a box in more). Only levels whose boxes float
+// resolution still lets a split cut (with a margin for the rounding of the planes) count.
+long long CertainNodes(const Inseparable& x, const AABB& root, int max_levels, long long limit) {
+    double diagonal2 = 0.0, extent = 0.0, magnitude = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const double e = double(root.max[k]) - double(root.min[k]);
+        diagonal2 += e * e;
+        extent = std::max(extent, e);
+        magnitude =
+            std::max({magnitude, std::fabs(double(root.min[k])), std::fabs(double(root.max[k]))});
+    }
+    const double diagonal = std::sqrt(diagonal2);
+    if (!(diagonal > 0.0) || !std::isfinite(diagonal)) return 1;
+    // Rounding of the measures themselves: claim a little less than they give.
+    constexpr double kShort = 0.999;
+    long long nodes = 1;
+    double scale = 1.0; // 2^-(j - 1)
+    for (int j = 1; j <= max_levels; ++j, scale *= 0.5) {
+        // A box's bounds are split planes, each a midpoint rounded once: at level j they lie
+        // within j / 2 float units of their exact places, and a box two units wide still has
+        // a float strictly inside.
+        const double unit = double(FLT_EPSILON) * magnitude + double(FLT_MIN);
+        if (extent * scale < double(j + 3) * unit) break;
+        const double d = diagonal * scale;
+        const double cells = std::max(
+            {1.0, kShort * x.length / d, kShort * x.area / (std::numbers::pi * d * d / 4.0)});
+        nodes += 8 * (long long)(std::min(std::floor(cells), double(limit)));
+        if (nodes > limit) return limit + 1;
+    }
+    return nodes;
 }
 
 void RefuseBuild(int max_polys, int max_levels, const std::string& what) {
@@ -230,13 +389,15 @@ class OctreeBuild {
     bool Reaches(int i, const AABB& box) const {
         const AABB& b = boxes_[std::size_t(i)];
         double c[3], e[3], v[3][3];
-        double magnitude = 0.0;
+        double here = 0.0, reach = 0.0;
         for (int k = 0; k < 3; ++k) {
-            magnitude =
-                std::max({magnitude, std::fabs(double(box.min[k])), std::fabs(double(box.max[k])),
-                          std::fabs(double(b.min[k])), std::fabs(double(b.max[k]))});
+            here = std::max({here, std::fabs(double(box.min[k])), std::fabs(double(box.max[k]))});
+            reach = std::max({reach, std::fabs(double(b.min[k])), std::fabs(double(b.max[k]))});
         }
-        const double slack = 1e-9 * magnitude;
+        // Two float units of the box's coordinates, more than the rounding of its planes, and
+        // far more than the rounding of this test in double over the triangle's reach: a
+        // triangle that touches the box is never taken as apart.
+        const double slack = 2.0 * double(FLT_EPSILON) * here + 1e-9 * reach + double(FLT_MIN);
         for (int k = 0; k < 3; ++k) {
             c[k] = (double(box.min[k]) + double(box.max[k])) * 0.5;
             e[k] = (double(box.max[k]) - double(box.min[k])) * 0.5 + slack;
@@ -330,9 +491,6 @@ class OctreeBuild {
             node.w = parent.w / 2.0f;
             node.h = parent.h / 2.0f;
             node.d = parent.d / 2.0f;
-            node.x = parent.x + ((i & 4) ? parent.w : -parent.w) / 4.0f;
-            node.y = parent.y + ((i & 2) ? parent.h : -parent.h) / 4.0f;
-            node.z = parent.z + ((i & 1) ? parent.d : -parent.d) / 4.0f;
             AABB box;
             // The child's box: from the parent's bound to the parent's split plane, exactly.
             for (int k = 0; k < 3; ++k) {
@@ -341,6 +499,7 @@ class OctreeBuild {
                 box.max[k] = above ? parent.bounds.max[k] : split_at[k];
             }
             node.SetBox(box);
+            node.SetCentre();
             node.table = table_.get();
         }
         parent.child.block = std::move(block);
@@ -395,24 +554,52 @@ int TOctree::CreateOctree(const MeshPtr& mesh, int max_polys, int max_levels) {
     root_block->table = table;
     const OctreeRef root(root_block, &root_block->nodes[0]);
     root->table = table.get();
-    root->w = mesh->MeshWidth();
-    root->h = mesh->MeshHeight();
-    root->d = mesh->MeshDepth();
-    root->x = mesh->min_x + root->w / 2.0f;
-    root->y = mesh->min_y + root->h / 2.0f;
-    root->z = mesh->min_z + root->d / 2.0f;
-    const float centre[3] = {root->x, root->y, root->z};
-    const float size[3] = {root->w, root->h, root->d};
+    // The root box: the exact bounds of the triangles' corners (a triangle with a corner that
+    // is not finite has no plane: nothing meets it, and it gives no bounds).
     AABB box;
-    for (int k = 0; k < 3; ++k) {
-        box.min[k] = centre[k] - size[k] / 2.0f;
-        box.max[k] = centre[k] + size[k] / 2.0f;
+    bool any = false;
+    for (const OctreeTriangles::Triangle& t : table->triangles) {
+        if (!FiniteCorners(t)) continue;
+        for (const TVector& c : t.corners) {
+            const float v[3] = {c.x, c.y, c.z};
+            for (int k = 0; k < 3; ++k) {
+                box.min[k] = any ? std::min(box.min[k], v[k]) : v[k];
+                box.max[k] = any ? std::max(box.max[k], v[k]) : v[k];
+            }
+            any = true;
+        }
     }
+    if (!any) box = AABB{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     root->SetBox(box);
+    root->SetCentre();
+    root->w = box.max[0] - box.min[0];
+    root->h = box.max[1] - box.min[1];
+    root->d = box.max[2] - box.min[2];
+
+    // A request whose inseparable triangles alone need more nodes than an explicit build may
+    // make is refused now, before it takes the time and memory of finding that out. A shared
+    // edge can only need that many at deep levels, where the search for shared edges is worth
+    // its cost.
+    if (max_levels > 0) {
+        const Inseparable x = FindInseparable(*table, max_polys, max_levels >= 16);
+        if (CertainNodes(x, box, max_levels, kMaxExplicitNodes) > kMaxExplicitNodes) {
+            RefuseBuild(max_polys, max_levels, std::to_string(kMaxExplicitNodes) + " nodes");
+            return 0;
+        }
+    }
 
     OctreeBuild build(table, max_polys, max_levels);
     if (!build.Run(*root)) {
         RefuseBuild(max_polys, max_levels, build.Refused());
+        return 0;
+    }
+    // Every triangle that something could meet must be listed in some leaf, or the tree would
+    // change what picks and collisions find; one that is not (a fault of the build) leaves the
+    // mesh without this tree, to be met triangle by triangle.
+    if (const int lost = UnlistedTriangle(*table); lost >= 0) {
+        const OctreeTriangles::Triangle& t = table->triangles[std::size_t(lost)];
+        Warning("CreateOctree: triangle " + std::to_string(t.tri) + " of surface " +
+                std::to_string(t.surface + 1) + " lies in no leaf; no octree built");
         return 0;
     }
     if (table->leaf_entries.capacity() >
@@ -452,6 +639,14 @@ AABB TOctree::Widened(const AABB& box) {
 void TOctree::SetBox(const AABB& box) {
     bounds = box;
     walk = Widened(box);
+}
+
+void TOctree::SetCentre() {
+    // The midpoint, rounded once: the sum of two floats is exact in double.
+    float* centre[3] = {&x, &y, &z};
+    for (int k = 0; k < 3; ++k) {
+        *centre[k] = float((double(bounds.min[k]) + double(bounds.max[k])) * 0.5);
+    }
 }
 
 bool TOctree::CanSplit() const {
@@ -532,12 +727,15 @@ struct PickWalk {
     float dir[3];
     float inv[3];
     const MeshPtr* mesh;
+    // The table index of the triangle of this mesh that gave the best hit so far (-1: none).
+    int best_order = -1;
 
     // The node entered at entry: its leaf triangles, or its children nearest first.
-    void Visit(const TOctree& node, float entry, float& best_t, float& box_t) const {
+    void Visit(const TOctree& node, float entry, float& best_t, float& box_t) {
         if (entry > std::min(box_t, best_t)) return;
         if (node.IsLeaf()) {
-            if (TPick::PickTriangles(a, b, node, node.Triangles(), *mesh, best_t)) box_t = best_t;
+            if (TPick::PickTriangles(a, b, node, node.Triangles(), *mesh, best_t, best_order))
+                box_t = best_t;
             return;
         }
         std::array<std::pair<float, const TOctree*>, 8> order;
@@ -563,7 +761,7 @@ struct PickWalk {
 
 int TOctree::OctPick(const TVector& a, const TVector& b, const MeshPtr& mesh, float& best_t,
                      float& box_t) const {
-    PickWalk walk_{a, b, {b.x - a.x, b.y - a.y, b.z - a.z}, {}, &mesh};
+    PickWalk walk_{a, b, {b.x - a.x, b.y - a.y, b.z - a.z}, {}, &mesh, -1};
     for (int k = 0; k < 3; ++k) walk_.inv[k] = 1.0f / walk_.dir[k];
     if (walk_.dir[0] == 0.0f && walk_.dir[1] == 0.0f && walk_.dir[2] == 0.0f) return 0;
     // A triangle is listed whole in every leaf it reaches into, so its hit may lie outside the

@@ -191,6 +191,8 @@ class TOctree {
     const OctreeTriangles* table = nullptr;
 
     void SetBox(const AABB& box);
+    // x, y, z from the box: its midpoint, where a split cuts it.
+    void SetCentre();
     // True when some axis of the box has room for a plane strictly between its bounds.
     bool CanSplit() const;
     // box widened as WalkBox is.

@@ -219,9 +219,10 @@ void TPick::RecordHit(const EntityPtr& ent, const TVector& hit, const TVector& n
 
 bool TPick::PickTriangle(const TVector& a, const TVector& b, const TVector& t0, const TVector& t1,
                          const TVector& t2, const MeshPtr& mesh, const SurfaceRef& surf, int tri,
-                         float& best) {
+                         float& best, bool ties) {
     float u = 0.0f, v = 0.0f, w = 0.0f, t = 0.0f;
-    if (!segmentTriangle(a, b, t0, t1, t2, u, v, w, t) || !(t <= best)) return false;
+    if (!segmentTriangle(a, b, t0, t1, t2, u, v, w, t) || !(ties ? t <= best : t < best))
+        return false;
     best = t;
     const TVector local = t0.Multiply(u).Add(t1.Multiply(v)).Add(t2.Multiply(w));
     TVector normal;
@@ -261,14 +262,17 @@ void TPick::PickSprite(const TVector& a, const TVector& b, const MeshPtr& mesh, 
 }
 
 int TPick::PickTriangles(const TVector& a, const TVector& b, const TOctree& tree,
-                         std::span<const int> tris, const MeshPtr& mesh, float& best) {
+                         std::span<const int> tris, const MeshPtr& mesh, float& best, int& order) {
     int result = 0;
     const AABB reach = segmentBox(a, b);
     for (int i : tris) {
         const OctreeTriangles::Triangle& t = tree.TriangleAt(i);
         const std::array<TVector, 3>& c = t.corners;
+        // A hit as near as the best so far wins when it comes later in mesh order, as it does
+        // on the plain mesh, where the triangles are tested in that order.
         if (MayMeetBox(reach, c[0], c[1], c[2]) &&
-            PickTriangle(a, b, c[0], c[1], c[2], mesh, tree.SurfaceOf(t), t.tri, best)) {
+            PickTriangle(a, b, c[0], c[1], c[2], mesh, tree.SurfaceOf(t), t.tri, best, i > order)) {
+            order = i;
             result = 1;
         }
     }
@@ -324,8 +328,8 @@ EntityPtr TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
                 *mesh, [](const TVector& v) { return v; },
                 [&](const SurfaceRef& surf, int tri, const TVector(&corner)[3]) {
                     if (MayMeetBox(reach, corner[0], corner[1], corner[2]))
-                        PickTriangle(la, lb, corner[0], corner[1], corner[2], mesh, surf, tri,
-                                     best);
+                        PickTriangle(la, lb, corner[0], corner[1], corner[2], mesh, surf, tri, best,
+                                     true);
                 });
         } else if (ent->pick_mode == BOXPICK) {
             const TVector pos = worldPosition(*ent);

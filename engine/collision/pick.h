@@ -75,11 +75,13 @@ class TPick {
     // The core pick from a to b in world space; returns the entity picked. radius is not used.
     static EntityPtr Pick(float ax, float ay, float az, float bx, float by, float bz, float radius);
     // Tests each of the octree's triangles tris (indices into tree's table; a, b and the
-    // triangles in mesh's space); records each hit at t <= best: best = t, the results from the
-    // hit, the triangle's normal carried to world space, mesh and the triangle's surface and
-    // index. 1 when any hit was accepted, else 0.
+    // triangles in mesh's space); records each hit at t < best, or at t == best from a triangle
+    // after `order` in the table (mesh order): best = t, order = its index, the results from
+    // the hit, the triangle's normal carried to world space, mesh and the triangle's surface
+    // and index. A walk starts with order -1. 1 when any hit was accepted, else 0.
     static int PickTriangles(const TVector& a, const TVector& b, const TOctree& tree,
-                             std::span<const int> tris, const MeshPtr& mesh, float& best);
+                             std::span<const int> tris, const MeshPtr& mesh, float& best,
+                             int& order);
     // Segment a -> b against the sphere: 1 on a hit, with t the fraction (0 when a is inside)
     // and hit the first point on the sphere (a itself when inside); else 0.
     static int IntersectSegmentSphere(const TVector& a, const TVector& b, const TVector& centre,
@@ -100,11 +102,12 @@ class TPick {
     // Sets the position, normal, time and entity of the results.
     static void RecordHit(const EntityPtr& ent, const TVector& hit, const TVector& normal, float t);
     // Segment a -> b against the triangle t0, t1, t2 of mesh (all in its space): a hit at
-    // t <= best becomes the best and the result, with the point and the face normal of
-    // triangle tri of surf carried to world space. True when the hit was accepted.
+    // t < best (t <= best when ties) becomes the best and the result, with the point and the
+    // face normal of triangle tri of surf carried to world space. True when the hit was
+    // accepted.
     static bool PickTriangle(const TVector& a, const TVector& b, const TVector& t0,
                              const TVector& t1, const TVector& t2, const MeshPtr& mesh,
-                             const SurfaceRef& surf, int tri, float& best);
+                             const SurfaceRef& surf, int tri, float& best, bool ties);
     // The sprite's triangles under m (its matrix as drawn, TSprite::PickMatrix) against the
     // world segment a -> b, each hit at t <= best recorded as PickTriangle does, with the normal
     // of the face toward the segment's start.

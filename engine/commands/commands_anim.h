@@ -23,7 +23,10 @@
 #include <string>
 
 // The world step: the collision pass, then every running animation posed and advanced by its
-// speed x anim_speed frames (1 plays at the speeds given to Animate).
+// speed x anim_speed frames (1 plays at the speeds given to Animate). The pass sweeps each
+// mover from where the last pass left it to where it stands now: a teleport needs ResetEntity
+// after the entity is placed, and a new entity sweeps nothing in its first pass, so a spawn
+// that moves before it needs ResetEntity where it is made (see Collisions).
 void UpdateWorld(float anim_speed);
 // Starts sequence seq in mode (0 pose once, 1 loop, 2 ping-pong, 3 one-shot) at speed frames
 // per update, blending in from the last pose over trans updates (0 or 1: no blend); the next

@@ -23,7 +23,8 @@
 // against the target's ellipsoid: its radii times its global scale, along the world axes; 2
 // ellipsoid against the target's triangles in world axes, 4 in the target's own axes; any other
 // value tests nothing). The source sweeps its ellipsoid from where it stood at the last pass
-// (an entity's first pass, new or copied, starts where it stands and sweeps nothing) and meets
+// (an entity's first pass, new or copied, starts where it stands and sweeps nothing: for a
+// spawn moved before its first pass and for a teleport, see ResetEntity) and meets
 // what it meets with the rule's response: STOPRESPONSE (1) stops just short of the contact and
 // ends the move there, SLOPESTOPRESPONSE (3) slides but drops the downward part of the motion
 // at a face that looks up (a mover pushed down by gravity does not slide down a slope it stands
@@ -37,13 +38,19 @@
 // an earlier one: a mover that starts a pass outside every target never ends it inside one
 // (a floor and a ramp made as two entities stop it as one mesh would). Each target met gives
 // one impact, the first time the mover meets it in the pass, in the order met; an entity named
-// by two rules is met once, by the first. Each move is swept whole, however long it is: a step of 10,000 units
-// in one update still stops at a wall 2 units thick. Counted in radii of the source's smallest
-// radius, the move and the positions at its ends may reach about 500,000 (250,000 units for a
-// radius of 0.5); the gap kept to what the ellipsoid stops at is 0.005 radii up to about 10,000
-// and grows in proportion beyond. A move the pass cannot carry out (longer or farther out than
-// that, or to a position that is not a number) is refused: the entity goes back where the move
-// started, and a warning on the error stream names it and the reason, once (Warning,
+// by two rules is met once, by the first. A slide never takes the mover farther than its move
+// asked, and in a crease of two faces it runs along the line they share. A mover's own
+// descendants are never its targets. A mesh target that moved since the last pass (a lift, a
+// door) and moved into a mover pushes it out first, along the faces it overlaps by the least
+// that clears them, whatever the mover's own move (a mover that did not move is pushed too, and
+// the push is an impact): a rider on a rising lift stays on top, carried by the program or not.
+// A target turned rather than moved does not push. Each move is swept whole, however long it is: a
+// step of 10,000 units in one update still stops at a wall 2 units thick. Counted in radii of the
+// source's smallest radius, the move and the positions at its ends may reach about 500,000 (250,000
+// units for a radius of 0.5); the gap kept to what the ellipsoid stops at is 0.005 radii up to
+// about 10,000 and grows in proportion beyond. A move the pass cannot carry out (longer or farther
+// out than that, or to a position that is not a number) is refused: the entity goes back where the
+// move started, and a warning on the error stream names it and the reason, once (Warning,
 // platform/error.h).
 void Collisions(int src_type, int dest_type, int method, int response);
 // Removes every rule.
@@ -66,8 +73,11 @@ void EntityRadius(const EntityRef& entity, float radius_x, float radius_y, float
 // it was. No collision method reads it.
 void EntityBox(const EntityRef& entity, float x, float y, float z, float w, float h, float d);
 // Forgets the last pass's impacts and takes the current world position as the start of the
-// next move (use after placing an entity somewhere it should not sweep to). A new entity or a
-// copy needs none: its first pass starts where it stands.
+// next move. A teleport needs it: place the entity, then ResetEntity, or the next pass sweeps it
+// from where it was to where it is put. A spawn needs it too when it moves before the next
+// pass: a new entity or a copy sweeps nothing in its first pass (that pass takes where it
+// stands then as its start), so a shot made at the muzzle and moved in the same frame would
+// pass a wall in front of it; make it, ResetEntity, then move it.
 void ResetEntity(const EntityRef& entity);
 
 // ---- Results ----

@@ -29,8 +29,10 @@
 // outer side, also under a mirroring (negative) scale of its own or its parents'.
 void EntityPickMode(const EntityRef& entity, int mode, int obscurer);
 // Picks along the camera's line of sight through the display pixel (x, y) counted from the top
-// left, from its near to its far plane as last rendered; the entity hit first or null (also for
-// a camera never rendered).
+// left, from its near to its far plane; the entity hit first or null (also for a camera never
+// rendered). It aims from the camera as last rendered (its place, turn and projection at the
+// last RenderWorld): after moving or turning the camera, RenderWorld before picking to aim from
+// where it stands now, or the pick aims from where it was.
 EntityRef CameraPick(const CameraRef& camera, float x, float y);
 // Picks along the entity's own z axis from its position to distance range (in its own units:
 // its scale stretches the line); the entity hit first or null.

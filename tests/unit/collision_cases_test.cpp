@@ -161,4 +161,118 @@ TEST_F(CollisionCasesTest, ADoorSlidIntoASpherePushesItOut) {
     }
 }
 
+// ---- Slides ----
+
+struct P {
+    float x, y, z;
+};
+
+// A quad a, b, c, d met from both sides, on the surface s.
+void Quad(const SurfaceRef& s, P a, P b, P c, P d) {
+    const int i[4] = {AddVertex(s, a.x, a.y, a.z, 0, 0, 0), AddVertex(s, b.x, b.y, b.z, 0, 0, 0),
+                      AddVertex(s, c.x, c.y, c.z, 0, 0, 0), AddVertex(s, d.x, d.y, d.z, 0, 0, 0)};
+    AddTriangle(s, i[0], i[1], i[2]);
+    AddTriangle(s, i[0], i[2], i[3]);
+    AddTriangle(s, i[2], i[1], i[0]);
+    AddTriangle(s, i[3], i[2], i[0]);
+}
+
+float Length(float x, float y, float z) {
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+// How far the ellipsoid of radii r at c stands out of the plane through the origin with unit
+// normal n: the centre's distance from the plane less the ellipsoid's reach along n (below 0:
+// inside).
+float Clearance(const P& c, const P& r, const P& n) {
+    const float reach = Length(r.x * n.x, r.y * n.y, r.z * n.z);
+    return c.x * n.x + c.y * n.y + c.z * n.z - reach;
+}
+
+P Where(const EntityRef& e) {
+    return P{EntityX(e, 1), EntityY(e, 1), EntityZ(e, 1)};
+}
+
+// An ellipsoid resting just above a 45-degree ramp (the plane y = x) and pushed by one move: it
+// never goes farther than the move asked, and ends outside the ramp.
+TEST_F(CollisionCasesTest, ASlideIsNeverLongerThanTheMoveAsked) {
+    struct Case {
+        const char* name;
+        P radii;
+        P move;
+    };
+    const Case cases[] = {
+        {"flat ellipsoid up the ramp", {1, 0.125f, 8}, {10, 0, 0}},
+        {"flat ellipsoid into the ramp and across", {1, 0.125f, 8}, {7.07f, 0, 7.07f}},
+        {"flat ellipsoid down into it", {1, 0.125f, 8}, {0, -10, 0}},
+        {"long move", {1, 0.125f, 8}, {864.6f, 0, 0}},
+        {"tall ellipsoid", {0.25f, 4, 1}, {10, 0, 3}},
+        {"sphere", {1, 1, 1}, {10, 0, 0}},
+    };
+    const float s = std::sqrt(0.5f);
+    const P normal{-s, s, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetEngine();
+        Collisions(kMover, kSolid, WORLDMESHCOLLISION, SLIDERESPONSE);
+        MeshRef ramp = CreateMesh(nullptr);
+        Quad(CreateSurface(ramp, nullptr), {-2000, -2000, -2000}, {2000, 2000, -2000},
+             {2000, 2000, 2000}, {-2000, -2000, 2000});
+        EntityType(ramp, kSolid, 0);
+        const float reach = Length(c.radii.x * s, c.radii.y * s, 0);
+        const P start{0, (reach + 0.01f) / s, 0};
+        const EntityRef mover = Ellipsoid(start.x, start.y, start.z, c.radii.x, c.radii.y);
+        EntityRadius(mover, c.radii.x, c.radii.y, c.radii.z);
+        UpdateWorld(1);
+        TranslateEntity(mover, c.move.x, c.move.y, c.move.z, 1);
+        UpdateWorld(1);
+        const P end = Where(mover);
+        const float asked = Length(c.move.x, c.move.y, c.move.z);
+        EXPECT_LE(Length(end.x - start.x, end.y - start.y, end.z - start.z), asked * (1 + 1e-5f));
+        EXPECT_GE(Clearance(end, c.radii, normal), -kTolerance);
+        EXPECT_GT(CountCollisions(mover), 0);
+    }
+}
+
+// A sphere in a V crease along z (two planes whose angle is angle degrees), resting in it or
+// dropped from above into it, pushed down into it and 20 along it in one move: it slides along
+// the crease the whole way, outside both planes.
+TEST_F(CollisionCasesTest, ASpherePushedIntoACreaseSlidesAlongIt) {
+    struct Case {
+        float angle;
+        float above; // how far above where it would touch both planes it starts
+        float down;
+    };
+    const Case cases[] = {{10, 0.01f, 2}, {30, 0.01f, 0.5f}, {30, 0.01f, 20}, {45, 0.01f, 2},
+                          {60, 0.01f, 2}, {60, 0.01f, 8},    {60, 0.5f, 2},   {60, 0.5f, 20},
+                          {30, 3, 8},     {10, 3, 20},       {90, 0.01f, 2},  {120, 0.5f, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("angle " + std::to_string(c.angle) + ", above " + std::to_string(c.above) +
+                     ", down " + std::to_string(c.down));
+        ResetEngine();
+        Collisions(kMover, kSolid, WORLDMESHCOLLISION, SLIDERESPONSE);
+        const float half = c.angle * 3.14159265f / 360.0f;
+        const float sx = std::sin(half), cy = std::cos(half);
+        MeshRef crease = CreateMesh(nullptr);
+        const SurfaceRef surf = CreateSurface(crease, nullptr);
+        const float far = 60;
+        Quad(surf, {0, 0, -far}, {-sx * far, cy * far, -far}, {-sx * far, cy * far, far},
+             {0, 0, far});
+        Quad(surf, {0, 0, -far}, {sx * far, cy * far, -far}, {sx * far, cy * far, far},
+             {0, 0, far});
+        EntityType(crease, kSolid, 0);
+        const P left{cy, sx, 0}, right{-cy, sx, 0};
+        const float r = 1;
+        const EntityRef mover = Ellipsoid(0, r / sx + c.above, -20, r, r);
+        UpdateWorld(1);
+        TranslateEntity(mover, 0, -c.down, 20, 1);
+        UpdateWorld(1);
+        const P end = Where(mover);
+        EXPECT_GE(end.z, -20 + 19.5f);
+        EXPECT_LE(end.z, 0.0f + 1e-3f);
+        EXPECT_GE(Clearance(end, {r, r, r}, left), -kTolerance);
+        EXPECT_GE(Clearance(end, {r, r, r}, right), -kTolerance);
+    }
+}
+
 } // namespace

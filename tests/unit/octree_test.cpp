@@ -461,7 +461,8 @@ TEST_F(OctreeTest, NodeCountIsBoundedWithoutALevelLimit) {
         const float aims[4][2] = {{0.1f, 0.2f}, {-0.7f, 0.55f}, {0.93f, -0.31f}, {-0.2f, -0.9f}};
         for (const auto& a : aims) {
             LinePick(a[0], a[1], -5, 0, 0, 10, 0);
-            plain.push_back({ObjectOf(PickedEntity()), PickedSurface(), PickedTriangle(), PickedZ()});
+            plain.push_back(
+                {ObjectOf(PickedEntity()), PickedSurface(), PickedTriangle(), PickedZ()});
         }
         CreateOctree(m, max_polys, max_levels);
         EXPECT_LE(countNodes(m->octree), TOctree::kMaxNodes) << what;
@@ -538,6 +539,89 @@ TEST_F(OctreeTest, ExplicitLimitsAreHonouredOrRefused) {
     EntityPickMode(f, 2, 0);
     EXPECT_TRUE(LinePick(hub[0] + 0.01f, hub[1], -5, 0, 0, 10, 0) != nullptr ||
                 LinePick(hub[0] + 0.01f, hub[1], 5, 0, 0, -10, 0) != nullptr);
+}
+
+TEST_F(OctreeTest, RequestsNoSplitCanSeparateAreRefusedAtOnce) {
+    // Triangles that lie on one another, or share an edge, can never be parted by a split:
+    // every node around them asks to be split again, down to the level limit. Where that alone
+    // needs more nodes than a build may make, the request is refused as any too large explicit
+    // build is, without first building up to the limit.
+    auto coincident = [](int n) {
+        MeshPtr m = ObjectOf(CreateMesh(nullptr));
+        addTriangles(m, std::vector<Tri>(std::size_t(n),
+                                         Tri{Vec3{-1.3f, 0.2f, -0.7f}, Vec3{2.1f, 0.4f, 1.9f},
+                                             Vec3{0.3f, 1.7f, -1.1f}}));
+        return m;
+    };
+    // A closed fan: n triangles around one vertex, each sharing an edge with the next.
+    auto fan = [](int n) {
+        std::vector<Tri> tris;
+        for (int i = 0; i < n; ++i) {
+            const float a0 = 6.2831853f * float(i) / float(n);
+            const float a1 = 6.2831853f * float(i + 1) / float(n);
+            tris.push_back(Tri{Vec3{0.1f, 0.2f, 0.3f},
+                               Vec3{3 * std::cos(a0), 3 * std::sin(a0), 0.5f * std::cos(a0)},
+                               Vec3{3 * std::cos(a1), 3 * std::sin(a1), 0.5f * std::cos(a1)}});
+        }
+        MeshPtr m = ObjectOf(CreateMesh(nullptr));
+        addTriangles(m, tris);
+        return m;
+    };
+    // n triangles around one edge, as the pages of a book.
+    auto book = [](int n) {
+        std::vector<Tri> tris;
+        for (int i = 0; i < n; ++i) {
+            const float a = 3.1415926f * float(i) / float(n);
+            tris.push_back(Tri{Vec3{-2.2f, 0.1f, 0.3f}, Vec3{2.9f, 0.1f, 0.3f},
+                               Vec3{0.4f, 0.1f + 2 * std::cos(a), 0.3f + 2 * std::sin(a)}});
+        }
+        MeshPtr m = ObjectOf(CreateMesh(nullptr));
+        addTriangles(m, tris);
+        return m;
+    };
+    struct Case {
+        const char* what;
+        std::function<MeshPtr()> make;
+        int max_polys, max_levels;
+    };
+    const std::vector<Case> cases = {
+        {"13 coincident", [&] { return coincident(13); }, 4, 12},
+        {"13 coincident, all needed", [&] { return coincident(13); }, 13, 11},
+        {"40 coincident", [&] { return coincident(40); }, 20, 14},
+        {"100 coincident", [&] { return coincident(100); }, 100, 30},
+        {"a book of 13 around one edge", [&] { return book(13); }, 13, 40},
+        {"a book of 100 around one edge", [&] { return book(100); }, 50, 30},
+        {"a fan of 13, split down to single triangles", [&] { return fan(13); }, 1, 14},
+        {"a fan of 100, split down to single triangles", [&] { return fan(100); }, 1, 16},
+        {"a cube, split to single triangles", [] { return ObjectOf(CreateCube(nullptr)); }, 1, 11},
+    };
+    for (const Case& k : cases) {
+        MeshPtr m = k.make();
+        CreateOctree(m, 32, 0);
+        const OctreeRef before = m->octree;
+        ASSERT_TRUE(before) << k.what;
+        testseam::ForgetWarnings();
+        ::testing::internal::CaptureStderr();
+        CreateOctree(m, k.max_polys, k.max_levels);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(m->octree, before) << k.what << ": the mesh keeps the tree it had";
+        const std::string want = "max_polys " + std::to_string(k.max_polys) + " with max_levels " +
+                                 std::to_string(k.max_levels) + " needs more than 2097152 nodes";
+        EXPECT_NE(said.find(want), std::string::npos) << k.what << ": " << said;
+    }
+    // What is inseparable but small is built as asked: coincident triangles a few levels deep,
+    // a fan whose edges are each shared by two triangles at max_polys 3.
+    for (const auto& [make, polys, levels] :
+         {std::tuple{std::function<MeshPtr()>([&] { return coincident(13); }), 4, 5},
+          std::tuple{std::function<MeshPtr()>([&] { return fan(100); }), 3, 8}}) {
+        MeshPtr m = make();
+        testseam::ForgetWarnings();
+        ::testing::internal::CaptureStderr();
+        CreateOctree(m, polys, levels);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        ASSERT_TRUE(m->octree);
+        EXPECT_FALSE(m->octree->IsLeaf());
+    }
 }
 
 TEST_F(OctreeTest, FloorGridPicksHitAsOftenThroughTheOctree) {
