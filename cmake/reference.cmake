@@ -10,7 +10,8 @@
 #
 # The headers keep plain // comments; cmake/reference_filter.awk hands Doxygen a copy in which
 # a comment block directly above a declaration documents it (the rule the unit test
-# tests/unit/command_docs_test.cpp enforces for the commands).
+# tests/unit/command_docs_test.cpp enforces for the commands). The pages' header listings show
+# the headers as they are installed, not that copy.
 #
 # Run as a script (cmake -DDOXYFILE=<file> -P reference.cmake), this file is the target's
 # command: it finds Doxygen and runs it on the settings written at configure time, passing on
@@ -223,7 +224,7 @@ GENERATE_HTML = YES
 GENERATE_LATEX = NO
 USE_MDFILE_AS_MAINPAGE = \"${root}/docs/reference.md\"
 INPUT_FILTER = \"${LAPIZ_AWK} -v \\\"headers=${header_list}\\\" -f ${root}/cmake/reference_filter.awk\"
-FILTER_SOURCE_FILES = YES
+FILTER_SOURCE_FILES = NO
 FULL_PATH_NAMES = YES
 STRIP_FROM_PATH = \"${root}\"
 STRIP_FROM_INC_PATH = \"${root}\"
