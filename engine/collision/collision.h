@@ -283,11 +283,13 @@ class TCollision {
     static int PolysCheckCollision(TCollisionPacket& packet, const TOctree& tree,
                                    std::span<const int> tris);
     // The swept unit sphere against one triangle (ellipsoid space): 1 when the triangle's
-    // contact became the packet's nearest, else 0. Triangles seen from behind (the motion runs
-    // along the normal, or the centre starts behind the plane) and degenerate (zero-area)
-    // triangles are passed through. A sphere that starts touching or overlapping the face, or
-    // an edge or corner it moves toward, meets it at distance 0, the contact being the point
-    // of the triangle nearest the centre.
+    // contact became the packet's nearest, else 0. Triangles whose plane the centre starts
+    // behind and degenerate (zero-area) triangles are passed through; of a triangle whose plane
+    // the motion leaves (or runs along) only the edges and corners are met, those the sphere
+    // comes to from apart. A sphere that starts touching or overlapping the face, or an edge
+    // or corner it moves toward while moving into the plane, meets it at distance 0, the
+    // contact being the point of the triangle nearest the centre. Worked in double, relative
+    // to the triangle's first corner.
     static int CheckTriangle(TCollisionPacket& packet, const TVector& p1, const TVector& p2,
                              const TVector& p3);
     // The same, where take_ties also lets a contact exactly as near as the nearest so far take

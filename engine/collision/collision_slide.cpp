@@ -510,21 +510,17 @@ int TCollision::CheckTriangleTies(TCollisionPacket& packet, const TVector& p1, c
     }
     const bool at_once = nv < 0.0;
     if (!hit) {
-        const Vec3d* corners[3] = {nullptr, &ab, &ac};
-        const Vec3d origin;
-        for (int k = 0; k < 3; ++k) {
-            const Vec3d& corner = corners[k] ? *corners[k] : origin;
+        const Vec3d corners[3] = {Vec3d(), ab, ac};
+        for (const Vec3d& corner : corners) {
             // From the corner to the centre.
-            const Vec3d w = base - corner;
-            if (MeetUnitDistance(w, vel, at_once, t)) {
+            if (MeetUnitDistance(base - corner, vel, at_once, t)) {
                 hit = true;
                 contact = corner;
             }
         }
         for (int k = 0; k < 3; ++k) {
-            const Vec3d& from = corners[k] ? *corners[k] : origin;
-            const Vec3d& to = corners[(k + 1) % 3] ? *corners[(k + 1) % 3] : origin;
-            const Vec3d e = to - from;
+            const Vec3d& from = corners[k];
+            const Vec3d e = corners[(k + 1) % 3] - from;
             const double ee = e.Dot(e);
             if (!(ee > 0.0)) continue;
             // The parts of the centre's offset and of the motion square to the edge: the
@@ -545,7 +541,7 @@ int TCollision::CheckTriangleTies(TCollisionPacket& packet, const TVector& p1, c
     }
     if (!hit) return 0;
 
-    const float distance = static_cast<float>(t) * packet.velocity.Length();
+    const auto distance = static_cast<float>(t * vel.Length());
     if (packet.found == 0 || distance < packet.nearest_distance ||
         (take_ties && distance == packet.nearest_distance)) {
         packet.nearest_distance = distance;

@@ -110,6 +110,9 @@ struct World {
     std::vector<oracle::Solid> solids;
     std::vector<std::string> kinds;
     Vec lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    // The solids in the space of the radii last asked about (see Clearance).
+    mutable std::vector<oracle::Solid> squashed;
+    mutable Vec squashed_by;
 };
 
 // Places e at random around the world's middle (within spread), turned any way, scaled 0.5
@@ -181,9 +184,14 @@ struct Tally {
 
 // The smallest distance (in the ellipsoid's space) from p to the world's solids.
 double Clearance(const World& w, Vec p, Vec radii) {
+    if (w.squashed.empty() || oracle::Length(w.squashed_by - radii) != 0) {
+        w.squashed.clear();
+        for (const oracle::Solid& s : w.solids) w.squashed.push_back(oracle::Squash(s, radii));
+        w.squashed_by = radii;
+    }
     double d = 1e300;
-    for (const oracle::Solid& s : w.solids)
-        d = std::min(d, oracle::SignedDistance(oracle::Squash(p, radii), oracle::Squash(s, radii)));
+    for (const oracle::Solid& s : w.squashed)
+        d = std::min(d, oracle::SignedDistance(oracle::Squash(p, radii), s));
     return d;
 }
 
