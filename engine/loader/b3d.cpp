@@ -219,6 +219,8 @@ void setGlobalMatrix(TEntity& e, const TMatrix& local) {
     } else {
         e.mat.Overwrite(local);
     }
+    // The node's matrix comes from its quaternion, not from its angles.
+    e.mat_from_locals = false;
 }
 
 // The inverse of a bind matrix: the exact rigid inverse where the matrix carries no scale (its
