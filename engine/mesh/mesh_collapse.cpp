@@ -70,7 +70,7 @@ class Collapse {
     // Appends m's geometry, carried by m's global matrix.
     void Append(TMesh& m) {
         indexPartners();
-        if (dest_.get() == &m) {
+        if (dest_.get() == &m || dest_->surf_list == m.surf_list) {
             appendOwn(m);
             return;
         }
@@ -131,8 +131,8 @@ class Collapse {
         return *fresh;
     }
 
-    // A destination holding m's own surfaces merges what they were: every surface is copied
-    // and carried before any is merged.
+    // A destination holding m's own surfaces (m itself, or a copy sharing its surface list)
+    // merges what they were: every surface is copied and carried before any is merged.
     void appendOwn(TMesh& m) {
         std::vector<SurfaceRef> moved;
         int left = m.CountSurfaces();
