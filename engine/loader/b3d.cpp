@@ -7,6 +7,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/mesh_normals.h"
 #include "engine/mesh/surface.h"
+#include "engine/mesh/surface_copy.h"
 #include "engine/scene/entity.h"
 #include "engine/texture/brush.h"
 #include "engine/texture/texture.h"
@@ -219,6 +220,8 @@ void setGlobalMatrix(TEntity& e, const TMatrix& local) {
     } else {
         e.mat.Overwrite(local);
     }
+    // The node's matrix comes from its quaternion, not from its angles.
+    e.mat_from_locals = false;
 }
 
 // The inverse of a bind matrix: the exact rigid inverse where the matrix carries no scale (its
@@ -242,7 +245,10 @@ bool takeFinite(float& field, float value) {
 
 // True when none of the n values is infinite or NaN.
 bool allFinite(const float* values, std::size_t n) {
-    return std::all_of(values, values + n, [](float v) { return std::isfinite(v); });
+    // v x 0 is 0 for a finite v and NaN for an infinite one or NaN: one test for all n.
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) sum += values[i] * 0.0f;
+    return sum == 0.0f;
 }
 
 template <class T> void setAt(std::vector<T>& table, std::size_t id, const T& value) {
@@ -707,11 +713,11 @@ class B3DLoader {
         }
         const std::size_t first = std::size_t(list_.count);
         list_.pos.resize(3 * (first + count));
-        list_.norm.resize(3 * (first + count), 0.0f);
+        list_.norm.resize(3 * (first + count));
         list_.col.resize(4 * (first + count), 1.0f);
-        list_.uv0.resize(2 * (first + count), 0.0f);
-        list_.uv1.resize(2 * (first + count), 0.0f);
-        list_.dropped.resize(first + count, 0);
+        list_.uv0.resize(2 * (first + count));
+        list_.uv1.resize(2 * (first + count));
+        list_.dropped.resize(first + count);
         bool dropped = false;
         for (std::size_t i = first; i < first + count; ++i) {
             for (int k = 0; k < 3; ++k) list_.pos[3 * i + std::size_t(k)] = readFloat();
@@ -740,8 +746,8 @@ class B3DLoader {
         list_.count += int(count);
         list_normals_ = (flags & 1) != 0;
         list_sets_ = sets_kept;
-        local_of_.resize(std::size_t(list_.count), 0);
-        stamp_.resize(std::size_t(list_.count), 0);
+        local_of_.resize(std::size_t(list_.count));
+        stamp_.resize(std::size_t(list_.count));
     }
 
     // A new, empty surface of the current mesh; vertices join it as its triangles name them.
@@ -758,13 +764,18 @@ class B3DLoader {
         if (stamp_[i] == serial_) return local_of_[i];
         const int v = s.AddVertex(list_.pos[i * 3], list_.pos[i * 3 + 1], list_.pos[i * 3 + 2],
                                   0.0f, 0.0f, 0.0f);
-        // The file's 0..1 colour stored as it is.
+        // AddVertex has made room for the vertex in every array: the rest is stored as the
+        // vertex setters store it (z negated), the file's 0..1 colour as it is.
+        const std::size_t at = std::size_t(v);
         std::copy_n(list_.col.begin() + std::ptrdiff_t(i * 4), 4,
-                    s.vert_col.begin() + std::ptrdiff_t(v) * 4);
-        if (list_normals_)
-            s.VertexNormal(v, list_.norm[i * 3], list_.norm[i * 3 + 1], list_.norm[i * 3 + 2]);
-        if (list_sets_ > 0) s.VertexTexCoords(v, list_.uv0[i * 2], list_.uv0[i * 2 + 1], 0.0f, 0);
-        if (list_sets_ > 1) s.VertexTexCoords(v, list_.uv1[i * 2], list_.uv1[i * 2 + 1], 0.0f, 1);
+                    s.vert_col.begin() + std::ptrdiff_t(at * 4));
+        if (list_normals_) {
+            s.vert_norm[at * 3] = list_.norm[i * 3];
+            s.vert_norm[at * 3 + 1] = list_.norm[i * 3 + 1];
+            s.vert_norm[at * 3 + 2] = -list_.norm[i * 3 + 2];
+        }
+        if (list_sets_ > 0) std::copy_n(&list_.uv0[i * 2], 2, &s.vert_tex_coords0[at * 2]);
+        if (list_sets_ > 1) std::copy_n(&list_.uv1[i * 2], 2, &s.vert_tex_coords1[at * 2]);
         stamp_[i] = serial_;
         local_of_[i] = v;
         placed_.push_back({id, surf_index_, v});
@@ -777,7 +788,7 @@ class B3DLoader {
     void presize(TSurface& s, std::size_t count) {
         if (count == 0) return;
         ++seen_serial_;
-        seen_.resize(std::size_t(list_.count), 0);
+        seen_.resize(std::size_t(list_.count));
         const std::int64_t base = list_base_;
         std::size_t verts = 0, tris = 0;
         for (std::size_t t = 0; t < count; ++t) {
@@ -809,16 +820,25 @@ class B3DLoader {
             // A surface that reaches its limit goes on in another.
             s.vert_capacity = capacity(std::min<std::size_t>(verts, TSurface::kMaxVertices - 1));
             const std::size_t vc = std::size_t(s.vert_capacity);
-            s.vert_coords.resize(3 * vc, 0.0f);
-            s.vert_norm.resize(3 * vc, 0.0f);
-            s.vert_tex_coords0.resize(2 * vc, 0.0f);
-            s.vert_tex_coords1.resize(2 * vc, 0.0f);
-            s.vert_col.resize(4 * vc, 0.0f);
+            s.vert_coords.resize(3 * vc);
+            s.vert_norm.resize(3 * vc);
+            s.vert_tex_coords0.resize(2 * vc);
+            s.vert_tex_coords1.resize(2 * vc);
+            s.vert_col.resize(4 * vc);
         }
         if (tris > 0) {
             s.tri_capacity = capacity(std::min<std::size_t>(tris, (std::size_t(1) << 24) - 1));
-            s.tris.resize(3 * std::size_t(s.tri_capacity), 0);
+            s.tris.resize(3 * std::size_t(s.tri_capacity));
         }
+    }
+
+    // AddTriangle's store of corners 0..2 (each below kMaxVertices: a surface's own numbers),
+    // leaving the surface's change mark to the end of the chunk.
+    static void addTriangle(TSurface& s, const int (&local)[3]) {
+        const std::size_t t = GrowTriangles(s, 1);
+        s.tris[t] = std::uint16_t(local[2]);
+        s.tris[t + 1] = std::uint16_t(local[1]);
+        s.tris[t + 2] = std::uint16_t(local[0]);
     }
 
     // True when a triangle's corners, ids within the list from list_base_ on, name a vertex
@@ -875,7 +895,7 @@ class B3DLoader {
             for (int k = 0; k < 3; ++k) local[k] = localVertex(s, ids[k]);
             s.vmin = std::min({s.vmin, local[0], local[1], local[2]});
             s.vmax = std::max({s.vmax, local[0], local[1], local[2]});
-            s.AddTriangle(local[0], local[1], local[2]);
+            addTriangle(s, local);
         }
         if (mesh_brush_id_ != -1) cur_mesh_->PaintEntity(brushAt(mesh_brush_id_));
         for (const SurfaceRef& s : filled_) {
@@ -1012,8 +1032,10 @@ class B3DLoader {
             // value that is not a finite number is dropped from its track alone.
             const bool p_ok = allFinite(p, 3), sc_ok = allFinite(sc, 3), q_ok = allFinite(q, 4);
             if (!(p_ok && sc_ok && q_ok)) warnNotFinite("key", "dropped");
-            if ((flags & 1) && p_ok) TAnimationKeys::AppendKey(k->position, frame, p[0], p[1], p[2]);
-            if ((flags & 2) && sc_ok) TAnimationKeys::AppendKey(k->scale, frame, sc[0], sc[1], sc[2]);
+            if ((flags & 1) && p_ok)
+                TAnimationKeys::AppendKey(k->position, frame, p[0], p[1], p[2]);
+            if ((flags & 2) && sc_ok)
+                TAnimationKeys::AppendKey(k->scale, frame, sc[0], sc[1], sc[2]);
             if ((flags & 4) && q_ok)
                 TAnimationKeys::AppendKey(k->rotation, frame, q[0], q[1], q[2], q[3]);
         }

@@ -238,18 +238,30 @@ double TMatrix::Determinant3() const {
     return a[0] * bc[0] + a[1] * bc[1] + a[2] * bc[2];
 }
 
-void TMatrix::CarryNormal(double& x, double& y, double& z) const {
+TMatrix::NormalCarrier TMatrix::NormalCarrierOf() const {
     // The cofactor matrix of columns a, b, c has the columns b x c, c x a, a x b; it is the
     // inverse transpose times the determinant.
     const Column a = columnOf(*this, 0), b = columnOf(*this, 1), c = columnOf(*this, 2);
     const Column cof[3] = {crossOf(b, c), crossOf(c, a), crossOf(a, b)};
-    const double sign = Determinant3() < 0.0 ? -1.0 : 1.0;
+    NormalCarrier r{};
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 3; ++j) r.cof[k][j] = cof[k][std::size_t(j)];
+    }
+    r.sign = Determinant3() < 0.0 ? -1.0 : 1.0;
+    return r;
+}
+
+void TMatrix::NormalCarrier::Carry(double& x, double& y, double& z) const {
     const double in[3] = {x, y, z};
     double out[3] = {0.0, 0.0, 0.0};
     for (int k = 0; k < 3; ++k) {
-        for (int j = 0; j < 3; ++j) out[j] += cof[k][std::size_t(j)] * in[k];
+        for (int j = 0; j < 3; ++j) out[j] += cof[k][j] * in[k];
     }
     x = sign * out[0];
     y = sign * out[1];
     z = sign * out[2];
+}
+
+void TMatrix::CarryNormal(double& x, double& y, double& z) const {
+    NormalCarrierOf().Carry(x, y, z);
 }

@@ -82,6 +82,14 @@ struct TMatrix {
     // still gives the normal of the flattened surface where one survives, else (0, 0, 0). The
     // length is not kept; the receiver is unchanged.
     void CarryNormal(double& x, double& y, double& z) const;
+    // CarryNormal's cofactor matrix and sign worked out once, for carrying many normals.
+    struct NormalCarrier {
+        double cof[3][3];
+        double sign;
+        // What CarryNormal gives, bit for bit.
+        void Carry(double& x, double& y, double& z) const;
+    };
+    NormalCarrier NormalCarrierOf() const;
     // Determinant of the upper 3x3 part, in double precision: negative for a mirroring matrix.
     double Determinant3() const;
 

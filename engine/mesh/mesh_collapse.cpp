@@ -7,6 +7,7 @@
 // not with their square. A brush that does not compare equal to itself (a NaN among its
 // values) has no partner: its surfaces stay out of the table, where they would all share one
 // key and every later one would be compared with each of them in vain.
+#include "engine/colour.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 #include "engine/mesh/surface_copy.h"
@@ -14,6 +15,7 @@
 #include "engine/texture/brush.h"
 #include "engine/texture/texture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -68,22 +70,24 @@ class Collapse {
     // Appends m's geometry, carried by m's global matrix.
     void Append(TMesh& m) {
         indexPartners();
-        // Every surface is copied and carried before any is merged, so that a destination
-        // holding m's own surfaces merges what they were.
-        std::vector<SurfaceRef> moved;
+        if (dest_.get() == &m || dest_->surf_list == m.surf_list) {
+            appendOwn(m);
+            return;
+        }
+        // Each surface straight into its partner, its copy then carried where it lies: the
+        // values a scratch copy carried and then merged would give.
         int left = m.CountSurfaces();
         for (const SurfaceRef& src : *m.surf_list) {
             if (left-- <= 0) break;
             if (!src) continue;
-            MeshPtr one = TMesh::New();
-            SurfaceRef copy = one->CreateSurface(nullptr);
-            CopySurfaceVertices(*src, *copy);
-            CopySurfaceTriangles(*src, *copy, 0);
-            if (src->brush) copy->brush = src->brush->Copy();
-            one->TransformMesh(m.mat);
-            moved.push_back(std::move(copy));
+            TSurface& target =
+                partnerFor(*src, std::min(src->CountVertices(), TSurface::kMaxVertices));
+            const int first_vertex = target.no_verts, first_triangle = target.no_tris;
+            CopySurfaceVertices(*src, target);
+            keepColoursOfTwoCopies(target, first_vertex);
+            CopySurfaceTriangles(*src, target, first_vertex);
+            TransformSurfaceFrom(target, m.mat, first_vertex, first_triangle);
         }
-        for (const SurfaceRef& s : moved) merge(*s);
     }
 
     // Appends the geometry of every mesh among entity's descendants, depth-first.
@@ -110,25 +114,57 @@ class Collapse {
         }
     }
 
-    void merge(const TSurface& src) {
+    // The surface of dest that src's vertices go into: the first partner by brush with room
+    // for all of them, else a new surface with a copy of src's brush.
+    TSurface& partnerFor(const TSurface& src, int vertices) {
         const auto bucket =
             canMerge(src.brush) ? partners_.find(brushKey(src.brush)) : partners_.end();
         if (bucket != partners_.end()) {
             for (const SurfaceRef& target : bucket->second) {
                 if (TBrush::CompareBrushes(src.brush, target->brush) != 1) continue;
-                if (target->CountVertices() + src.CountVertices() > TSurface::kMaxVertices) {
-                    continue;
-                }
-                const int offset = target->CountVertices();
-                CopySurfaceVertices(src, *target);
-                CopySurfaceTriangles(src, *target, offset);
-                return;
+                if (target->CountVertices() + vertices > TSurface::kMaxVertices) continue;
+                return *target;
             }
         }
         const SurfaceRef fresh = dest_->CreateSurface(nullptr);
-        CopySurfaceVertices(src, *fresh);
-        CopySurfaceTriangles(src, *fresh, 0);
         if (src.brush) fresh->brush = src.brush->Copy();
+        return *fresh;
+    }
+
+    // A destination holding m's own surfaces (m itself, or a copy sharing its surface list)
+    // merges what they were: every surface is copied and carried before any is merged.
+    void appendOwn(TMesh& m) {
+        std::vector<SurfaceRef> moved;
+        int left = m.CountSurfaces();
+        for (const SurfaceRef& src : *m.surf_list) {
+            if (left-- <= 0) break;
+            if (!src) continue;
+            MeshPtr one = TMesh::New();
+            SurfaceRef copy = one->CreateSurface(nullptr);
+            CopySurfaceVertices(*src, *copy);
+            CopySurfaceTriangles(*src, *copy, 0);
+            if (src->brush) copy->brush = src->brush->Copy();
+            one->TransformMesh(m.mat);
+            moved.push_back(std::move(copy));
+        }
+        for (const SurfaceRef& s : moved) {
+            TSurface& target = partnerFor(*s, s->CountVertices());
+            const int offset = target.CountVertices();
+            CopySurfaceVertices(*s, target);
+            CopySurfaceTriangles(*s, target, offset);
+        }
+    }
+
+    // The colours of the vertices from first on as a second copy would store them: copying
+    // takes a colour through its 0-255 form, and the surfaces used to be copied twice (into a
+    // scratch surface, then into their partner).
+    static void keepColoursOfTwoCopies(TSurface& s, int first) {
+        const std::size_t n = std::min(std::size_t(s.no_verts), s.vert_col.size() / 4);
+        for (std::size_t v = std::size_t(first); v < n; ++v) {
+            float* c = &s.vert_col[v * 4];
+            const float r = c[0] * 255.0f, g = c[1] * 255.0f, b = c[2] * 255.0f;
+            KeepColour255(r, g, b, c[0], c[1], c[2]);
+        }
     }
 
     MeshPtr dest_;

@@ -6,9 +6,14 @@
 #include "engine/mesh/surface_copy.h"
 #include "engine/texture/brush.h"
 
+#include "engine/colour.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,29 +67,109 @@ struct Axis {
 
 } // namespace
 
+namespace {
+
+// Element k of vertex v in an array of `per` elements a vertex, 0 where the array ends before
+// the vertex does: what the getters read.
+float elementAt(const std::vector<float>& a, std::size_t v, std::size_t per, std::size_t k) {
+    return (v + 1) * per <= a.size() ? a[v * per + k] : 0.0f;
+}
+
+} // namespace
+
 // Appends copies of src's vertices to dst in source order: position, colour, alpha, normal and
 // both texture-coordinate sets. src may be dst itself: the count is read once. Stops when dst
-// is full.
+// is full. Stores what AddVertex and the vertex setters store given the getters' values (a
+// colour whose 0-255 form is not a finite number stays white), in one pass over the arrays.
 void CopySurfaceVertices(const TSurface& src, TSurface& dst) {
     const int n = src.CountVertices();
-    for (int v = 0; v < n; ++v) {
-        const int i = dst.AddVertex(src.VertexX(v), src.VertexY(v), src.VertexZ(v), 0, 0, 0);
-        if (i < 0) return;
-        dst.VertexColor(i, src.VertexRed(v), src.VertexGreen(v), src.VertexBlue(v),
-                        src.VertexAlpha(v));
-        dst.VertexNormal(i, src.VertexNX(v), src.VertexNY(v), src.VertexNZ(v));
-        dst.VertexTexCoords(i, src.VertexU(v, 0), src.VertexV(v, 0), 0, 0);
-        dst.VertexTexCoords(i, src.VertexU(v, 1), src.VertexV(v, 1), 0, 1);
+    if (n <= 0 || dst.no_verts < 0 || dst.no_verts >= TSurface::kMaxVertices) return;
+    const std::size_t first = std::size_t(dst.no_verts);
+    const int added = std::min(n, TSurface::kMaxVertices - dst.no_verts);
+    dst.no_verts += added;
+    // The capacity and array lengths AddVertex leaves after as many calls.
+    if (dst.no_verts >= dst.vert_capacity) {
+        while (dst.vert_capacity <= dst.no_verts) dst.vert_capacity *= 2;
+    }
+    const std::size_t cap = std::size_t(dst.vert_capacity);
+    const auto grow = [cap](std::vector<float>& a, std::size_t per) {
+        if (a.size() < cap * per) a.resize(cap * per);
+    };
+    grow(dst.vert_coords, 3);
+    grow(dst.vert_norm, 3);
+    grow(dst.vert_tex_coords0, 2);
+    grow(dst.vert_tex_coords1, 2);
+    grow(dst.vert_col, 4);
+    // Indices only from here on: src may be dst, whose arrays have just moved (and whose
+    // vertices from `first` on are the new ones, so the two ranges never overlap).
+    const std::size_t count = std::size_t(added);
+    const auto copy = [&](const std::vector<float>& from, std::vector<float>& to, std::size_t per) {
+        if (from.size() >= count * per) {
+            std::copy_n(from.begin(), count * per, to.begin() + std::ptrdiff_t(first * per));
+            return;
+        }
+        for (std::size_t v = 0; v < count; ++v)
+            for (std::size_t k = 0; k < per; ++k)
+                to[(first + v) * per + k] = elementAt(from, v, per, k);
+    };
+    copy(src.vert_coords, dst.vert_coords, 3);
+    copy(src.vert_norm, dst.vert_norm, 3);
+    copy(src.vert_tex_coords0, dst.vert_tex_coords0, 2);
+    copy(src.vert_tex_coords1, dst.vert_tex_coords1, 2);
+    for (std::size_t v = 0; v < count; ++v) {
+        float* col = &dst.vert_col[(first + v) * 4];
+        col[0] = col[1] = col[2] = 1.0f;
+        KeepColour255(elementAt(src.vert_col, v, 4, 0) * 255.0f,
+                      elementAt(src.vert_col, v, 4, 1) * 255.0f,
+                      elementAt(src.vert_col, v, 4, 2) * 255.0f, col[0], col[1], col[2]);
+        col[3] = elementAt(src.vert_col, v, 4, 3);
     }
 }
 
-// Appends src's triangles to dst, every corner index raised by offset, corner order kept.
+std::size_t GrowTriangles(TSurface& s, int n) {
+    const std::size_t first = std::size_t(s.no_tris) * 3;
+    s.no_tris += n;
+    if (s.no_tris >= s.tri_capacity) {
+        while (s.tri_capacity <= s.no_tris) s.tri_capacity *= 2;
+    }
+    const std::size_t cap = std::size_t(s.tri_capacity) * 3;
+    if (s.tris.size() < cap) s.tris.resize(cap);
+    return first;
+}
+
+// Appends src's triangles to dst, every corner index raised by offset, corner order kept; a
+// triangle with a corner outside 0..65535 is left out, as AddTriangle leaves it.
 void CopySurfaceTriangles(const TSurface& src, TSurface& dst, int offset) {
     const int n = src.CountTriangles();
-    for (int t = 0; t < n; ++t) {
-        dst.AddTriangle(src.TriangleVertex(t, 0) + offset, src.TriangleVertex(t, 1) + offset,
-                        src.TriangleVertex(t, 2) + offset);
+    if (n <= 0 || dst.no_tris < 0) return;
+    const auto fits = [](long long v) { return v >= 0 && v < TSurface::kMaxVertices; };
+    const std::size_t entries = std::size_t(n) * 3;
+    if (&src != &dst && n <= src.no_tris && entries <= src.tris.size()) {
+        // Every triangle held: when every corner fits once raised, all go in one step.
+        const auto [low, high] =
+            std::minmax_element(src.tris.begin(), src.tris.begin() + std::ptrdiff_t(entries));
+        if (fits(*low + (long long)offset) && fits(*high + (long long)offset)) {
+            const std::size_t to = GrowTriangles(dst, n);
+            for (std::size_t i = 0; i < entries; ++i)
+                dst.tris[to + i] = std::uint16_t(src.tris[i] + offset);
+            dst.MarkChanged();
+            return;
+        }
     }
+    bool added = false;
+    for (int t = 0; t < n; ++t) {
+        // TriangleVertex: 0 for each corner of a triangle the array does not hold.
+        const std::size_t at = std::size_t(t) * 3;
+        const bool held = t < src.no_tris && at + 3 <= src.tris.size();
+        long long stored[3];
+        for (std::size_t k = 0; k < 3; ++k)
+            stored[k] = (held ? (long long)src.tris[at + k] : 0LL) + offset;
+        if (!fits(stored[0]) || !fits(stored[1]) || !fits(stored[2])) continue;
+        const std::size_t to = GrowTriangles(dst, 1);
+        for (std::size_t k = 0; k < 3; ++k) dst.tris[to + k] = std::uint16_t(stored[k]);
+        added = true;
+    }
+    if (added) dst.MarkChanged();
 }
 
 MeshPtr TMesh::CopyMesh(const EntityPtr& new_parent) {
@@ -197,34 +282,49 @@ int TMesh::PositionMesh(float x, float y, float z) {
 }
 
 int TMesh::TransformMesh(const TMatrix& transform) {
-    // A mirroring transform turns the triangles inside out: their winding is reversed so that
-    // they face out of the mesh again, as the normals (through the inverse transpose) do.
-    const bool mirrors = transform.Determinant3() < 0.0;
     const int n_surfs = CountSurfaces();
     for (int i = 1; i <= n_surfs; ++i) {
         const SurfaceRef s = GetSurface(i);
-        if (!s) continue;
-        const int n = s->CountVertices();
-        for (int v = 0; v < n; ++v) {
-            // The point through the transform: a copy translated by it holds the image as its
-            // translation.
-            TMatrix p = transform;
-            p.Translate(s->VertexX(v), s->VertexY(v), -s->VertexZ(v));
-            s->VertexCoords(v, p.grid[3][0], p.grid[3][1], -p.grid[3][2]);
+        if (s) TransformSurfaceFrom(*s, transform, 0, 0);
+    }
+    return 0;
+}
 
-            const double n_in[3] = {s->VertexNX(v), s->VertexNY(v), -double(s->VertexNZ(v))};
+void TransformSurfaceFrom(TSurface& s, const TMatrix& transform, int first_vertex,
+                          int first_triangle) {
+    const TMatrix::NormalCarrier carrier = transform.NormalCarrierOf();
+    const std::size_t n = std::size_t(std::max(s.no_verts, 0));
+    bool moved = false;
+    for (std::size_t v = std::size_t(std::max(first_vertex, 0)); v < n; ++v) {
+        // The point through the transform: what Translate stores as the translation.
+        if ((v + 1) * 3 <= s.vert_coords.size()) {
+            float* p = &s.vert_coords[v * 3];
+            transform.ApplyToPoint(p[0], p[1], p[2], p[0], p[1], p[2]);
+            moved = true;
+        }
+        // The normal through the inverse transpose, kept at its length.
+        if ((v + 1) * 3 <= s.vert_norm.size()) {
+            float* nv = &s.vert_norm[v * 3];
+            const double n_in[3] = {nv[0], nv[1], nv[2]};
             double n_out[3] = {n_in[0], n_in[1], n_in[2]};
-            transform.CarryNormal(n_out[0], n_out[1], n_out[2]);
+            carrier.Carry(n_out[0], n_out[1], n_out[2]);
             const double len_in =
                 std::sqrt(n_in[0] * n_in[0] + n_in[1] * n_in[1] + n_in[2] * n_in[2]);
             const double len_out =
                 std::sqrt(n_out[0] * n_out[0] + n_out[1] * n_out[1] + n_out[2] * n_out[2]);
             const double f = len_out > 0.0 ? len_in / len_out : 0.0;
-            s->VertexNormal(v, float(n_out[0] * f), float(n_out[1] * f), float(-n_out[2] * f));
+            for (int k = 0; k < 3; ++k) nv[k] = float(n_out[k] * f);
         }
-        if (mirrors) reverseWinding(*s);
     }
-    return 0;
+    if (moved) s.MarkChanged();
+    // A mirroring transform turns the triangles inside out: their winding is reversed so that
+    // they face out of the mesh again, as the normals (through the inverse transpose) do.
+    if (carrier.sign < 0.0) {
+        for (int t = std::max(first_triangle, 0); s.HasTriangle(t); ++t) {
+            const std::size_t i = std::size_t(t) * 3;
+            std::swap(s.tris[i], s.tris[i + 2]);
+        }
+    }
 }
 
 int TMesh::TransformMesh1(const TMatrix& transform) {

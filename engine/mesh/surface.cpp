@@ -96,11 +96,11 @@ int TSurface::AddVertex(float x, float y, float z, float u, float v, float /*w*/
     }
     // Grow the arrays to the capacity also when a loader replaced them with shorter ones.
     const std::size_t cap = std::size_t(vert_capacity);
-    if (vert_coords.size() < cap * 3) vert_coords.resize(cap * 3, 0.0f);
-    if (vert_norm.size() < cap * 3) vert_norm.resize(cap * 3, 0.0f);
-    if (vert_tex_coords0.size() < cap * 2) vert_tex_coords0.resize(cap * 2, 0.0f);
-    if (vert_tex_coords1.size() < cap * 2) vert_tex_coords1.resize(cap * 2, 0.0f);
-    if (vert_col.size() < cap * 4) vert_col.resize(cap * 4, 0.0f);
+    if (vert_coords.size() < cap * 3) vert_coords.resize(cap * 3);
+    if (vert_norm.size() < cap * 3) vert_norm.resize(cap * 3);
+    if (vert_tex_coords0.size() < cap * 2) vert_tex_coords0.resize(cap * 2);
+    if (vert_tex_coords1.size() < cap * 2) vert_tex_coords1.resize(cap * 2);
+    if (vert_col.size() < cap * 4) vert_col.resize(cap * 4);
 
     const std::size_t i = std::size_t(no_verts - 1);
     vert_coords[i * 3 + 0] = x;
@@ -123,7 +123,7 @@ int TSurface::AddTriangle(int a, int b, int c) {
         while (tri_capacity <= no_tris) tri_capacity *= 2;
     }
     const std::size_t cap = std::size_t(tri_capacity) * 3;
-    if (tris.size() < cap) tris.resize(cap, 0);
+    if (tris.size() < cap) tris.resize(cap);
 
     const std::size_t t = std::size_t(no_tris - 1);
     tris[t * 3 + 0] = std::uint16_t(c);

@@ -160,6 +160,7 @@ int TEntity::FreeEntity() {
     }
     parent.reset();
     mat = TMatrix{};
+    mat_from_locals = false;
     brush.reset();
     entity_link.reset();
     for (const EntityPtr& c : child_list) {
@@ -204,6 +205,7 @@ int TEntity::AddParent(const EntityPtr& given_parent) {
     parent = new_parent;
     if (new_parent) {
         mat.Overwrite(new_parent->mat);
+        mat_from_locals = false;
         if (me) new_parent->child_list.AddLast(me);
     }
     return 0;
@@ -339,6 +341,7 @@ void TEntity::PlaceCopy(const TEntity& src, const EntityPtr& new_parent) {
         mat.LoadIdentity();
     }
     mat.Multiply(src.mat);
+    mat_from_locals = false;
 }
 
 void TEntity::CopyPlacementFields(const TEntity& src) {
@@ -361,6 +364,7 @@ int TEntity::UpdateMat(int load_identity) {
     } else {
         composeLocal(mat, *this);
     }
+    mat_from_locals = true;
     return 0;
 }
 
@@ -372,6 +376,7 @@ void TEntity::MatFromLocals(const TEntity& locals) {
         const TEntity& l = locals;
         mat.TForm(l.px, l.py, l.pz, l.rx, l.ry, l.rz, l.sx, l.sy, l.sz);
     }
+    mat_from_locals = true;
 }
 
 int TEntity::UpdateChildren(const EntityPtr& entity) {
@@ -390,6 +395,46 @@ void TEntity::Rebuild() {
     if (!child_list.IsEmpty()) UpdateChildren(self());
 }
 
+namespace {
+
+// The translation columns of the descendants of e after e's translation column changed: the
+// first three columns of their matrices do not depend on it. A child whose matrix was not built
+// from its local values, or a bone, is rebuilt whole with its descendants.
+void retranslateChildren(const TEntity& e) {
+    for (const EntityPtr& c : e.child_list) {
+        if (!c) continue;
+        if (c->mat_from_locals && !c->IsBone()) {
+            float(&t)[4] = c->mat.grid[3];
+            e.mat.ApplyToPoint(c->px, c->py, c->pz, t[0], t[1], t[2]);
+            retranslateChildren(*c);
+        } else {
+            c->mat.Overwrite(e.mat);
+            c->UpdateMat(0);
+            TEntity::UpdateChildren(c);
+        }
+    }
+}
+
+} // namespace
+
+void TEntity::Retranslate() {
+    if (!mat_from_locals || IsBone()) {
+        Rebuild();
+        return;
+    }
+    // What MatFromLocals stores in the translation column: the parent's matrix applied to the
+    // local position (Translate), or the local position itself at the top level (TForm).
+    float(&t)[4] = mat.grid[3];
+    if (EntityPtr p = parent.lock()) {
+        p->mat.ApplyToPoint(px, py, pz, t[0], t[1], t[2]);
+    } else {
+        t[0] = px;
+        t[1] = py;
+        t[2] = pz;
+    }
+    retranslateChildren(*this);
+}
+
 // ---- Transform setters ----
 
 int TEntity::PositionEntity(float x, float y, float z, int global) {
@@ -403,7 +448,7 @@ int TEntity::PositionEntity(float x, float y, float z, int global) {
         pz = -(z - p->EntityZ(1));
         intoParentAxes(*p, px, py, pz);
     }
-    Rebuild();
+    Retranslate();
     return 0;
 }
 
@@ -415,7 +460,7 @@ int TEntity::MoveEntity(float x, float y, float z) {
     px += m.grid[3][0];
     py += m.grid[3][1];
     pz += m.grid[3][2];
-    Rebuild();
+    Retranslate();
     return 0;
 }
 
@@ -426,7 +471,7 @@ int TEntity::TranslateEntity(float x, float y, float z, int global) {
     px += vx;
     py += vy;
     pz += vz;
-    Rebuild();
+    Retranslate();
     return 0;
 }
 

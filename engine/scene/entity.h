@@ -29,6 +29,9 @@
 //   S(sx, sy, sz). Every transform setter rebuilds it and then the matrices of all descendants at
 //   once, bones included: a bone's local transform is the last pose of its mesh (each pose
 //   writes it and places the bone and the entities under it, engine/animation/animation.h).
+//   The setters that change only the position (PositionEntity, MoveEntity, TranslateEntity)
+//   store only the translation columns, of the entity and its descendants: the values a
+//   rebuild would store, bit for bit.
 //
 // The global flag
 // - Setters convert world values only when global is exactly 1 and the entity has a parent.
@@ -201,6 +204,11 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     TEntityBrush brush;
     // True once FreeEntity has run; it never goes back.
     bool freed = false;
+    // True while the turn and scale of `mat` (its first three columns) are what a rebuild from
+    // the local values under the parent's matrix gives, so that a change of the local position
+    // only needs the translation column (Retranslate). Set by the rebuilds from local values;
+    // cleared where `mat` is written otherwise (a model's node matrix, a new parent's matrix).
+    bool mat_from_locals = false;
     // Impacts recorded by the last collision pass (`collision` holds `no_collisions` entries).
     int no_collisions = 0;
     std::vector<std::shared_ptr<TCollisionImpact>> collision;
@@ -473,6 +481,10 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     void MatFromLocals(const TEntity& locals);
     // The common end of every transform setter: the matrix, then the descendants'.
     void Rebuild();
+    // The end of the setters that change only the local position: the translation column of
+    // `mat` and of the descendants' matrices, the same values Rebuild stores. Rebuild where
+    // `mat_from_locals` does not hold and for bones (whose matrix may be their pose's).
+    void Retranslate();
     // True when candidate is this entity or one of its descendants.
     bool IsSelfOrAncestorOf(const TEntity* candidate) const;
 };

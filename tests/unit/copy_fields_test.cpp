@@ -198,8 +198,8 @@ struct EntityRow {
 };
 
 // Every per-instance field of TEntity but the scene-graph links (`child_list`, `parent`,
-// `entity_link`), the matrix that placing the copy builds (`mat`) and the brush, which the
-// tests below look at on their own.
+// `entity_link`), the matrix that placing the copy builds (`mat`, `mat_from_locals`) and the
+// brush, which the tests below look at on their own.
 const std::vector<EntityRow>& EntityRows() {
     constexpr unsigned kMeshKinds = kMesh | kSprite;
     constexpr unsigned kPlacementKinds = kAllKinds;
@@ -670,7 +670,7 @@ std::vector<ClassTable> ClassTables() {
         {"engine/scene/entity.h",
          "TEntity",
          Joined(RowNames(EntityRows()), {"freed"}),
-         {"child_list", "parent", "entity_link", "mat", "brush"}},
+         {"child_list", "parent", "entity_link", "mat", "mat_from_locals", "brush"}},
         {"engine/scene/camera.h", "TCamera", Joined(Names(CameraCopied()), Names(CameraLeft()))},
         {"engine/scene/light.h", "TLight", Names(LightCopied())},
         // The surface lists, their count and the bones: the mesh tests above.

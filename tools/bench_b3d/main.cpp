@@ -25,6 +25,10 @@
 //              none of the triangles: its "loadmesh" is LoadAnimMesh, the NaN, CollapseAnimMesh
 //              and the loaded tree freed, LoadMesh's own steps; its time against oneplain's is
 //              what to watch
+//   grid100k, grid1m
+//              about 100,000 and 1,000,000 triangles as grids of 50,000 under one root, each
+//              moved, turned and scaled, one material (bench_game's load job, tools/bench_game/
+//              model.h); also LoadMesh, whose merge of the hierarchy is what they weigh
 //   siblings   200,000 child nodes of the root, each an empty mesh (about 10 MB): its load, then
 //              a visit of the root's children by GetChild(root, k) for k = 1 .. CountChildren
 //   layers     one mesh of 100,000 one-triangle surfaces, each in its own material: its load,
@@ -45,6 +49,7 @@
 #include "engine/scene/entity.h"
 #include "engine/texture/brush.h"
 #include "tests/unit/b3d_writer.h"
+#include "tools/bench_game/model.h"
 #include "tools/bench_timing.h"
 
 #include <sys/resource.h>
@@ -500,6 +505,8 @@ int main(int argc, char** argv) {
                             {"parts", partsModel, true},
                             {"oneplain", [] { return oneMaterialParts(0.5f); }, true},
                             {"onenan", [] { return oneMaterialParts(0.5f); }, true, true},
+                            {"grid100k", [] { return benchgame::GridModel(100000); }, true},
+                            {"grid1m", [] { return benchgame::GridModel(1000000); }, true},
                             {"siblings", siblingsModel, false},
                             {"layers", layersModel, false}};
     bool ok = true;

@@ -13,6 +13,13 @@
 // spheres            SIZE movers of radius 1 colliding with each other, ITERATIONS timed passes
 // heap-pivot, heap-cube, heap-anim
 //                    COUNT entities (heap-anim: copies of the model FILE)
+// position           SIZE entities (half of them under a turned, scaled parent), COUNT position
+//                    calls a sample (PositionEntity, MoveEntity, TranslateEntity in turn; the
+//                    peer sets the position and brings the world transform up to date),
+//                    ITERATIONS samples
+// loadmesh           the model FILE of about SIZE triangles (bench_game writes it: GridModel in
+//                    model.h) loaded whole as one mesh ITERATIONS times (the peer: its mesh
+//                    loader, the cache emptied after each load)
 // and each program prints, one item a line,
 //     samples T1 T2 ...      each timed iteration, milliseconds
 //     value NAME X           a single figure (heap bytes, triangles)
@@ -63,13 +70,30 @@ inline bool ParseCase(int argc, char** argv, Case& c) {
         return false;
     if (argc > 5) c.file = argv[5];
     const bool known = c.Slide() || c.Pick() || c.Is("build") || c.Is("spheres") ||
-                       c.Is("heap-pivot") || c.Is("heap-cube") || c.Is("heap-anim");
+                       c.Is("heap-pivot") || c.Is("heap-cube") || c.Is("heap-anim") ||
+                       c.Is("position") || c.Is("loadmesh");
     if (!known) return false;
     if ((c.Slide() || c.Pick() || c.Is("build")) && c.size < 100) return false;
     if ((c.Slide() || c.Pick() || c.Heap()) && c.count < 1) return false;
     if (c.Is("spheres") && c.size < 1) return false;
-    if (c.Is("heap-anim") && c.file.empty()) return false;
+    if ((c.Is("heap-anim") || c.Is("loadmesh")) && c.file.empty()) return false;
+    if (c.Is("position") && (c.size < 2 || c.count < 1)) return false;
     return true;
+}
+
+// ---- Position calls ----
+
+// The n-th position call of a position case: which entity, which call (0 PositionEntity,
+// 1 MoveEntity, 2 TranslateEntity) and the three values.
+struct PositionCall {
+    int entity;
+    int call;
+    float x, y, z;
+};
+inline PositionCall PositionCallOf(int n, int entities) {
+    const float t = float(n % 1000) * 0.01f;
+    return {int((std::uint32_t(n) * 2654435761u) % std::uint32_t(entities)), n % 3,
+            std::sin(t) * 5.0f, std::cos(t) * 2.0f, t * 0.1f - 5.0f};
 }
 
 // ---- Numbers from seeds ----

@@ -9,7 +9,8 @@
 // iterations of each, the spread of the rounds' medians, the ratios to the peer and the floor,
 // the agreement of the final positions or pick points, and per job the cost across sizes.
 //
-//     bench_game [JOB...]            the jobs named (slide pick build spheres heap), or all
+//     bench_game [JOB...]            the jobs named (slide pick build spheres heap position
+//                                    load), or all
 //     --quick                        the smallest sizes and few iterations (a few seconds)
 //     --rounds N                     rounds of every case (default 3)
 //     --dump FILE                    writes the program's final positions and pick points
@@ -463,6 +464,36 @@ std::vector<Spec> heapCases(bool quick, const std::string& model) {
     return specs;
 }
 
+std::vector<Spec> positionCases(bool quick) {
+    Spec s;
+    const int calls = quick ? 1000 : 100000;
+    s.c = {"position", 1000, calls, quick ? 5 : 30, ""};
+    s.title = "PositionEntity, MoveEntity, TranslateEntity in turn: " + thousands(calls) +
+              " calls on 1,000 pivots (half under a turned, scaled parent)";
+    s.sample = "ms/" + thousands(calls) + " calls";
+    s.perUnit = "ns/call";
+    s.perUnitScale = 1e6 / calls;
+    return {s};
+}
+
+// The models are written beside the heap job's model: base + "-<triangles>.b3d".
+std::vector<Spec> loadCases(bool quick, const std::string& base) {
+    std::vector<Spec> specs;
+    for (int tris : quick ? std::vector<int>{20000} : std::vector<int>{100000, 1000000}) {
+        Spec s;
+        s.c = {"loadmesh", tris, 0, quick ? 2 : (tris >= 1000000 ? 3 : 10),
+               base + "-" + std::to_string(tris) + ".b3d"};
+        s.title = "LoadMesh of a model of grids under one root, one material";
+        s.sample = "ms/load";
+        s.perUnit = "ns/triangle";
+        s.perUnitScale = 1e6 / tris;
+        s.curve = "LoadMesh: ns/triangle by triangles";
+        s.curveX = tris;
+        specs.push_back(s);
+    }
+    return specs;
+}
+
 // The program's points against a file --dump wrote; false when any differs by more than 0.01.
 bool compare(const Report& report, const std::string& file) {
     std::ifstream in(file);
@@ -516,7 +547,7 @@ bool dump(const Report& report, const std::string& file) {
 int usage(const char* why) {
     std::fprintf(stderr,
                  "bench_game: %s\nusage: bench_game [--quick] [--rounds N] [--dump FILE] "
-                 "[--compare FILE] [slide|pick|build|spheres|heap]...\n",
+                 "[--compare FILE] [slide|pick|build|spheres|heap|position|load]...\n",
                  why);
     return 2;
 }
@@ -528,7 +559,8 @@ int main(int argc, char** argv) {
     int rounds = 3;
     std::string dumpFile, compareFile;
     std::set<std::string> jobs;
-    const std::set<std::string> known{"slide", "pick", "build", "spheres", "heap"};
+    const std::set<std::string> known{"slide", "pick",     "build", "spheres",
+                                      "heap",  "position", "load"};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--quick") {
@@ -565,6 +597,15 @@ int main(int argc, char** argv) {
         if (!out) return usage("the model file cannot be written");
     }
 
+    std::vector<Spec> loads;
+    if (jobs.count("load")) loads = loadCases(quick, model.string());
+    for (const Spec& s : loads) {
+        const std::vector<std::uint8_t> bytes = benchgame::GridModel(s.c.size);
+        std::ofstream out(s.c.file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) return usage("the model file cannot be written");
+    }
+
     std::vector<Spec> specs;
     const auto add = [&](std::vector<Spec> more) {
         specs.insert(specs.end(), more.begin(), more.end());
@@ -574,6 +615,8 @@ int main(int argc, char** argv) {
     if (jobs.count("build")) add(buildCases(quick));
     if (jobs.count("spheres")) add(sphereCases(quick));
     if (jobs.count("heap")) add(heapCases(quick, model.string()));
+    if (jobs.count("position")) add(positionCases(quick));
+    add(loads);
 
     std::printf("bench_game: %d rounds, processes of their own, program and %s alternating; "
                 "floors in this process\n",
@@ -583,6 +626,7 @@ int main(int argc, char** argv) {
     for (const Spec& s : specs) failed += runCase(s, rounds, program, peer, withPeer, report);
     printCurves(report);
     fs::remove(model, error);
+    for (const Spec& s : loads) fs::remove(s.c.file, error);
 
     bool ok = failed == 0;
     if (!dumpFile.empty() && !dump(report, dumpFile)) {

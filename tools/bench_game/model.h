@@ -1,13 +1,18 @@
-// The animated model of bench_game's heap job, written from code with the loader tests' B3D
-// writer: a column of six boxes (72 triangles), each moved wholly by its own bone, the bones a
-// chain (each hangs under the one below it), and 40 frames in which the column sways, a key
-// every second frame on every bone.
+// The models of bench_game, written from code with the loader tests' B3D writer.
+// SixBoneModel, the heap job's animated model: a column of six boxes (72 triangles), each moved
+// wholly by its own bone, the bones a chain (each hangs under the one below it), and 40 frames
+// in which the column sways, a key every second frame on every bone.
+// GridModel, the load job's static model: about `triangles` triangles as rolling grids of
+// 50,000 triangles or fewer with normals and texture coordinates, one child node each under a
+// root, each child moved, turned and scaled, all in one material.
 #pragma once
 
 #include "tests/unit/b3d_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace benchgame {
@@ -62,6 +67,41 @@ inline std::vector<std::uint8_t> SixBoneModel() {
             keys.push_back(k);
         }
         w.Node("bone" + std::to_string(bone), {0, rise, 0}).Bone(weights[bone]).Keys(1 | 4, keys);
+    }
+    return w.Finish();
+}
+
+inline std::vector<std::uint8_t> GridModel(int triangles) {
+    const int children = std::max(1, (triangles + 49999) / 50000);
+    const int side = std::max(2, int(std::lround(std::sqrt(triangles / children / 2.0))) + 1);
+    B3DWriter w;
+    w.Header();
+    B3DBrush brush;
+    brush.name = "grid";
+    w.Brus(0, {brush});
+    w.Node("root");
+    for (int c = 0; c < children; ++c) {
+        const float turn = 0.1f * float(c);
+        w.Node("part" + std::to_string(c), {float(c % 8) * 10.0f, 0.0f, float(c / 8) * 10.0f},
+               {1.0f, 1.0f + 0.01f * float(c), 1.0f}, {std::cos(turn), 0.0f, std::sin(turn), 0.0f});
+        std::vector<std::vector<float>> verts;
+        verts.reserve(std::size_t(side * side));
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < side; ++j) {
+                const float x = float(i) * 0.05f, z = float(j) * 0.05f;
+                verts.push_back({x, std::sin(x * 3.0f) * std::cos(z * 2.0f), z, 0.0f, 1.0f, 0.0f,
+                                 float(i) / float(side), float(j) / float(side)});
+            }
+        std::vector<std::vector<int>> tris;
+        tris.reserve(std::size_t(2 * (side - 1) * (side - 1)));
+        for (int i = 0; i + 1 < side; ++i)
+            for (int j = 0; j + 1 < side; ++j) {
+                const int a = i * side + j, b = a + 1, d = a + side, e = d + 1;
+                tris.push_back({a, b, e});
+                tris.push_back({a, e, d});
+            }
+        w.Mesh(-1).Vrts(1, 1, 2, verts).Tris(0, tris).End();
+        w.End();
     }
     return w.Finish();
 }

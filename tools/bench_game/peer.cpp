@@ -188,6 +188,68 @@ int heap(Peer& peer, const Case& c) {
     return 0;
 }
 
+int positions(Peer& peer, const Case& c) {
+    scene::ISceneNode* holder = peer.smgr->addEmptySceneNode();
+    holder->setRotation(core::vector3df(10, 30, 5));
+    holder->setScale(core::vector3df(2, 2, 2));
+    holder->updateAbsolutePosition();
+    std::vector<scene::ISceneNode*> nodes;
+    for (int n = 0; n < c.size; ++n) {
+        scene::ISceneNode* e = peer.smgr->addEmptySceneNode(n % 2 ? holder : nullptr);
+        e->setRotation(core::vector3df(float(n % 7) * 10.0f, float(n % 11) * 20.0f, 0));
+        e->updateAbsolutePosition();
+        nodes.push_back(e);
+    }
+    std::vector<double> times;
+    int n = 0;
+    for (int round = 0; round < c.iterations; ++round) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < c.count; ++k, ++n) {
+            const benchgame::PositionCall p = benchgame::PositionCallOf(n, c.size);
+            scene::ISceneNode* e = nodes[std::size_t(p.entity)];
+            core::vector3df to(p.x, p.y, p.z);
+            if (p.call == 1) {
+                // Along the node's own turned axes.
+                core::matrix4 turn;
+                turn.setRotationDegrees(e->getRotation());
+                turn.rotateVect(to);
+            }
+            if (p.call != 0) to += e->getPosition();
+            e->setPosition(to);
+            e->updateAbsolutePosition();
+        }
+        times.push_back(msSince(t0));
+    }
+    benchgame::PrintSamples(times);
+    std::vector<Vec3> ends;
+    for (scene::ISceneNode* e : nodes) ends.push_back(vec(e->getAbsolutePosition()));
+    benchgame::PrintPoints(ends);
+    return 0;
+}
+
+int loadMesh(Peer& peer, const Case& c) {
+    std::vector<double> times;
+    for (int n = 0; n < c.iterations; ++n) {
+        const auto t0 = Clock::now();
+        scene::IAnimatedMesh* mesh = peer.smgr->getMesh(c.file.c_str());
+        times.push_back(msSince(t0));
+        if (!mesh) {
+            std::fprintf(stderr, "bench_game_peer: %s cannot be read\n", c.file.c_str());
+            return 1;
+        }
+        if (n == 0) {
+            double triangles = 0;
+            scene::IMesh* frame = mesh->getMesh(0);
+            for (u32 b = 0; b < frame->getMeshBufferCount(); ++b)
+                triangles += frame->getMeshBuffer(b)->getIndexCount() / 3;
+            benchgame::PrintValue("triangles", triangles);
+        }
+        peer.smgr->getMeshCache()->removeMesh(mesh);
+    }
+    benchgame::PrintSamples(times);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +273,10 @@ int main(int argc, char** argv) {
         status = picks(peer, c);
     else if (c.Is("build"))
         status = build(peer, c);
+    else if (c.Is("position"))
+        status = positions(peer, c);
+    else if (c.Is("loadmesh"))
+        status = loadMesh(peer, c);
     else
         status = heap(peer, c);
     peer.device->drop();

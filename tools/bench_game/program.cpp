@@ -189,6 +189,58 @@ int heap(const Case& c) {
     return 0;
 }
 
+int positions(const Case& c) {
+    PivotRef holder = CreatePivot(nullptr);
+    RotateEntity(holder, 10, 30, 5, 0);
+    ScaleEntity(holder, 2, 2, 2, 0);
+    std::vector<PivotRef> entities;
+    for (int n = 0; n < c.size; ++n) {
+        entities.push_back(CreatePivot(n % 2 ? holder : PivotRef()));
+        RotateEntity(entities.back(), float(n % 7) * 10.0f, float(n % 11) * 20.0f, 0, 0);
+    }
+    std::vector<double> times;
+    int n = 0;
+    for (int round = 0; round < c.iterations; ++round) {
+        const auto t0 = Clock::now();
+        for (int k = 0; k < c.count; ++k, ++n) {
+            const benchgame::PositionCall p = benchgame::PositionCallOf(n, c.size);
+            const PivotRef& e = entities[std::size_t(p.entity)];
+            if (p.call == 0)
+                PositionEntity(e, p.x, p.y, p.z, 0);
+            else if (p.call == 1)
+                MoveEntity(e, p.x, p.y, p.z);
+            else
+                TranslateEntity(e, p.x, p.y, p.z, 0);
+        }
+        times.push_back(msSince(t0));
+    }
+    benchgame::PrintSamples(times);
+    std::vector<Vec3> ends;
+    for (const PivotRef& e : entities) ends.push_back(position(e));
+    benchgame::PrintPoints(ends);
+    return 0;
+}
+
+int loadMesh(const Case& c) {
+    std::vector<double> times;
+    for (int n = 0; n < c.iterations; ++n) {
+        const auto t0 = Clock::now();
+        MeshRef mesh = LoadMesh(c.file, nullptr);
+        times.push_back(msSince(t0));
+        if (!mesh || CountSurfaces(mesh) == 0) {
+            std::fprintf(stderr, "bench_game_program: %s cannot be read\n", c.file.c_str());
+            return 1;
+        }
+        int triangles = 0;
+        for (int s = 1; s <= CountSurfaces(mesh); ++s)
+            triangles += CountTriangles(GetSurface(mesh, s));
+        if (n == 0) benchgame::PrintValue("triangles", double(triangles));
+        FreeEntity(mesh);
+    }
+    benchgame::PrintSamples(times);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -202,5 +254,7 @@ int main(int argc, char** argv) {
     if (c.Pick()) return picks(c);
     if (c.Is("build")) return build(c);
     if (c.Is("spheres")) return spheres(c);
+    if (c.Is("position")) return positions(c);
+    if (c.Is("loadmesh")) return loadMesh(c);
     return heap(c);
 }
