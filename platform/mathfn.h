@@ -7,12 +7,15 @@
 inline constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 inline constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
+// The sine of an angle in degrees.
 inline double Sin(double degrees) {
     return std::sin(degrees * kDegToRad);
 }
+// The cosine of an angle in degrees.
 inline double Cos(double degrees) {
     return std::cos(degrees * kDegToRad);
 }
+// The tangent of an angle in degrees.
 inline double Tan(double degrees) {
     return std::tan(degrees * kDegToRad);
 }
@@ -21,12 +24,15 @@ inline double Tan(double degrees) {
 inline double ASin(double x) {
     return std::asin(x) * kRadToDeg;
 }
+// The angle whose cosine is x, in degrees.
 inline double ACos(double x) {
     return std::acos(x) * kRadToDeg;
 }
+// The angle whose tangent is x, in degrees.
 inline double ATan(double x) {
     return std::atan(x) * kRadToDeg;
 }
+// The angle of the direction (x, y) from the x axis, in degrees.
 inline double ATan2(double y, double x) {
     return std::atan2(y, x) * kRadToDeg;
 }
@@ -56,15 +62,19 @@ inline double Sqr(double x) {
 inline int Abs(int x) {
     return x < 0 ? int(0u - unsigned(x)) : x;
 }
+// Abs of a long.
 inline long Abs(long x) {
     return x < 0 ? long(0ul - (unsigned long)x) : x;
 }
+// Abs of a long long.
 inline long long Abs(long long x) {
     return x < 0 ? (long long)(0ull - (unsigned long long)x) : x;
 }
+// Abs of a float.
 inline float Abs(float x) {
     return std::fabs(x);
 }
+// Abs of a double.
 inline double Abs(double x) {
     return std::fabs(x);
 }

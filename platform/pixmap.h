@@ -30,9 +30,11 @@ using PixmapRef = std::shared_ptr<TPixmap>; // pixels in memory (LoadPixmap, Cre
 
 // A pixmap's size, format and pixels are read through these; a program holds a pixmap through
 // its handle only (its class is the platform's own).
-// The width, height and format (PixelFormat) of the pixmap; 0 for null.
+// The width of the pixmap in pixels; 0 for null.
 int PixmapWidth(const std::shared_ptr<const TPixmap>& pixmap);
+// The height of the pixmap in pixels; 0 for null.
 int PixmapHeight(const std::shared_ptr<const TPixmap>& pixmap);
+// The format of the pixmap's pixels (PixelFormat); 0 for null.
 int PixmapFormat(const std::shared_ptr<const TPixmap>& pixmap);
 // The pixel at (x, y) from the top left as 0xAARRGGBB, whatever the format; 0 outside the
 // pixmap and for null.

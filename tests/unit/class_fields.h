@@ -33,22 +33,6 @@ struct ClassFields {
     std::vector<std::string> unreadable; // "line N: statement" for each statement not read
 };
 
-// The statement's pieces split at commas outside brackets of every kind.
-inline std::vector<std::string> SplitTopLevel(std::string_view s) {
-    std::vector<std::string> parts(1);
-    int depth = 0;
-    for (const char c : s) {
-        if (c == '<' || c == '(' || c == '[' || c == '{') ++depth;
-        if (c == '>' || c == ')' || c == ']' || c == '}') --depth;
-        if (c == ',' && depth == 0) {
-            parts.emplace_back();
-            continue;
-        }
-        parts.back() += c;
-    }
-    return parts;
-}
-
 struct Token {
     std::string text;
     int line = 0;
