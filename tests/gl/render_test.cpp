@@ -8,6 +8,7 @@
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/sprite.h"
 #include "engine/mesh/surface.h"
+#include "engine/render/render.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/pivot.h"
 #include "engine/texture/texture.h"
@@ -864,8 +865,8 @@ TEST_F(RenderTest, AntiAliasingAveragesJitteredPassesOverTheWholeDisplay) {
     for (int sample = 0; sample < 4; ++sample) {
         FillBackBuffer(kMarker);
         TGlobal::jitter = sample;
-        TGlobal::RenderCamera(left);
-        TGlobal::RenderCamera(right);
+        RenderCamera(left);
+        RenderCamera(right);
         const testseam::FrameCapture pass = testseam::CaptureFrame();
         for (std::size_t i = 0; i < mean.size(); ++i) mean[i] += pass.rgba[i] / 4.0;
     }
@@ -952,11 +953,11 @@ TEST_F(RenderTest, BrokenSurfacesDrawNothingAndBadFramesAreClamped) {
     EXPECT_TRUE(RectIs(render(), 210, 220, 80, 160, kWhite));
 
     // Null handles and freed meshes.
-    TGlobal::RenderCamera(nullptr);
-    TGlobal::AutoFade(nullptr, m);
-    TGlobal::AutoFade(cam, nullptr);
+    RenderCamera(nullptr);
+    AutoFade(nullptr, m);
+    AutoFade(cam, nullptr);
     TList<MeshPtr> list;
-    TGlobal::RenderListAdd(nullptr, list);
+    RenderListAdd(nullptr, list);
     EXPECT_EQ(list.Count(), 0);
     FreeEntity(m);
     m->Update();
