@@ -11,6 +11,7 @@
 #include "engine/texture/brush.h"
 #include "engine/texture/texture.h"
 #include "platform/error.h"
+#include "platform/stream.h"
 
 #include <algorithm>
 #include <array>
@@ -28,8 +29,6 @@
 
 namespace {
 
-constexpr std::array<const char*, 9> kContentTags = {"TEXS", "BRUS", "NODE", "ANIM", "MESH",
-                                                     "VRTS", "TRIS", "BONE", "KEYS"};
 constexpr int kTexCoordSet1 = 65536;
 
 // A tag as the little-endian word its four characters make.
@@ -1012,8 +1011,10 @@ class B3DLoader {
             // value that is not a finite number is dropped from its track alone.
             const bool p_ok = allFinite(p, 3), sc_ok = allFinite(sc, 3), q_ok = allFinite(q, 4);
             if (!(p_ok && sc_ok && q_ok)) warnNotFinite("key", "dropped");
-            if ((flags & 1) && p_ok) TAnimationKeys::AppendKey(k->position, frame, p[0], p[1], p[2]);
-            if ((flags & 2) && sc_ok) TAnimationKeys::AppendKey(k->scale, frame, sc[0], sc[1], sc[2]);
+            if ((flags & 1) && p_ok)
+                TAnimationKeys::AppendKey(k->position, frame, p[0], p[1], p[2]);
+            if ((flags & 2) && sc_ok)
+                TAnimationKeys::AppendKey(k->scale, frame, sc[0], sc[1], sc[2]);
             if ((flags & 4) && q_ok)
                 TAnimationKeys::AppendKey(k->rotation, frame, q[0], q[1], q[2], q[3]);
         }
@@ -1072,29 +1073,4 @@ class B3DLoader {
 
 MeshPtr TModel::LoadAnimB3D(const std::string& file, const EntityPtr& parent) {
     return B3DLoader(file, parent).Run();
-}
-
-std::string TModel::b3dReadString(const StreamRef& stream) {
-    std::string s;
-    while (!Eof(stream)) {
-        const int c = ReadByte(stream);
-        if (c == 0) break;
-        s.push_back(char(c));
-    }
-    return s;
-}
-
-std::string TModel::ReadTag(const StreamRef& stream) {
-    const std::int64_t pos = StreamPos(stream);
-    std::string tag(4, '\0');
-    for (char& c : tag) c = char(ReadByte(stream));
-    SeekStream(stream, pos);
-    return tag;
-}
-
-int TModel::NewTag(const std::string& tag) {
-    for (const char* known : kContentTags) {
-        if (tag == known) return 1;
-    }
-    return 0;
 }

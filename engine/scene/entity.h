@@ -262,8 +262,9 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     virtual int EntityParent(const EntityPtr& new_parent, int global);
     virtual EntityPtr GetParent() const { return parent.lock(); }
     virtual int CountChildren() const { return child_list.Count(); }
-    // The n-th child (from 1); null outside 1..CountChildren().
-    virtual EntityPtr GetChild(int n) const;
+    // The n-th child (from 1); null outside 1..CountChildren(). Not const: it moves the child
+    // list's place of access by index, so children read in order cost a step each.
+    virtual EntityPtr GetChild(int n);
     // First descendant named name (exact comparison), depth-first: a child, then its own
     // descendants, then the next sibling. The entity itself is not compared.
     virtual EntityPtr FindChild(const std::string& name) const;

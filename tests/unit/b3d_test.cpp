@@ -218,22 +218,6 @@ void expectNear3(const float* got, std::vector<float> want, const char* what) {
 
 } // namespace
 
-// ---- Format primitives ----
-
-TEST(B3DFormat, TagsArePeekedAndStringsEndAtZeroOrTheEnd) {
-    StreamRef s = TStream::OpenMemory({'T', 'R', 'I', 'S', 'a', 'b', 0, 'c', 'd'});
-    EXPECT_EQ(TModel::ReadTag(s), "TRIS");
-    EXPECT_EQ(StreamPos(s), 0);
-    SeekStream(s, 4);
-    EXPECT_EQ(TModel::b3dReadString(s), "ab");
-    EXPECT_EQ(TModel::b3dReadString(s), "cd"); // runs into the end
-    EXPECT_EQ(TModel::ReadTag(s), std::string(4, '\0'));
-    for (const char* t : {"TEXS", "BRUS", "NODE", "ANIM", "MESH", "VRTS", "TRIS", "BONE", "KEYS"}) {
-        EXPECT_EQ(TModel::NewTag(t), 1) << t;
-    }
-    for (const char* t : {"BB3D", "tris", "TRI", "TRISX", ""}) EXPECT_EQ(TModel::NewTag(t), 0) << t;
-}
-
 // ---- Geometry, brushes and textures ----
 
 TEST_F(B3DTest, TexturedQuadKeepsVerticesTrianglesAndItsBrush) {
@@ -1501,7 +1485,9 @@ TEST_F(B3DTest, ChunkLengthsOfAnyValueLoadSafely) {
         for (std::size_t at = 0; at + 8 <= model.size(); ++at) {
             const std::string tag(model.begin() + std::ptrdiff_t(at),
                                   model.begin() + std::ptrdiff_t(at + 4));
-            if (TModel::NewTag(tag) != 1) continue;
+            static const std::set<std::string> kContentTags = {
+                "TEXS", "BRUS", "NODE", "ANIM", "MESH", "VRTS", "TRIS", "BONE", "KEYS"};
+            if (!kContentTags.contains(tag)) continue;
             for (const std::int32_t v :
                  {INT_MIN, INT_MIN + 3, -4, -1, 0, 3, INT_MAX - 3, INT_MAX}) {
                 Bytes bad = model;
