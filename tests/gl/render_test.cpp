@@ -4,7 +4,14 @@
 // Unless a test says otherwise the camera sits at the origin looking along +z with zoom 1 on
 // the whole 800x600 display, so a point (x, y) at distance z lands on pixel
 // (400 + 400 x / z, 300 - 400 y / z), counted from the top left.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_sprite.h"
+#include "engine/commands/commands_texture.h"
+#include "engine/commands/commands_world.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/sprite.h"
 #include "engine/mesh/surface.h"
@@ -13,7 +20,9 @@
 #include "engine/scene/pivot.h"
 #include "engine/texture/texture.h"
 #include "engine_fixture.h"
+#include "platform/display.h"
 #include "platform/gltext.h"
+#include "platform/image2d.h"
 
 #include "../unit/temp_dir.h"
 #include "platform/pixmap_class.h"

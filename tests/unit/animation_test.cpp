@@ -3,7 +3,9 @@
 #include "anim_fixture.h"
 
 #include "engine/animation/animation.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_anim.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
 #include "engine/scene/pivot.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,9 @@
 // end every pass exactly where that walk ends them, with the same impacts in the same order.
 #include "engine/collision/collision.h"
 #include "engine/collision/collision_broad.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_collision.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 

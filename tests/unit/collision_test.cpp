@@ -3,7 +3,11 @@
 // collision settings of entities, and degenerate input.
 #include "engine/collision/collision.h"
 #include "engine/collision/octree.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_anim.h"
+#include "engine/commands/commands_collision.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_pick.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 #include "platform/testing.h"

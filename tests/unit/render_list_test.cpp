@@ -1,6 +1,10 @@
 // The render pipeline's parts that need no display: the ordering of the render list, distance
 // fading, and the drawing calls without a display.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_world.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/render.h"
 #include "engine/render/render_order.h"
