@@ -16,9 +16,12 @@
 #include "demo/tpiezagigante.h"
 #include "demo/tpluma.h"
 #include "demo/tscroll.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_world.h"
 #include "platform/display.h"
 #include "platform/error.h"
+#include "platform/image2d.h"
 #include "platform/input.h"
 
 #include <array>

@@ -7,9 +7,12 @@
 #include "demo/tcubo.h"
 #include "demo/tpiezagigante.h"
 #include "demo/tscroll.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_texture.h"
+#include "platform/audio.h"
 #include "platform/error.h"
+#include "platform/image2d.h"
 #include "platform/pixmap.h"
+#include "platform/stream.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -11,7 +11,9 @@
 #include "demo/tcubemap.h"
 #include "demo/tcubo.h"
 #include "demo/tpieza.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_entity.h"
+#include "platform/image2d.h"
 #include "platform/random.h"
 
 #include <iterator>

@@ -6,7 +6,9 @@
 #include "demo/flash.h"
 #include "demo/globals.h"
 #include "demo/phase9.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_world.h"
+#include "platform/stream.h"
 
 namespace {
 

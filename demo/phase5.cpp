@@ -20,7 +20,9 @@
 #include "demo/tpieza.h"
 #include "demo/tpluma.h"
 #include "demo/tscroll.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_world.h"
 #include "platform/random.h"
 
 namespace {

@@ -19,9 +19,12 @@
 #include "demo/tpieza.h"
 #include "demo/tpiezagigante.h"
 #include "demo/tpluma.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_world.h"
 #include "platform/mathfn.h"
 #include "platform/random.h"
+#include "platform/stream.h"
 
 namespace {
 

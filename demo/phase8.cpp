@@ -20,7 +20,10 @@
 #include "demo/tparticula.h"
 #include "demo/tpieza.h"
 #include "demo/tpluma.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_world.h"
 #include "platform/random.h"
 
 namespace {

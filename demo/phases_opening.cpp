@@ -16,7 +16,8 @@
 #include "demo/titulo.h"
 #include "demo/tpieza.h"
 #include "demo/tscroll.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_world.h"
 #include "platform/random.h"
 
 namespace {

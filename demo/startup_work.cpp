@@ -4,8 +4,10 @@
 #include "demo/tcubo.h"
 #include "demo/tpiezagigante.h"
 #include "demo/tscroll.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_texture.h"
+#include "platform/audio.h"
 #include "platform/error.h"
+#include "platform/image2d.h"
 #include "platform/input.h"
 #include "platform/pixmap.h"
 

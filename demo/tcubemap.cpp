@@ -1,7 +1,12 @@
 #include "demo/tcubemap.h"
 
 #include "demo/float_math.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_texture.h"
+#include "engine/commands/commands_world.h"
 #include "platform/mathfn.h"
 #include "platform/random.h"
 

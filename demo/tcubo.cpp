@@ -2,7 +2,11 @@
 
 #include "demo/media.h"
 #include "demo/tscroll.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_texture.h"
 #include "platform/display.h"
 #include "platform/pixmap.h"
 

@@ -1,7 +1,9 @@
 #include "demo/tparticula.h"
 
 #include "demo/media.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_sprite.h"
 #include "platform/random.h"
 
 std::shared_ptr<TList<tparticulaRef>> tparticula::lista_particulas = CreateList<tparticulaRef>();

@@ -2,7 +2,10 @@
 
 #include "demo/float_math.h"
 #include "demo/media.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_texture.h"
 
 const std::array<tpieza::Forma, tpieza::kFormas> tpieza::formas = {{
     {{0, -2, 2, 4}, {0, 0, 0, 0}, 200, 0, 0},   // straight row of four

@@ -3,7 +3,8 @@
 #include "demo/float_math.h"
 #include "demo/media.h"
 #include "demo/tpieza.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_texture.h"
 #include "platform/random.h"
 
 TextureRef tpiezagigante::textura;

@@ -1,7 +1,9 @@
 #include "demo/tscroll.h"
 
 #include "demo/media.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
 
 #include <string>
 

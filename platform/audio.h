@@ -72,9 +72,10 @@ using ChannelRef = std::shared_ptr<TChannel>;         // a playing sound (PlaySo
 // A sample's length in frames, its rate in frames per second and its format (SF_...); 0 for
 // null. A program holds samples, sounds and channels through their handles only.
 int AudioSampleLength(const AudioSampleRef& sample);
+// The sample's rate in frames per second; 0 for null.
 int AudioSampleHertz(const AudioSampleRef& sample);
+// The sample's format (SF_...); 0 for null.
 int AudioSampleFormat(const AudioSampleRef& sample);
-
 
 // A new sample of the given size with its own zeroed memory. Null for a negative length, a
 // rate outside kLeastAudioHertz to kMostAudioHertz, an unknown format, or more frames than
@@ -105,6 +106,7 @@ AudioSampleRef CreateStaticAudioSample(void* samples, int length, int hertz, int
 // thousand frames each, on every thread of the load, so it must be safe to call from any
 // thread. Once it says true the load ends within a chunk and returns null, warning of nothing.
 using LoadGivenUp = std::function<bool()>;
+// The sample of an Ogg Vorbis or WAVE file (null, with a warning, when it cannot be read).
 AudioSampleRef LoadAudioSample(const std::string& path, const LoadGivenUp& stop = {});
 
 // What the headers of an Ogg Vorbis file say, without decoding its audio.
@@ -122,7 +124,6 @@ std::string ProbeAudioFile(const std::string& path, AudioFileInfo* info = nullpt
 // Sound flags.
 constexpr int kSoundLoop = 1; // the sound repeats until its channel is stopped
 
-
 // A sound made of a copy of the sample's frames; later changes to the sample's memory do
 // not reach it. Null for a null or invalid sample, and (with a warning) for one whose copy
 // would take more than kMostAudioBytes or more memory than there is.
@@ -136,7 +137,6 @@ SoundRef ShareSound(const AudioSampleRef& sample, int first, int frames, int fla
 // The same from an Ogg Vorbis or WAVE file (see LoadAudioSample); null, with a warning naming
 // why, when the file cannot be loaded.
 SoundRef LoadSound(const std::string& path, int flags = 0);
-
 
 // Starts the sound from its first frame and returns its channel: a new channel when
 // `channel` is null, else the given channel, whose previous sound stops. Where that sound was

@@ -72,11 +72,12 @@ template <class T> class TLink {
 // even if entries are appended afterwards in the same step.) The list is neither copyable nor
 // movable, since its links point back at it.
 //
-// Access by index walks from the nearest of the two ends and of the place the last access by
-// index ended on (kept while the list changes only by appends, by removals after it and by the
-// removal of that entry itself), so a visit by index in order, either way, costs a step per
-// entry. Keeping that place makes ValueAtIndex a write: a list read by index from several
-// threads at once needs a lock, as one changed does.
+// Access by index on a list that may be changed walks from the nearest of the two ends and of
+// the place the last such access ended on (kept while the list changes only by appends, by
+// removals after it and by the removal of that entry itself), so a visit by index in order,
+// either way, costs a step per entry; moving that place is a write, as any change is. On a
+// const list, access by index walks from the nearer end and writes nothing, so a list only read
+// may be read from several threads at once.
 template <class T> class TList {
   public:
     using Link = TLink<T>;
@@ -159,10 +160,15 @@ template <class T> class TList {
     // The first or last value; a value-initialised T (null) when the list is empty.
     T First() const { return firstRaw() ? firstRaw()->value_ : T{}; }
     T Last() const { return tail_ ? tail_->value_ : T{}; }
-    // The value at a 0-based index; a value-initialised T when out of range.
-    T ValueAtIndex(int index) const {
+    // The value at a 0-based index; a value-initialised T when out of range. The first walks
+    // from the place of the last access by index, and moves it; the second reads only.
+    T ValueAtIndex(int index) {
         if (index < 0 || index >= count_) return T{};
         return linkAt(index)->value_;
+    }
+    T ValueAtIndex(int index) const {
+        if (index < 0 || index >= count_) return T{};
+        return nearerEnd(index).walk(index)->value_;
     }
     LinkRef FirstLink() const { return head_ ? head_->next_ : nullptr; }
     LinkRef LastLink() const { return tail_ ? tail_->prev_->next_ : nullptr; }
@@ -248,32 +254,39 @@ template <class T> class TList {
         return l;
     }
 
+    // A link and its index, from which a walk reaches another index.
+    struct Place {
+        const Link* link;
+        int at;
+        const Link* walk(int index) const {
+            const Link* l = link;
+            for (int i = at; i < index; ++i) l = l->next_.get();
+            for (int i = at; i > index; --i) l = l->prev_;
+            return l;
+        }
+    };
+    // The first or the last link, whichever is nearer to the index.
+    Place nearerEnd(int index) const {
+        if (count_ - 1 - index < index) return {tail_, count_ - 1};
+        return {firstRaw(), 0};
+    }
     // The link at a 0-based index within the list, reached from the nearest of the first, the
     // last and the place of the last access by index, which then moves there.
-    const Link* linkAt(int index) const {
-        const Link* l = firstRaw();
-        int at = 0;
-        if (count_ - 1 - index < index - at) {
-            l = tail_;
-            at = count_ - 1;
-        }
-        if (cursor_ && std::abs(index - cursor_index_) < std::abs(index - at)) {
-            l = cursor_;
-            at = cursor_index_;
-        }
-        for (; at < index; ++at) l = l->next_.get();
-        for (; at > index; --at) l = l->prev_;
-        cursor_ = l;
+    const Link* linkAt(int index) {
+        Place from = nearerEnd(index);
+        if (cursor_ && std::abs(index - cursor_index_) < std::abs(index - from.at))
+            from = {cursor_, cursor_index_};
+        cursor_ = from.walk(index);
         cursor_index_ = index;
-        return l;
+        return cursor_;
     }
 
     LinkRef head_;         // sentinel, null until the first insertion; its next_ is the first entry
     Link* tail_ = nullptr; // last live link, null when empty
     int count_ = 0;
     // Where the last access by index ended: a live link and its index, or null when unknown.
-    mutable const Link* cursor_ = nullptr;
-    mutable int cursor_index_ = 0;
+    const Link* cursor_ = nullptr;
+    int cursor_index_ = 0;
 };
 
 // Procedural wrappers. A null list is a no-op (returning null, false or 0).

@@ -57,7 +57,6 @@ enum BlendMode : int {
 class TImage;
 using ImageRef = std::shared_ptr<TImage>; // a 2D image of one or more frames (LoadImage)
 
-
 // Loads an image file (PNG, JPEG, BMP, TGA) as one frame. Null when the file cannot be read or
 // decoded, which is said once on the warning channel ("Image <path> <why>: not loaded").
 ImageRef LoadImage(const std::string& path, int flags);
@@ -96,9 +95,12 @@ std::uint32_t MaskColor();
 // Sets the mask colour, 0-255 per channel (each clamped); black at start.
 void SetMaskColor(int r, int g, int b);
 
-int ImageWidth(const ImageRef& image);  // 0 for null
-int ImageHeight(const ImageRef& image); // 0 for null
-int ImageFrames(const ImageRef& image); // 0 for null
+// The width of the image's frames in pixels; 0 for null.
+int ImageWidth(const ImageRef& image);
+// The height of the image's frames in pixels; 0 for null.
+int ImageHeight(const ImageRef& image);
+// The number of the image's frames; 0 for null.
+int ImageFrames(const ImageRef& image);
 // Puts the image's handle at (x, y) in image pixels from its top left ((0, 0) at start).
 void SetImageHandle(const ImageRef& image, float x, float y);
 // Puts the image's handle at the centre of its frame.
@@ -117,9 +119,12 @@ void DrawRect(float x, float y, float w, float h);
 // A line from (x1, y1) to (x2, y2), one pixel wide; scale and rotation turn about (x1, y1).
 void DrawLine(float x1, float y1, float x2, float y2);
 
-void SetColor(int r, int g, int b); // each clamped to 0..255
-void SetAlpha(float alpha);         // clamped to 0..1
-void SetBlend(int mode);            // a BlendMode; other values are ignored
+// The colour of later draws, 0-255 per channel (each clamped).
+void SetColor(int r, int g, int b);
+// The alpha of later draws, clamped to 0..1.
+void SetAlpha(float alpha);
+// The blend mode of later draws, a BlendMode; other values are ignored.
+void SetBlend(int mode);
 // Rotation of later draws in degrees, clockwise on screen (0 at start).
 void SetRotation(float degrees);
 // Horizontal and vertical scale of later draws (1, 1 at start; negative values mirror).

@@ -20,10 +20,13 @@ std::uint32_t RandomBits();
 // and rounded to float; a result that rounding carried onto b is moved one step toward a, so b
 // itself never comes out (unless a == b). With a > b the result lies in (b, a].
 float Rnd(float a, float b);
-float Rnd(float b); // Rnd(0, b)
-float Rnd();        // Rnd(0, 1)
+// Rnd(0, b).
+float Rnd(float b);
+// Rnd(0, 1).
+float Rnd();
 
 // Uniform integer in [a, b], both ends included, without modulo bias; the bounds may be given
 // in either order.
 int Rand(int a, int b);
-int Rand(int b); // Rand(1, b)
+// Rand(1, b).
+int Rand(int b);

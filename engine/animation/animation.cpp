@@ -132,7 +132,7 @@ struct KeyFrames {
 };
 
 KeyFrames keyFrames(const TEntity& e, int first, int last) {
-    if (!e.HasAnimSeq(0)) return {first, last};
+    if (!EntityHasAnimSeq(e, 0)) return {first, last};
     return {std::min(first, e.anim_seqs_first[0]), std::max(last, e.anim_seqs_last[0])};
 }
 
@@ -373,7 +373,7 @@ int TAnimation::AnimateMesh2(const EntityPtr& entity, float t, int first, int la
 
 // ---- The world step ----
 
-int TGlobal::UpdateWorld(float anim_speed_factor) {
+int StepWorld(float anim_speed_factor) {
     TCollision::UpdateCollisions();
     if (!TEntity::entity_list) return 0;
 
@@ -381,7 +381,7 @@ int TGlobal::UpdateWorld(float anim_speed_factor) {
     TEntity::entity_list->ForEachWhileUnchanged([anim_speed_factor](const EntityPtr& e) {
         if (!e || e->anim == 0 || e->anim_update != 1) return;
         // A sequence number that names no sequence (set directly) leaves the entity alone.
-        if (!e->HasAnimSeq(e->anim_seq)) return;
+        if (!EntityHasAnimSeq(*e, e->anim_seq)) return;
         const int first = e->anim_seqs_first[std::size_t(e->anim_seq)];
         const int last = e->anim_seqs_last[std::size_t(e->anim_seq)];
 
@@ -425,11 +425,11 @@ int TGlobal::UpdateWorld(float anim_speed_factor) {
     return 0;
 }
 
-// ---- Entity operations ----
+// ---- An entity's keyframe animation ----
 
-bool TEntity::HasAnimSeq(int seq) const {
-    return seq >= 0 && seq <= no_seqs && std::size_t(seq) < anim_seqs_first.size() &&
-           std::size_t(seq) < anim_seqs_last.size();
+bool EntityHasAnimSeq(const TEntity& entity, int seq) {
+    return seq >= 0 && seq <= entity.no_seqs && std::size_t(seq) < entity.anim_seqs_first.size() &&
+           std::size_t(seq) < entity.anim_seqs_last.size();
 }
 
 namespace {
@@ -443,42 +443,43 @@ int addFrames(int a, int b) {
 
 } // namespace
 
-int TEntity::ExtractAnimSeq(int first_frame, int last_frame, int seq) {
-    if (!HasAnimSeq(seq) || no_seqs == std::numeric_limits<int>::max()) return 0;
-    const int offset = seq != 0 ? anim_seqs_first[std::size_t(seq)] : 0;
-    ++no_seqs;
-    anim_seqs_first.resize(std::size_t(no_seqs) + 1, 0);
-    anim_seqs_last.resize(std::size_t(no_seqs) + 1, 0);
-    anim_seqs_first[std::size_t(no_seqs)] = addFrames(first_frame, offset);
-    anim_seqs_last[std::size_t(no_seqs)] = addFrames(last_frame, offset);
-    return no_seqs;
+int ExtractEntityAnimSeq(TEntity& entity, int first_frame, int last_frame, int seq) {
+    if (!EntityHasAnimSeq(entity, seq) || entity.no_seqs == std::numeric_limits<int>::max())
+        return 0;
+    const int offset = seq != 0 ? entity.anim_seqs_first[std::size_t(seq)] : 0;
+    ++entity.no_seqs;
+    entity.anim_seqs_first.resize(std::size_t(entity.no_seqs) + 1, 0);
+    entity.anim_seqs_last.resize(std::size_t(entity.no_seqs) + 1, 0);
+    entity.anim_seqs_first[std::size_t(entity.no_seqs)] = addFrames(first_frame, offset);
+    entity.anim_seqs_last[std::size_t(entity.no_seqs)] = addFrames(last_frame, offset);
+    return entity.no_seqs;
 }
 
-int TEntity::Animate(int mode, float speed, int seq, int trans) {
-    if (!HasAnimSeq(seq)) return 0;
-    anim_mode = mode;
-    anim_speed = speed;
-    anim_seq = seq;
-    anim_trans = trans;
+int AnimateEntity(TEntity& entity, int mode, float speed, int seq, int trans) {
+    if (!EntityHasAnimSeq(entity, seq)) return 0;
+    entity.anim_mode = mode;
+    entity.anim_speed = speed;
+    entity.anim_seq = seq;
+    entity.anim_trans = trans;
     // Played backwards, a sequence starts from its last frame.
-    anim_time = float(startsAtEnd(*this) ? anim_seqs_last[std::size_t(seq)]
-                                         : anim_seqs_first[std::size_t(seq)]);
-    anim_update = 1;
+    entity.anim_time = float(startsAtEnd(entity) ? entity.anim_seqs_last[std::size_t(seq)]
+                                                 : entity.anim_seqs_first[std::size_t(seq)]);
+    entity.anim_update = 1;
     // The blend factor starts at 0.
-    if (trans > 0) anim_time = 0.0f;
+    if (trans > 0) entity.anim_time = 0.0f;
     return 0;
 }
 
-int TEntity::SetAnimTime(float time, int seq) {
-    if (!HasAnimSeq(seq)) return 0;
-    anim_mode = -1;
-    anim_speed = 0.0f;
-    anim_seq = seq;
-    anim_trans = 0;
-    anim_update = 0;
+int SetEntityAnimTime(TEntity& entity, float time, int seq) {
+    if (!EntityHasAnimSeq(entity, seq)) return 0;
+    entity.anim_mode = -1;
+    entity.anim_speed = 0.0f;
+    entity.anim_seq = seq;
+    entity.anim_trans = 0;
+    entity.anim_update = 0;
 
-    const int first = anim_seqs_first[std::size_t(seq)];
-    const int last = anim_seqs_last[std::size_t(seq)];
+    const int first = entity.anim_seqs_first[std::size_t(seq)];
+    const int last = entity.anim_seqs_last[std::size_t(seq)];
     const float length = float(std::int64_t(last) - first);
     float t = time + float(first);
     // Brought into the sequence by whole lengths: above it into (first, last], below it into
@@ -493,26 +494,27 @@ int TEntity::SetAnimTime(float time, int seq) {
             t = r == 0.0f ? float(first) : float(last) - r;
         }
     }
-    TAnimation::AnimateMesh(self(), t, first, last);
-    anim_time = t;
+    TAnimation::AnimateMesh(entity.weak_from_this().lock(), t, first, last);
+    entity.anim_time = t;
     return 0;
 }
 
-int TEntity::AnimLength() const {
-    if (!HasAnimSeq(anim_seq)) return 0;
-    const std::int64_t n = std::int64_t(anim_seqs_last[std::size_t(anim_seq)]) -
-                           anim_seqs_first[std::size_t(anim_seq)];
+int EntityAnimLength(const TEntity& entity) {
+    if (!EntityHasAnimSeq(entity, entity.anim_seq)) return 0;
+    const std::int64_t n = std::int64_t(entity.anim_seqs_last[std::size_t(entity.anim_seq)]) -
+                           entity.anim_seqs_first[std::size_t(entity.anim_seq)];
     return int(std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(),
                                         std::numeric_limits<int>::max()));
 }
 
-float TEntity::AnimTime() const {
-    if (anim_trans > 0) return 0.0f;
-    if ((anim_mode > 0 || anim_mode == -1) && HasAnimSeq(anim_seq))
-        return anim_time - float(anim_seqs_first[std::size_t(anim_seq)]);
+float EntityAnimTime(const TEntity& entity) {
+    if (entity.anim_trans > 0) return 0.0f;
+    if ((entity.anim_mode > 0 || entity.anim_mode == -1) &&
+        EntityHasAnimSeq(entity, entity.anim_seq))
+        return entity.anim_time - float(entity.anim_seqs_first[std::size_t(entity.anim_seq)]);
     return 0.0f;
 }
 
-int TEntity::Animating() const {
-    return anim_trans > 0 || anim_mode > 0 ? 1 : 0;
+int EntityAnimating(const TEntity& entity) {
+    return entity.anim_trans > 0 || entity.anim_mode > 0 ? 1 : 0;
 }

@@ -103,3 +103,34 @@ class TAnimation {
     // the entries of dropped influences (and of weights at or below 0) become 0. Returns 0.
     static int UpdateWeights(const MeshPtr& mesh);
 };
+
+// ---- Keyframe animation of an entity, and the world step ----
+// A sequence number outside 0 .. no_seqs makes each of the entity's operations a no-op returning
+// 0.
+
+// Adds a sequence of frames first_frame .. last_frame counted from the first frame of sequence
+// seq (absolute frames for seq 0); its frames pose as in the whole animation. Returns the new
+// sequence's number.
+int ExtractEntityAnimSeq(TEntity& entity, int first_frame, int last_frame, int seq);
+// Starts sequence seq in mode (0 pose once, 1 loop, 2 ping-pong, 3 one-shot) at speed frames per
+// update, blending in from the last pose over trans updates (trans 0 or 1: no blend). A negative
+// speed plays the sequence backwards from its last frame (modes 1 to 3). Nothing is posed until
+// the next StepWorld. Returns 0.
+int AnimateEntity(TEntity& entity, int mode, float speed, int seq, int trans);
+// Poses the entity at once at time frames into sequence seq (wrapped into the sequence when
+// outside it) and stops its animation (mode -1). Returns 0.
+int SetEntityAnimTime(TEntity& entity, float time, int seq);
+// Last minus first frame of the current sequence.
+int EntityAnimLength(const TEntity& entity);
+// The current time relative to the sequence's first frame while running in a mode above 0 or
+// after SetEntityAnimTime; 0 during a transition and when stopped.
+float EntityAnimTime(const TEntity& entity);
+// 1 while a transition runs or the mode is above 0, else 0.
+int EntityAnimating(const TEntity& entity);
+// True when seq names a sequence of the entity.
+bool EntityHasAnimSeq(const TEntity& entity, int seq);
+
+// The world step (what the UpdateWorld command does): the collision pass, then every entity whose
+// animation runs (anim and anim_update set) is posed at its current time and advanced by its
+// mode and anim_speed x anim_speed_factor, in entity-list order. Returns 0.
+int StepWorld(float anim_speed_factor);

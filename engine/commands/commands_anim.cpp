@@ -1,18 +1,18 @@
 #include "engine/commands/commands_anim.h"
 
-#include "engine/global.h"
+#include "engine/animation/animation.h"
 #include "engine/scene/entity.h"
 
 void UpdateWorld(float anim_speed) {
-    TGlobal::UpdateWorld(anim_speed);
+    StepWorld(anim_speed);
 }
 
 void Animate(const EntityRef& entity, int mode, float speed, int seq, int trans) {
-    if (auto* live = Receiver(entity)) live->Animate(mode, speed, seq, trans);
+    if (auto* live = Receiver(entity)) AnimateEntity(*live, mode, speed, seq, trans);
 }
 
 void SetAnimTime(const EntityRef& entity, float time, int seq) {
-    if (auto* live = Receiver(entity)) live->SetAnimTime(time, seq);
+    if (auto* live = Receiver(entity)) SetEntityAnimTime(*live, time, seq);
 }
 
 int AnimSeq(const EntityRef& entity) {
@@ -22,22 +22,22 @@ int AnimSeq(const EntityRef& entity) {
 
 int AnimLength(const EntityRef& entity) {
     auto* live = Receiver(entity);
-    return live ? live->AnimLength() : 0;
+    return live ? EntityAnimLength(*live) : 0;
 }
 
 float AnimTime(const EntityRef& entity) {
     auto* live = Receiver(entity);
-    return live ? live->AnimTime() : 0.0f;
+    return live ? EntityAnimTime(*live) : 0.0f;
 }
 
 int Animating(const EntityRef& entity) {
     auto* live = Receiver(entity);
-    return live ? live->Animating() : 0;
+    return live ? EntityAnimating(*live) : 0;
 }
 
 int ExtractAnimSeq(const EntityRef& entity, int first_frame, int last_frame, int seq) {
     auto* live = Receiver(entity);
-    return live ? live->ExtractAnimSeq(first_frame, last_frame, seq) : 0;
+    return live ? ExtractEntityAnimSeq(*live, first_frame, last_frame, seq) : 0;
 }
 
 int LoadAnimSeq(const EntityRef& /*entity*/, const std::string& /*file*/) {

@@ -1,6 +1,7 @@
 #include "engine/commands/commands_world.h"
 
 #include "engine/global.h"
+#include "engine/render/render.h"
 
 void Graphics3D(int width, int height, int depth, int mode, int rate) {
     TGlobal::Graphics3D(width, height, depth, mode, rate);
@@ -19,9 +20,9 @@ void AmbientLight(float red, float green, float blue) {
 }
 
 void RenderWorld() {
-    TGlobal::RenderWorld();
+    RenderWorldPass();
 }
 
 void RenderWorldToCubeTex(const TextureRef& texture) {
-    TGlobal::RenderWorldToCubeTex(texture);
+    RenderWorldPassToCubeTex(texture);
 }

@@ -12,6 +12,7 @@
 #include "engine/texture/brush.h"
 #include "engine/texture/texture.h"
 #include "platform/error.h"
+#include "platform/stream.h"
 
 #include <algorithm>
 #include <array>
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr std::array<const char*, 9> kContentTags = {"TEXS", "BRUS", "NODE", "ANIM", "MESH",
-                                                     "VRTS", "TRIS", "BONE", "KEYS"};
 constexpr int kTexCoordSet1 = 65536;
 
 // A tag as the little-endian word its four characters make.
@@ -1094,29 +1093,4 @@ class B3DLoader {
 
 MeshPtr TModel::LoadAnimB3D(const std::string& file, const EntityPtr& parent) {
     return B3DLoader(file, parent).Run();
-}
-
-std::string TModel::b3dReadString(const StreamRef& stream) {
-    std::string s;
-    while (!Eof(stream)) {
-        const int c = ReadByte(stream);
-        if (c == 0) break;
-        s.push_back(char(c));
-    }
-    return s;
-}
-
-std::string TModel::ReadTag(const StreamRef& stream) {
-    const std::int64_t pos = StreamPos(stream);
-    std::string tag(4, '\0');
-    for (char& c : tag) c = char(ReadByte(stream));
-    SeekStream(stream, pos);
-    return tag;
-}
-
-int TModel::NewTag(const std::string& tag) {
-    for (const char* known : kContentTags) {
-        if (tag == known) return 1;
-    }
-    return 0;
 }

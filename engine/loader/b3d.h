@@ -58,7 +58,6 @@
 #pragma once
 
 #include "engine/handle_access.h"
-#include "platform/stream.h"
 
 #include <string>
 
@@ -74,12 +73,4 @@ class TModel {
     // (a root bone or a file with textures and brushes only; what it made is freed, loaded
     // textures stay in the texture list).
     static MeshPtr LoadAnimB3D(const std::string& file, const EntityPtr& parent);
-
-    // Reads bytes up to a 0 byte (consumed, not kept) or the end of the stream; each byte is
-    // one character.
-    static std::string b3dReadString(const StreamRef& stream);
-    // The next four bytes as four characters (0 past the end); the position does not move.
-    static std::string ReadTag(const StreamRef& stream);
-    // 1 when tag is one of the nine content tags, else 0.
-    static int NewTag(const std::string& tag);
 };

@@ -1,5 +1,6 @@
 // The render pipeline: RenderWorld and its anti-aliased form, one camera pass, distance fading
 // and the ordering of the render list.
+#include "engine/render/render.h"
 #include "engine/engine_state.h"
 #include "engine/global.h"
 #include "engine/mesh/mesh.h"
@@ -42,7 +43,7 @@ template <class Fn> void forEachShownCamera(Fn fn) {
 // Every camera of the camera list that is not hidden gets its pass, in list order; target_y as
 // for TCamera::Update.
 void renderCameras(int target_y = 0) {
-    forEachShownCamera([target_y](const CameraPtr& cam) { TGlobal::RenderCamera(cam, target_y); });
+    forEachShownCamera([target_y](const CameraPtr& cam) { RenderCamera(cam, target_y); });
 }
 
 // Buffers of the display's size in framebuffer objects, made on first use and made again when
@@ -358,7 +359,7 @@ void renderListOrder(PassOrder& o) {
     if (!runs) {
         TList<MeshPtr> list;
         for (TMesh* m : o.shown)
-            TGlobal::RenderListAdd(std::static_pointer_cast<TMesh>(m->shared_from_this()), list);
+            RenderListAdd(std::static_pointer_cast<TMesh>(m->shared_from_this()), list);
         list.ForEachWhileUnchanged([&o](const MeshPtr& m) { o.drawn.push_back(m.get()); });
         return;
     }
@@ -406,16 +407,16 @@ void nearestOpaqueFirst(const TCamera& cam, PassOrder& o) {
 
 } // namespace
 
-int TGlobal::RenderWorld() {
-    if (!GraphicsOpen() || !StateSaved()) return 0;
-    if (AntiAliasing()) return RenderWorldAA();
+int RenderWorldPass() {
+    if (!GraphicsOpen() || !TGlobal::StateSaved()) return 0;
+    if (TGlobal::AntiAliasing()) return RenderWorldPassAA();
     renderCameras();
     return 0;
 }
 
-int TGlobal::RenderWorldAA() {
-    if (!GraphicsOpen() || !StateSaved()) return 0;
-    const int samples = ACSIZE;
+int RenderWorldPassAA() {
+    if (!GraphicsOpen() || !TGlobal::StateSaved()) return 0;
+    const int samples = TGlobal::ACSIZE;
     RenderBuffers& buffers = renderBuffers();
     KeptFrame& keptFrame = buffers.kept_frame;
     PassSum& passSum = buffers.pass_sum;
@@ -430,15 +431,15 @@ int TGlobal::RenderWorldAA() {
     if (!summed) overWholeDisplay([] { glClear(GL_ACCUM_BUFFER_BIT); });
     const float weight = 1.0f / float(samples);
     const bool kept = samples > 1 && keptFrame.Keep();
-    for (jitter = 0; jitter < samples; ++jitter) {
-        if (jitter > 0 && kept) keptFrame.Restore();
+    for (TGlobal::jitter = 0; TGlobal::jitter < samples; ++TGlobal::jitter) {
+        if (TGlobal::jitter > 0 && kept) keptFrame.Restore();
         renderCameras();
         if (summed)
             passSum.Add(weight);
         else
             overWholeDisplay([weight] { glAccum(GL_ACCUM, weight); });
     }
-    jitter = 0;
+    TGlobal::jitter = 0;
     if (summed)
         passSum.Return();
     else
@@ -449,14 +450,14 @@ int TGlobal::RenderWorldAA() {
     return 0;
 }
 
-int TGlobal::RenderWorldToCubeTex(const TextureRef& texture) {
+int RenderWorldPassToCubeTex(const TextureRef& texture) {
     if (!texture || !texture->cube_map || texture->cube_face < 0 || texture->cube_face > 5 ||
-        !GraphicsOpen() || !StateSaved())
+        !GraphicsOpen() || !TGlobal::StateSaved())
         return 0;
     const GLuint previous = glstate::CurrentFramebuffers().draw;
-    if (AntiAliasing() || !texture->DrawIntoCubeFace()) {
+    if (TGlobal::AntiAliasing() || !texture->DrawIntoCubeFace()) {
         glstate::BindFramebuffer(GL_FRAMEBUFFER, previous);
-        RenderWorld();
+        RenderWorldPass();
         texture->BackBufferToCubeTex(0);
         return 0;
     }
@@ -470,7 +471,7 @@ int TGlobal::RenderWorldToCubeTex(const TextureRef& texture) {
     return 0;
 }
 
-int TGlobal::RenderCamera(const CameraPtr& cam, int target_y) {
+int RenderCamera(const CameraPtr& cam, int target_y) {
     if (!cam) return 0;
     cam->Update(target_y);
     if (TLight::light_list) {
@@ -521,7 +522,7 @@ int TGlobal::RenderCamera(const CameraPtr& cam, int target_y) {
     return 0;
 }
 
-int TGlobal::AutoFade(const CameraPtr& cam, const EntityPtr& ent) {
+int AutoFade(const CameraPtr& cam, const EntityPtr& ent) {
     if (!cam || !ent) return 0;
     const float d = cam->EntityDistance(ent);
     if (d > ent->fade_near && d < ent->fade_far) {
@@ -534,7 +535,7 @@ int TGlobal::AutoFade(const CameraPtr& cam, const EntityPtr& ent) {
     return 0;
 }
 
-int TGlobal::RenderListAdd(const MeshPtr& mesh, TList<MeshPtr>& list) {
+int RenderListAdd(const MeshPtr& mesh, TList<MeshPtr>& list) {
     if (!mesh) return 0;
     using LinkRef = TList<MeshPtr>::LinkRef;
     const int order = mesh->order;
@@ -573,8 +574,4 @@ std::vector<TMesh*> RenderListOrder(std::span<TMesh* const> meshes) {
     o.shown.assign(meshes.begin(), meshes.end());
     renderListOrder(o);
     return std::move(o.drawn);
-}
-
-int TGlobal::UpdateSprites(const CameraPtr& cam, const TList<MeshPtr>& list) {
-    return TSprite::UpdateSprites(cam, list);
 }

@@ -10,7 +10,7 @@
 
 class TMesh;
 
-// The order TGlobal::RenderListAdd gives the meshes when they are added one by one in the order
+// The order RenderListAdd gives the meshes when they are added one by one in the order
 // given (what a camera pass draws in, before its opaque meshes are put nearest first). The
 // meshes are held by their handles elsewhere.
 std::vector<TMesh*> RenderListOrder(std::span<TMesh* const> meshes);

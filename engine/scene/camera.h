@@ -97,7 +97,7 @@ class TCamera : public TEntity, public TCameraSettings {
     // viewport size, zoom or near range, equal near and far) is left as the identity. Returns 0.
     int Update() override;
     // The same for a drawing target other than the display: target_y is the GL window row of
-    // the display that row 0 of the target stands for (see TGlobal::RenderWorldToCubeTex). The
+    // the display that row 0 of the target stands for (see RenderWorldPassToCubeTex). The
     // viewport and scissor box are set that many rows lower; the viewport read back stays in
     // the display's rows.
     int Update(int target_y);

@@ -252,7 +252,7 @@ int TEntity::EntityParent(const EntityPtr& given_parent, int global) {
     return 0;
 }
 
-EntityPtr TEntity::GetChild(int n) const {
+EntityPtr TEntity::GetChild(int n) {
     if (n < 1 || n > child_list.Count()) return nullptr;
     return child_list.ValueAtIndex(n - 1);
 }

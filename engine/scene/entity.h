@@ -270,8 +270,9 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     virtual int EntityParent(const EntityPtr& new_parent, int global);
     virtual EntityPtr GetParent() const { return parent.lock(); }
     virtual int CountChildren() const { return child_list.Count(); }
-    // The n-th child (from 1); null outside 1..CountChildren().
-    virtual EntityPtr GetChild(int n) const;
+    // The n-th child (from 1); null outside 1..CountChildren(). Not const: it moves the child
+    // list's place of access by index, so children read in order cost a step each.
+    virtual EntityPtr GetChild(int n);
     // First descendant named name (exact comparison), depth-first: a child, then its own
     // descendants, then the next sibling. The entity itself is not compared.
     virtual EntityPtr FindChild(const std::string& name) const;
@@ -417,31 +418,9 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     virtual int CountCollisions() const { return no_collisions; }
     virtual int GetEntityType() const { return collision_type; }
 
-    // ---- Keyframe animation (animation.cpp) ----
-    // A sequence number outside 0 .. no_seqs makes each of these a no-op returning 0.
-
-    // Adds a sequence of frames first_frame .. last_frame counted from the first frame of
-    // sequence seq (absolute frames for seq 0); its frames pose as in the whole animation.
-    // Returns the new sequence's number.
-    virtual int ExtractAnimSeq(int first_frame, int last_frame, int seq);
-    // Starts sequence seq in mode (0 pose once, 1 loop, 2 ping-pong, 3 one-shot) at speed
-    // frames per update, blending in from the last pose over trans updates (trans 0 or 1: no
-    // blend). A negative speed plays the sequence backwards from its last frame (modes 1 to 3).
-    // Nothing is posed until the next UpdateWorld. Returns 0.
-    virtual int Animate(int mode, float speed, int seq, int trans);
-    // Poses the entity at once at time frames into sequence seq (wrapped into the sequence
-    // when outside it) and stops its animation (mode -1). Returns 0.
-    virtual int SetAnimTime(float time, int seq);
+    // ---- Keyframe animation ----
+    // The sequence that runs; the operations are those of engine/animation/animation.h.
     virtual int AnimSeq() const { return anim_seq; }
-    // Last minus first frame of the current sequence.
-    virtual int AnimLength() const;
-    // The current time relative to the sequence's first frame while running in a mode above 0
-    // or after SetAnimTime; 0 during a transition and when stopped.
-    virtual float AnimTime() const;
-    // 1 while a transition runs or the mode is above 0, else 0.
-    virtual int Animating() const;
-    // True when seq names a sequence of this entity.
-    bool HasAnimSeq(int seq) const;
 
   protected:
     // A new entity: every field at its default, the shared default brush, no parent, in no list.

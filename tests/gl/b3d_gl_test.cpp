@@ -1,9 +1,13 @@
 // Model files with textures: the textures a model names are loaded from the model's folder with
 // the file's settings, shared between loads and carried into a collapsed mesh.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_load.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_texture.h"
 #include "engine/mesh/mesh.h"
 #include "engine/texture/texture.h"
 #include "engine_fixture.h"
+#include "platform/error.h"
 #include "platform/pixmap.h"
 #include "platform/pixmap_class.h"
 #include "platform/stream.h"

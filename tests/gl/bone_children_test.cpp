@@ -6,8 +6,14 @@
 // frame 0 and x 10 on frame 10; a bone "head" keyed at z 5; a mesh node "marker" placed at z 5.
 // The camera sits at the origin looking along +z with zoom 1 on the whole 800x600 display: at
 // distance 20 a unit is 20 pixels, x lands on column 400 + 20 x and y on row 300 - 20 y.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_anim.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_load.h"
+#include "engine/commands/commands_mesh.h"
 #include "engine_fixture.h"
+#include "platform/error.h"
 
 #include "../unit/b3d_writer.h"
 #include "../unit/temp_dir.h"

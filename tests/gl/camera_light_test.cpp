@@ -1,8 +1,11 @@
 // The camera pass set-up and the lights' GL state, read back from GL: viewport, scissor,
 // clearing, fog, projection and view matrices, and each light's GL light after a pass,
 // including passes after a 2D/3D hand-over and after lights were made or freed between passes.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
 #include "engine_fixture.h"
+#include "platform/display.h"
 
 #include "../unit/view_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "demo/tcubo.h"
 #include "demo/tparticula.h"
 #include "demo/tpieza.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
 #include "engine/mesh/mesh.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/pivot.h"

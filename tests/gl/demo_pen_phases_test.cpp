@@ -12,7 +12,7 @@
 #include "demo/phases_steps.h"
 #include "demo/sequencer.h"
 #include "demo/tpluma.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
 #include "platform/pixmap.h"
 #include "platform/pixmap_class.h"
 #include "platform/testing.h"

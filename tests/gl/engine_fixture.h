@@ -10,6 +10,7 @@
 #include "engine/flags.h"
 #include "engine/global.h"
 #include "engine/mesh/mesh.h"
+#include "engine/render/render.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/entity.h"
 #include "engine/scene/light.h"
@@ -111,7 +112,7 @@ class EngineSceneTest : public EngineTest {
 
 // The world rendered and read back.
 inline testseam::FrameCapture RenderedFrame() {
-    TGlobal::RenderWorld();
+    RenderWorldPass();
     return testseam::CaptureFrame();
 }
 

@@ -1,7 +1,10 @@
 // The engine's display and the hand-over of GL state between the 2D layer and the engine.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_texture.h"
+#include "engine/commands/commands_world.h"
 #include "engine/texture/texture_filter.h"
 #include "engine_fixture.h"
+#include "platform/display.h"
 #include "platform/error.h"
 #include "platform/testing.h"
 

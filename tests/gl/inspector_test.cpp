@@ -4,7 +4,11 @@
 // The camera sits at the origin looking along +z on the whole 800x600 display; the car's body,
 // a full-bright cube of half-size 1 at distance 10, covers pixels 360..439 x 260..339.
 #include "../unit/inspector_fixture.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_world.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/inspector.h"
 #include "engine/scene/pivot.h"

@@ -1,8 +1,15 @@
 // What a program hears of files that fail it, as the program sees it through the commands: each
 // failure is named once on the error stream with the name the program gave, none that lets the
 // program go on is labelled an error, and a model cut short says so and draws what is whole.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_load.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_texture.h"
+#include "engine/commands/commands_world.h"
 #include "engine_fixture.h"
+#include "platform/image2d.h"
 
 #include "../unit/b3d_writer.h"
 #include "../unit/temp_dir.h"

@@ -6,8 +6,14 @@
 //
 // The camera sits at z -5 looking along +z with zoom 1 on the whole 800x600 display: at z 5 the
 // view spans x -10..10, so x lands on pixel column 400 + 40 x and y on row 300 - 40 y.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_load.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_sprite.h"
 #include "engine_fixture.h"
+#include "platform/error.h"
 
 #include "../unit/b3d_writer.h"
 #include "../unit/temp_dir.h"

@@ -4,9 +4,15 @@
 // The camera sits at z -5 looking along +z with zoom 1 on the whole 800x600 display: at z 5
 // (distance 10) the view spans x -10..10, so x lands on pixel column 400 + 40 x and y on row
 // 300 - 40 y.
-#include "engine/commands/commands.h"
-#include "engine_fixture.h"
+#include "engine/commands/commands_anim.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_collision.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_pick.h"
 #include "engine/scene/pivot.h"
+#include "engine_fixture.h"
 
 #include "../unit/b3d_writer.h"
 #include "../unit/temp_dir.h"

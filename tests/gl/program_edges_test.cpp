@@ -1,8 +1,16 @@
 // The engine's GL state as a program sees it at the edges of its contract, through the one
 // public header and pixels read back: its own GL calls followed by InvalidateGLState, text
 // after SetColor, a scene made before the display opens.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_world.h"
 #include "engine_fixture.h"
+#include "platform/display.h"
+#include "platform/gltext.h"
+#include "platform/image2d.h"
 #include "text_fixture.h"
 
 #include <GL/gl.h>

@@ -4,15 +4,25 @@
 // Unless a test says otherwise the camera sits at the origin looking along +z with zoom 1 on
 // the whole 800x600 display, so a point (x, y) at distance z lands on pixel
 // (400 + 400 x / z, 300 - 400 y / z), counted from the top left.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_sprite.h"
+#include "engine/commands/commands_texture.h"
+#include "engine/commands/commands_world.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/sprite.h"
 #include "engine/mesh/surface.h"
+#include "engine/render/render.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/pivot.h"
 #include "engine/texture/texture.h"
 #include "engine_fixture.h"
+#include "platform/display.h"
 #include "platform/gltext.h"
+#include "platform/image2d.h"
 
 #include "../unit/temp_dir.h"
 #include "platform/pixmap_class.h"
@@ -864,8 +874,8 @@ TEST_F(RenderTest, AntiAliasingAveragesJitteredPassesOverTheWholeDisplay) {
     for (int sample = 0; sample < 4; ++sample) {
         FillBackBuffer(kMarker);
         TGlobal::jitter = sample;
-        TGlobal::RenderCamera(left);
-        TGlobal::RenderCamera(right);
+        RenderCamera(left);
+        RenderCamera(right);
         const testseam::FrameCapture pass = testseam::CaptureFrame();
         for (std::size_t i = 0; i < mean.size(); ++i) mean[i] += pass.rgba[i] / 4.0;
     }
@@ -952,11 +962,11 @@ TEST_F(RenderTest, BrokenSurfacesDrawNothingAndBadFramesAreClamped) {
     EXPECT_TRUE(RectIs(render(), 210, 220, 80, 160, kWhite));
 
     // Null handles and freed meshes.
-    TGlobal::RenderCamera(nullptr);
-    TGlobal::AutoFade(nullptr, m);
-    TGlobal::AutoFade(cam, nullptr);
+    RenderCamera(nullptr);
+    AutoFade(nullptr, m);
+    AutoFade(cam, nullptr);
     TList<MeshPtr> list;
-    TGlobal::RenderListAdd(nullptr, list);
+    RenderListAdd(nullptr, list);
     EXPECT_EQ(list.Count(), 0);
     FreeEntity(m);
     m->Update();

@@ -3,7 +3,9 @@
 //
 // The camera sits at the origin looking along +z with zoom 1 on the whole 800x600 display: at
 // distance 5 the view spans x -5..5, and x lands on pixel column 400 + 80 x.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_anim.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
 #include "engine/mesh/mesh.h"
 #include "engine_fixture.h"
 

@@ -1,10 +1,18 @@
 // Sprites as a game sees them (picked where they are drawn, mirrored, square under turned
 // parents) and anti-aliasing over a background kept from before the render, through the public
 // header.
-#include "engine/commands/commands.h"
-#include "engine_fixture.h"
-#include "engine/scene/pivot.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_pick.h"
+#include "engine/commands/commands_sprite.h"
+#include "engine/commands/commands_world.h"
 #include "engine/mesh/sprite.h"
+#include "engine/scene/pivot.h"
+#include "engine_fixture.h"
+#include "platform/image2d.h"
 #include "platform/testing.h"
 
 #include <cmath>

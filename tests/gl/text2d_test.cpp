@@ -1,8 +1,15 @@
 // Text drawn straight through OpenGL over the rendered 3D frame, and the GL state it leaves.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_2d.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_world.h"
 #include "engine/mesh/mesh.h"
 #include "engine/render/text2d.h"
 #include "engine_fixture.h"
+#include "platform/display.h"
+#include "platform/gltext.h"
 #include "text_fixture.h"
 
 #include <array>

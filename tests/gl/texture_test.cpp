@@ -1,10 +1,12 @@
 // Textures on the engine's display: uploads read back from GL, frames, cube maps, sharing,
 // filters, buffer copies and the release of GL textures.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_texture.h"
 #include "engine/texture/texture.h"
 #include "engine/texture/texture_filter.h"
 #include "engine_fixture.h"
+#include "platform/display.h"
 #include "platform/for_engine.h"
+#include "platform/pixmap.h"
 #include "platform/pixmap_class.h"
 #include "platform/stream.h"
 

@@ -12,6 +12,10 @@
 #   render     the camera pass, mesh drawing, cube-map reads, 2D text, the inspector
 #   world      the display and world set-up (TGlobal's own), the handle conversions
 #   commands   the command layer, which only programs include
+# Every include under engine/ is written from the root of the tree ("engine/scene/entity.h",
+# "platform/error.h") and names a file there, or is a system header in angle brackets: one
+# written from the including file's folder ("pivot.h", "../collision/collision.h") fails the
+# test, since the order could not be read from it.
 # A folder that is not in the order fails the test until it is given its place. A class that
 # needs what a higher folder does calls through a virtual its subclass overrides, or has that
 # operation defined in the higher folder's files.
@@ -44,9 +48,22 @@ foreach(file ${sources})
     list(APPEND unplaced ${from})
     continue()
   endif()
-  file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]engine/")
-  foreach(line ${includes})
-    string(REGEX MATCH "engine/[a-z_0-9/]+\\.h" header "${line}")
+  file(STRINGS ${ROOT}/${file} all_includes REGEX "^[ \t]*#[ \t]*include")
+  set(includes "")
+  foreach(line ${all_includes})
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">]")
+      string(APPEND problems "  ${file}: an include not read: ${line}\n")
+      continue()
+    endif()
+    set(quote "${CMAKE_MATCH_1}")
+    set(named "${CMAKE_MATCH_2}")
+    if(named MATCHES "(^|/)\\.\\.?/" OR (quote STREQUAL "\"" AND NOT EXISTS ${ROOT}/${named}))
+      string(APPEND problems "  ${file}: ${line} is not written from the root of the tree\n")
+    elseif(named MATCHES "^engine/")
+      list(APPEND includes "${named}")
+    endif()
+  endforeach()
+  foreach(header ${includes})
     engine_layer(${header} to)
     list(FIND order ${to} to_rank)
     if(to_rank LESS 0)
@@ -83,5 +100,5 @@ endif()
 if(NOT problems STREQUAL "")
   string(REPLACE ";" " " bottom_first "${order}")
   message(FATAL_ERROR "engine includes against the order of its folders (${bottom_first}, "
-                      "bottom first):\n${problems}")
+                      "bottom first) or not written from the root:\n${problems}")
 endif()

@@ -2,8 +2,10 @@
 // transitions, sequences, the entity operations and their commands.
 #include "anim_fixture.h"
 
-#include "engine/commands/commands.h"
-#include "engine/global.h"
+#include "engine/animation/animation.h"
+#include "engine/commands/commands_anim.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
 #include "engine/scene/pivot.h"
 
 #include <gtest/gtest.h>
@@ -294,13 +296,13 @@ class WorldTest : public AnimTest {
     void expectSteps(const std::vector<Step>& steps, float factor = 1.0f) {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             probe->pose_x = -99.0f;
-            TGlobal::UpdateWorld(factor);
+            StepWorld(factor);
             EXPECT_NEAR(probe->pose_x, steps[i].posed, 1e-5f) << "update " << i + 1;
             EXPECT_NEAR(mesh->anim_time, steps[i].time_after, 1e-5f) << "update " << i + 1;
         }
     }
     void start(int mode, float speed, float time, int dir = 1) {
-        mesh->Animate(mode, speed, 0, 0);
+        AnimateEntity(*mesh, mode, speed, 0, 0);
         mesh->anim_time = time;
         mesh->anim_dir = dir;
     }
@@ -319,8 +321,8 @@ TEST_F(WorldTest, LoopWrapsOncePerUpdate) {
     // The step is the entity's speed times the world's factor.
     start(1, 2.0f, 1.0f);
     expectSteps({{1.0f, 2.0f}}, 0.5f);
-    EXPECT_EQ(mesh->Animating(), 1);
-    EXPECT_FLOAT_EQ(mesh->AnimTime(), 2.0f);
+    EXPECT_EQ(EntityAnimating(*mesh), 1);
+    EXPECT_FLOAT_EQ(EntityAnimTime(*mesh), 2.0f);
 }
 
 TEST_F(WorldTest, PingPongTurnsAtBothEnds) {
@@ -339,11 +341,11 @@ TEST_F(WorldTest, OneShotPosesTheLastFrameOnceMoreAndStops) {
     EXPECT_EQ(mesh->anim_mode, 0);
     expectSteps({{10.0f, 10.0f}});
     EXPECT_EQ(mesh->anim_update, 0);
-    EXPECT_EQ(mesh->Animating(), 0);
-    EXPECT_FLOAT_EQ(mesh->AnimTime(), 0.0f);
+    EXPECT_EQ(EntityAnimating(*mesh), 0);
+    EXPECT_FLOAT_EQ(EntityAnimTime(*mesh), 0.0f);
     // Left alone from now on.
     probe->pose_x = -99.0f;
-    TGlobal::UpdateWorld(1.0f);
+    StepWorld(1.0f);
     EXPECT_FLOAT_EQ(probe->pose_x, -99.0f);
 }
 
@@ -351,9 +353,9 @@ TEST_F(WorldTest, ModeZeroPosesExactlyOnce) {
     start(0, 1.0f, 6.0f);
     expectSteps({{6.0f, 6.0f}});
     EXPECT_EQ(mesh->anim_update, 0);
-    EXPECT_EQ(mesh->Animating(), 0);
+    EXPECT_EQ(EntityAnimating(*mesh), 0);
     probe->pose_x = -99.0f;
-    TGlobal::UpdateWorld(1.0f);
+    StepWorld(1.0f);
     EXPECT_FLOAT_EQ(probe->pose_x, -99.0f);
 }
 
@@ -385,7 +387,7 @@ TEST_F(WorldTest, NegativeSpeedPlaysBackwards) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        mesh->Animate(c.mode, c.speed, 0, 0);
+        AnimateEntity(*mesh, c.mode, c.speed, 0, 0);
         mesh->anim_dir = 1;
         EXPECT_FLOAT_EQ(mesh->anim_time, 10.0f) << "starts from the last frame";
         expectSteps(c.steps);
@@ -398,18 +400,18 @@ TEST_F(WorldTest, NegativeSpeedPlaysBackwards) {
 
 TEST_F(WorldTest, OnlyRunningAnimatedEntitiesAreAdvanced) {
     // Not started: nothing is posed.
-    TGlobal::UpdateWorld(1.0f);
+    StepWorld(1.0f);
     EXPECT_EQ(mesh->anim_render, 0);
     // Started but not an animated mesh.
     start(1, 1.0f, 2.0f);
     mesh->anim = 0;
-    TGlobal::UpdateWorld(1.0f);
+    StepWorld(1.0f);
     EXPECT_FLOAT_EQ(mesh->anim_time, 2.0f);
     EXPECT_EQ(mesh->anim_render, 0);
     // A sequence number that names no sequence (set directly) leaves the entity alone.
     mesh->anim = 1;
     mesh->anim_seq = 7;
-    TGlobal::UpdateWorld(1.0f);
+    StepWorld(1.0f);
     EXPECT_FLOAT_EQ(mesh->anim_time, 2.0f);
     EXPECT_EQ(mesh->anim_render, 0);
 }
@@ -417,44 +419,44 @@ TEST_F(WorldTest, OnlyRunningAnimatedEntitiesAreAdvanced) {
 TEST_F(WorldTest, TransitionBlendsInEqualStepsFromTheLastPose) {
     // Last pose at frame 4.5: (4.5, 0). The new sequence 6..9 starts with the key (6, 3).
     posKey(probe, 6, 6.0f, 3.0f, 0.0f);
-    mesh->SetAnimTime(4.5f, 0);
+    SetEntityAnimTime(*mesh, 4.5f, 0);
     EXPECT_NEAR(probe->pose_x, 4.5f, 1e-5f);
     const float y4 = probe->pose_y;
-    const int seq = mesh->ExtractAnimSeq(6, 9, 0);
-    mesh->Animate(1, 1.0f, seq, 4);
+    const int seq = ExtractEntityAnimSeq(*mesh, 6, 9, 0);
+    AnimateEntity(*mesh, 1, 1.0f, seq, 4);
     EXPECT_FLOAT_EQ(mesh->anim_time, 0.0f);
     for (int step = 1; step <= 3; ++step) {
-        TGlobal::UpdateWorld(1.0f);
+        StepWorld(1.0f);
         const float t = float(step) / 3.0f;
         EXPECT_NEAR(probe->mat.grid[3][0], 4.5f + (6.0f - 4.5f) * t, 1e-5f) << "step " << step;
         EXPECT_NEAR(probe->mat.grid[3][1], y4 + (3.0f - y4) * t, 1e-5f) << "step " << step;
         // The pose fields keep the pose blended from.
         EXPECT_NEAR(probe->pose_x, 4.5f, 1e-5f);
-        EXPECT_EQ(mesh->Animating(), 1);
-        EXPECT_FLOAT_EQ(mesh->AnimTime(), 0.0f);
+        EXPECT_EQ(EntityAnimating(*mesh), 1);
+        EXPECT_FLOAT_EQ(EntityAnimTime(*mesh), 0.0f);
     }
     EXPECT_FLOAT_EQ(mesh->anim_time, 6.0f);
     // Then the sequence runs from its first frame.
-    TGlobal::UpdateWorld(1.0f);
+    StepWorld(1.0f);
     EXPECT_NEAR(probe->pose_x, 6.0f, 1e-5f);
     EXPECT_FLOAT_EQ(mesh->anim_time, 7.0f);
     EXPECT_EQ(mesh->anim_trans, 0);
-    EXPECT_FLOAT_EQ(mesh->AnimTime(), 1.0f);
+    EXPECT_FLOAT_EQ(EntityAnimTime(*mesh), 1.0f);
 }
 
 TEST_F(WorldTest, TransitionOfOneUpdateDoesNotBlend) {
-    const int seq = mesh->ExtractAnimSeq(4, 8, 0);
-    mesh->Animate(1, 1.0f, seq, 1);
+    const int seq = ExtractEntityAnimSeq(*mesh, 4, 8, 0);
+    AnimateEntity(*mesh, 1, 1.0f, seq, 1);
     // The first update poses time 0, clamped to frame 4, and steps from 0.
     expectSteps({{4.0f, 1.0f}});
 }
 
 TEST_F(WorldTest, TransitionBeforeAnyPoseBlendsFromTheZeroPose) {
     posKey(probe, 0, 8.0f, 0.0f, 0.0f);
-    mesh->Animate(1, 1.0f, 0, 3);
-    TGlobal::UpdateWorld(1.0f); // factor 1/2
+    AnimateEntity(*mesh, 1, 1.0f, 0, 3);
+    StepWorld(1.0f); // factor 1/2
     EXPECT_NEAR(probe->mat.grid[3][0], 4.0f, 1e-5f);
-    TGlobal::UpdateWorld(1.0f); // factor 1
+    StepWorld(1.0f); // factor 1
     EXPECT_NEAR(probe->mat.grid[3][0], 8.0f, 1e-5f);
     EXPECT_FLOAT_EQ(probe->pose_x, 0.0f);
     EXPECT_EQ(mesh->anim_render, 1);
@@ -462,11 +464,11 @@ TEST_F(WorldTest, TransitionBeforeAnyPoseBlendsFromTheZeroPose) {
 
 TEST_F(WorldTest, TransitionToARangeWithoutKeysUsesTheRestPose) {
     probe->rest_px = 2.5f;
-    mesh->SetAnimTime(5.0f, 0);
+    SetEntityAnimTime(*mesh, 5.0f, 0);
     probe->OwnKeys().position.clear();
     probe->OwnKeys().rotation.clear();
-    mesh->Animate(1, 1.0f, 0, 3);
-    TGlobal::UpdateWorld(1.0f);
+    AnimateEntity(*mesh, 1, 1.0f, 0, 3);
+    StepWorld(1.0f);
     EXPECT_FLOAT_EQ(probe->mat.grid[3][0], 2.5f); // not blended
 }
 
@@ -474,7 +476,7 @@ TEST_F(WorldTest, RunsTheCollisionPass) {
     // The pass stores every entity's global position as the start of its next sweep.
     PivotPtr pivot = TPivot::CreatePivot(nullptr);
     pivot->PositionEntity(3.0f, 4.0f, 5.0f, 0);
-    TGlobal::UpdateWorld(1.0f);
+    StepWorld(1.0f);
     EXPECT_FLOAT_EQ(pivot->old_x, 3.0f);
     EXPECT_FLOAT_EQ(pivot->old_y, 4.0f);
     EXPECT_FLOAT_EQ(pivot->old_z, 5.0f);
@@ -490,72 +492,72 @@ TEST_F(WorldTest, SetAnimTimeWrapsIntoTheSequenceAndStops) {
     for (const Case c :
          {Case{12.0f, 2.0f}, Case{10.0f, 10.0f}, Case{-3.0f, 7.0f}, Case{20.0f, 10.0f},
           Case{-10.0f, 0.0f}, Case{35.5f, 5.5f}, Case{0.0f, 0.0f}}) {
-        mesh->Animate(1, 1.0f, 0, 0);
-        mesh->SetAnimTime(c.time, 0);
+        AnimateEntity(*mesh, 1, 1.0f, 0, 0);
+        SetEntityAnimTime(*mesh, c.time, 0);
         EXPECT_NEAR(probe->pose_x, c.posed, 1e-5f) << "time " << c.time;
         EXPECT_NEAR(mesh->anim_time, c.posed, 1e-5f) << "time " << c.time;
         EXPECT_EQ(mesh->anim_mode, -1);
         EXPECT_EQ(mesh->anim_update, 0);
         EXPECT_FLOAT_EQ(mesh->anim_speed, 0.0f);
-        EXPECT_EQ(mesh->Animating(), 0);
+        EXPECT_EQ(EntityAnimating(*mesh), 0);
     }
     // Relative to the sequence's first frame, and AnimTime answers the same way.
-    const int seq = mesh->ExtractAnimSeq(2, 6, 0);
-    mesh->SetAnimTime(1.0f, seq);
+    const int seq = ExtractEntityAnimSeq(*mesh, 2, 6, 0);
+    SetEntityAnimTime(*mesh, 1.0f, seq);
     EXPECT_NEAR(probe->pose_x, 3.0f, 1e-5f);
-    EXPECT_FLOAT_EQ(mesh->AnimTime(), 1.0f);
+    EXPECT_FLOAT_EQ(EntityAnimTime(*mesh), 1.0f);
     EXPECT_EQ(mesh->AnimSeq(), seq);
     // A sequence of length 0: no wrapping, the pose clamps to its frame.
-    const int still = mesh->ExtractAnimSeq(4, 4, 0);
-    mesh->SetAnimTime(3.0f, still);
+    const int still = ExtractEntityAnimSeq(*mesh, 4, 4, 0);
+    SetEntityAnimTime(*mesh, 3.0f, still);
     EXPECT_NEAR(probe->pose_x, 4.0f, 1e-5f);
     EXPECT_FLOAT_EQ(mesh->anim_time, 7.0f);
     // UpdateWorld leaves a set time alone.
     probe->pose_x = -99.0f;
-    TGlobal::UpdateWorld(1.0f);
+    StepWorld(1.0f);
     EXPECT_FLOAT_EQ(probe->pose_x, -99.0f);
 }
 
 TEST_F(WorldTest, SetAnimTimeFarOffOrNotFiniteFinishes) {
     // Far beyond the sequence: a remainder, not a float stepped by 1 that no longer changes.
-    const int seq = mesh->ExtractAnimSeq(3, 4, 0);
-    mesh->SetAnimTime(1.0e9f, seq);
+    const int seq = ExtractEntityAnimSeq(*mesh, 3, 4, 0);
+    SetEntityAnimTime(*mesh, 1.0e9f, seq);
     EXPECT_GE(mesh->anim_time, 3.0f);
     EXPECT_LE(mesh->anim_time, 4.0f);
-    mesh->SetAnimTime(-1.0e9f, seq);
+    SetEntityAnimTime(*mesh, -1.0e9f, seq);
     EXPECT_GE(mesh->anim_time, 3.0f);
     EXPECT_LE(mesh->anim_time, 4.0f);
     // Infinite and not-a-number times are not wrapped; the pose clamps (NaN: first frame).
-    mesh->SetAnimTime(std::numeric_limits<float>::infinity(), seq);
+    SetEntityAnimTime(*mesh, std::numeric_limits<float>::infinity(), seq);
     EXPECT_FLOAT_EQ(probe->pose_x, 4.0f);
-    mesh->SetAnimTime(std::numeric_limits<float>::quiet_NaN(), seq);
+    SetEntityAnimTime(*mesh, std::numeric_limits<float>::quiet_NaN(), seq);
     EXPECT_FLOAT_EQ(probe->pose_x, 3.0f);
 }
 
 TEST_F(WorldTest, ExtractAnimSeqCountsFromTheGivenSequence) {
-    EXPECT_EQ(mesh->ExtractAnimSeq(5, 8, 0), 1);
-    mesh->Animate(1, 1.0f, 1, 0);
-    EXPECT_EQ(mesh->AnimLength(), 3);
+    EXPECT_EQ(ExtractEntityAnimSeq(*mesh, 5, 8, 0), 1);
+    AnimateEntity(*mesh, 1, 1.0f, 1, 0);
+    EXPECT_EQ(EntityAnimLength(*mesh), 3);
     EXPECT_FLOAT_EQ(mesh->anim_time, 5.0f);
-    EXPECT_EQ(mesh->ExtractAnimSeq(1, 2, 1), 2);
+    EXPECT_EQ(ExtractEntityAnimSeq(*mesh, 1, 2, 1), 2);
     EXPECT_EQ(mesh->anim_seqs_first, (std::vector<int>{0, 5, 6}));
     EXPECT_EQ(mesh->anim_seqs_last, (std::vector<int>{10, 8, 7}));
     EXPECT_EQ(mesh->no_seqs, 2);
-    mesh->Animate(1, 1.0f, 0, 0);
-    EXPECT_EQ(mesh->AnimLength(), 10);
+    AnimateEntity(*mesh, 1, 1.0f, 0, 0);
+    EXPECT_EQ(EntityAnimLength(*mesh), 10);
     // Frames near the int limits do not overflow.
-    const int far = mesh->ExtractAnimSeq(std::numeric_limits<int>::max(), 0, 1);
+    const int far = ExtractEntityAnimSeq(*mesh, std::numeric_limits<int>::max(), 0, 1);
     EXPECT_EQ(mesh->anim_seqs_first[std::size_t(far)], std::numeric_limits<int>::max());
 }
 
 TEST_F(WorldTest, SequenceNumbersThatNameNoSequenceChangeNothing) {
-    mesh->ExtractAnimSeq(2, 4, 0);
-    mesh->Animate(2, 1.5f, 1, 0);
+    ExtractEntityAnimSeq(*mesh, 2, 4, 0);
+    AnimateEntity(*mesh, 2, 1.5f, 1, 0);
     mesh->anim_time = 3.0f;
     for (int bad : {-1, 2, 100, std::numeric_limits<int>::min()}) {
-        mesh->Animate(1, 9.0f, bad, 3);
-        mesh->SetAnimTime(1.0f, bad);
-        EXPECT_EQ(mesh->ExtractAnimSeq(0, 1, bad), 0) << bad;
+        AnimateEntity(*mesh, 1, 9.0f, bad, 3);
+        SetEntityAnimTime(*mesh, 1.0f, bad);
+        EXPECT_EQ(ExtractEntityAnimSeq(*mesh, 0, 1, bad), 0) << bad;
         EXPECT_EQ(mesh->anim_mode, 2) << bad;
         EXPECT_FLOAT_EQ(mesh->anim_speed, 1.5f) << bad;
         EXPECT_EQ(mesh->anim_seq, 1) << bad;
@@ -566,23 +568,23 @@ TEST_F(WorldTest, SequenceNumbersThatNameNoSequenceChangeNothing) {
     }
     // A current sequence set out of range directly: the queries answer 0.
     mesh->anim_seq = 5;
-    EXPECT_EQ(mesh->AnimLength(), 0);
-    EXPECT_FLOAT_EQ(mesh->AnimTime(), 0.0f);
+    EXPECT_EQ(EntityAnimLength(*mesh), 0);
+    EXPECT_FLOAT_EQ(EntityAnimTime(*mesh), 0.0f);
 }
 
 TEST_F(WorldTest, QueriesOfAnEntityNeverAnimated) {
     PivotPtr pivot = TPivot::CreatePivot(nullptr);
-    EXPECT_EQ(pivot->Animating(), 0);
-    EXPECT_FLOAT_EQ(pivot->AnimTime(), 0.0f);
-    EXPECT_EQ(pivot->AnimLength(), 0);
+    EXPECT_EQ(EntityAnimating(*pivot), 0);
+    EXPECT_FLOAT_EQ(EntityAnimTime(*pivot), 0.0f);
+    EXPECT_EQ(EntityAnimLength(*pivot), 0);
     EXPECT_EQ(pivot->AnimSeq(), 0);
     // Any entity keeps sequences, and a pivot marked animated has its time advanced (there is
     // nothing to pose).
-    EXPECT_EQ(pivot->ExtractAnimSeq(1, 3, 0), 1);
+    EXPECT_EQ(ExtractEntityAnimSeq(*pivot, 1, 3, 0), 1);
     pivot->anim = 1;
-    pivot->Animate(1, 1.0f, 1, 0);
-    TGlobal::UpdateWorld(1.0f);
-    EXPECT_FLOAT_EQ(pivot->AnimTime(), 1.0f);
+    AnimateEntity(*pivot, 1, 1.0f, 1, 0);
+    StepWorld(1.0f);
+    EXPECT_FLOAT_EQ(EntityAnimTime(*pivot), 1.0f);
     EXPECT_EQ(pivot->anim_render, 0);
 }
 
@@ -600,8 +602,8 @@ TEST_F(WorldTest, CopiedMeshPosesItsOwnBonesAndSurfaces) {
     const BonePtr cprobe = copy->bones.First();
     const BonePtr cchild = copy->bones.Last();
     // The copy's bones start without a usable matrix; the first pose writes them whole.
-    copy->SetAnimTime(5.0f, 0);
-    mesh->SetAnimTime(5.0f, 0);
+    SetEntityAnimTime(*copy, 5.0f, 0);
+    SetEntityAnimTime(*mesh, 5.0f, 0);
     expectMatrixNear(cprobe->skin_mat, probe->skin_mat, 0.0f, "copied root bone");
     expectMatrixNear(cchild->skin_mat, child->skin_mat, 0.0f, "copied child bone");
     expectMatrixNear(cchild->mat, child->mat, 0.0f, "copied child bone, in the world");
@@ -611,7 +613,7 @@ TEST_F(WorldTest, CopiedMeshPosesItsOwnBonesAndSurfaces) {
     }
     expectVecNear(animPos(copy, 0), {6.0f, 0.0f, 0.0f}, 1e-5f, "moved with the probe");
     // Each side has its own animated surfaces and bones.
-    copy->SetAnimTime(0.0f, 0);
+    SetEntityAnimTime(*copy, 0.0f, 0);
     expectVecNear(animPos(copy, 0), {1.0f, 0.0f, 0.0f}, 1e-5f, "copy at frame 0");
     expectVecNear(animPos(mesh, 0), {6.0f, 0.0f, 0.0f}, 1e-5f, "source still at frame 5");
     EXPECT_FLOAT_EQ(probe->pose_x, 5.0f);
@@ -638,11 +640,11 @@ TEST_F(WorldTest, CopiesShareWhatTheyDoNotChangeAndAnimateApart) {
     EXPECT_NE(a->anim_surf_list.First(), mesh->anim_surf_list.First());
 
     // Each copy runs its own sequence at its own pace.
-    a->Animate(1, 1.0f, 0, 0);
-    b->Animate(1, 2.0f, 0, 0);
+    AnimateEntity(*a, 1, 1.0f, 0, 0);
+    AnimateEntity(*b, 1, 2.0f, 0, 0);
     mesh->anim_update = 0;
-    TGlobal::UpdateWorld(1.0f);
-    TGlobal::UpdateWorld(1.0f);
+    StepWorld(1.0f);
+    StepWorld(1.0f);
     EXPECT_FLOAT_EQ(a->anim_time, 2.0f);
     EXPECT_FLOAT_EQ(b->anim_time, 4.0f);
     EXPECT_FLOAT_EQ(pa->pose_x, 1.0f);
@@ -660,8 +662,8 @@ TEST_F(WorldTest, CopiesShareWhatTheyDoNotChangeAndAnimateApart) {
     TAnimationKeys::SetKey(pa->OwnKeys().position, 1, 50.0f, 0.0f, 0.0f);
     EXPECT_NE(pa->keys, probe->keys);
     EXPECT_EQ(pb->keys, probe->keys);
-    a->SetAnimTime(1.0f, 0);
-    b->SetAnimTime(1.0f, 0);
+    SetEntityAnimTime(*a, 1.0f, 0);
+    SetEntityAnimTime(*b, 1.0f, 0);
     EXPECT_FLOAT_EQ(pa->pose_x, 50.0f);
     EXPECT_FLOAT_EQ(pb->pose_x, 1.0f);
     expectVecNear(animPos(b, 0), {2.0f, 0.0f, 0.0f}, 1e-5f, "second copy, frame 1");

@@ -6,11 +6,14 @@
 // - On larger meshes, the smoothing equals that ordered-map smoothing (kept here as the
 //   reference), and LoadMesh equals the collapse built from AddMesh and TransformMesh as they
 //   were.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_load.h"
+#include "engine/commands/commands_mesh.h"
 #include "engine/math/vector.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 #include "engine/texture/brush.h"
+#include "platform/error.h"
 #include "platform/mathfn.h"
 #include "tests/unit/b3d_writer.h"
 #include "tests/unit/entity_fixture.h"

@@ -4,11 +4,15 @@
 // to check how they are looked up; tests/gl covers loaded textures.
 #include "engine/animation/animation.h"
 #include "engine/animation/bone.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_load.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_texture.h"
 #include "engine/loader/b3d.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 #include "engine/texture/texture.h"
+#include "platform/error.h"
 #include "platform/stream.h"
 #include "platform/testing.h"
 #include "tests/unit/b3d_writer.h"
@@ -217,22 +221,6 @@ void expectNear3(const float* got, std::vector<float> want, const char* what) {
 }
 
 } // namespace
-
-// ---- Format primitives ----
-
-TEST(B3DFormat, TagsArePeekedAndStringsEndAtZeroOrTheEnd) {
-    StreamRef s = TStream::OpenMemory({'T', 'R', 'I', 'S', 'a', 'b', 0, 'c', 'd'});
-    EXPECT_EQ(TModel::ReadTag(s), "TRIS");
-    EXPECT_EQ(StreamPos(s), 0);
-    SeekStream(s, 4);
-    EXPECT_EQ(TModel::b3dReadString(s), "ab");
-    EXPECT_EQ(TModel::b3dReadString(s), "cd"); // runs into the end
-    EXPECT_EQ(TModel::ReadTag(s), std::string(4, '\0'));
-    for (const char* t : {"TEXS", "BRUS", "NODE", "ANIM", "MESH", "VRTS", "TRIS", "BONE", "KEYS"}) {
-        EXPECT_EQ(TModel::NewTag(t), 1) << t;
-    }
-    for (const char* t : {"BB3D", "tris", "TRI", "TRISX", ""}) EXPECT_EQ(TModel::NewTag(t), 0) << t;
-}
 
 // ---- Geometry, brushes and textures ----
 
@@ -1501,7 +1489,9 @@ TEST_F(B3DTest, ChunkLengthsOfAnyValueLoadSafely) {
         for (std::size_t at = 0; at + 8 <= model.size(); ++at) {
             const std::string tag(model.begin() + std::ptrdiff_t(at),
                                   model.begin() + std::ptrdiff_t(at + 4));
-            if (TModel::NewTag(tag) != 1) continue;
+            static const std::set<std::string> kContentTags = {
+                "TEXS", "BRUS", "NODE", "ANIM", "MESH", "VRTS", "TRIS", "BONE", "KEYS"};
+            if (!kContentTags.contains(tag)) continue;
             for (const std::int32_t v :
                  {INT_MIN, INT_MIN + 3, -4, -1, 0, 3, INT_MAX - 3, INT_MAX}) {
                 Bytes bad = model;

@@ -1,6 +1,10 @@
 // The camera without GL: creation and lists, viewport, settings, the projection's field of view
 // and jitter, frustum planes and the frustum test, projection of points, copies and freeing.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_world.h"
 
 #include "view_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -247,7 +248,8 @@ TEST(ListTest, AccessByIndexFollowsEveryKindOfChange) {
             model.insert(model.begin() + at + 1, value);
             break;
         }
-        case 4: case 5: {
+        case 4:
+        case 5: {
             const int at = next(n);
             EXPECT_TRUE(list.RemoveLink(linkAt(at)));
             model.erase(model.begin() + at);
@@ -269,6 +271,9 @@ TEST(ListTest, AccessByIndexFollowsEveryKindOfChange) {
         if (step % 50 == 0) {
             for (int i = 0; i < m; ++i) ASSERT_EQ(list.ValueAtIndex(i), model[std::size_t(i)]);
             for (int i = m - 1; i >= 0; --i) ASSERT_EQ(list.ValueAtIndex(i), model[std::size_t(i)]);
+            // The same through the list as a const one, which walks from an end.
+            const TList<int>& read = list;
+            for (int i = 0; i < m; i += 7) ASSERT_EQ(read.ValueAtIndex(i), model[std::size_t(i)]);
         }
         EXPECT_EQ(list.ValueAtIndex(m), 0);
         EXPECT_EQ(list.ValueAtIndex(-1), 0);
@@ -294,6 +299,30 @@ TEST(ListTest, AVisitByIndexThatRemovesWhatItVisitsSeesEveryOtherEntryOnce) {
     EXPECT_EQ(met, all);
     EXPECT_EQ(list.Count(), 666);
     for (int i = 0; i < list.Count(); ++i) EXPECT_NE(list.ValueAtIndex(i) % 3, 0);
+}
+
+// A list only read, read by index through const access from several threads at once: each
+// reads every entry in both directions (the const read moves no shared place, so nothing is
+// written; the sanitized builds would see a race), and the place a changing read keeps still
+// leads to the right entries afterwards.
+TEST(ListTest, ConstReadsByIndexFromSeveralThreadsWriteNothing) {
+    TList<int> list;
+    for (int i = 0; i < 2000; ++i) list.AddLast(i * 3);
+    EXPECT_EQ(list.ValueAtIndex(1200), 3600); // a place in the middle
+    const TList<int>& read = list;
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> readers;
+    for (std::size_t t = 0; t < wrong.size(); ++t) {
+        readers.emplace_back([&read, &wrong, t] {
+            for (int i = 0; i < read.Count(); ++i) wrong[t] += read.ValueAtIndex(i) != i * 3;
+            for (int i = read.Count() - 1; i >= 0; --i) wrong[t] += read.ValueAtIndex(i) != i * 3;
+        });
+    }
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(list.ValueAtIndex(1201), 3603);
+    EXPECT_EQ(read.ValueAtIndex(-1), 0);
+    EXPECT_EQ(read.ValueAtIndex(2000), 0);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "engine/collision/collision.h"
 #include "engine/collision/collision_broad.h"
 #include "engine/collision/entity_collision.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_collision.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 

@@ -1,7 +1,11 @@
 // A pass settles each mover against everything it may meet at once: a level made of separate
 // entities stops a mover as one mesh would, whatever the order of the rules and the entities,
 // and copies collide as their sources do. Through the public command header only.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_anim.h"
+#include "engine/commands/commands_collision.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_pick.h"
 
 #include "entity_fixture.h"
 

@@ -1,5 +1,6 @@
 // Every command has a comment of its own: each free function declared at file scope of an
-// engine/commands/commands_*.h header must have a // comment line directly above its first line (a
+// engine/commands/commands_*.h header, or of a platform header that engine/commands/commands.h
+// includes, must have a // comment line directly above its first line (a
 // comment block whose last line touches the declaration). The rule is deliberately strict:
 // - One comment documents one declaration. A block above a group (EntityX, EntityY, EntityZ)
 //   documents only the first of them; each of the others needs its own line. The reference
@@ -23,6 +24,7 @@ namespace {
 using commandheaders::CommandHeaders;
 using commandheaders::Declaration;
 using commandheaders::FileScopeFunctions;
+using commandheaders::PlatformCommandHeaders;
 using commandheaders::ReadFile;
 using commandheaders::TakesHandle;
 
@@ -152,8 +154,12 @@ TEST(CommandDocs, ParserReadsTheParametersAndFindsHandles) {
 
 TEST(CommandDocs, EveryCommandHasACommentOfItsOwn) {
     const std::filesystem::path root = LAPIZ_SOURCE_DIR;
-    const std::vector<std::filesystem::path> headers = CommandHeaders(root);
+    std::vector<std::filesystem::path> headers = CommandHeaders(root);
     ASSERT_FALSE(headers.empty()) << "no engine/commands/commands_*.h under " << root;
+    // The platform's commands that commands.h brings to a program, held to the same rule.
+    const std::vector<std::filesystem::path> platform = PlatformCommandHeaders(root);
+    ASSERT_FALSE(platform.empty()) << "no platform header in engine/commands/commands.h";
+    headers.insert(headers.end(), platform.begin(), platform.end());
 
     std::string missing;
     for (const std::filesystem::path& header : headers) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -249,15 +250,92 @@ inline std::vector<std::filesystem::path> CommandHeaders(const std::filesystem::
     return headers;
 }
 
-// True when one of the declaration's parameters is a handle: a type of engine/handles.h, whose
-// names end in "Ref" (EntityRef, SurfaceRef, PreparedTextureRef...).
+// The platform's program-facing headers: those engine/commands/commands.h, the one header a
+// program includes, brings in, sorted by name.
+inline std::vector<std::filesystem::path>
+PlatformCommandHeaders(const std::filesystem::path& root) {
+    std::vector<std::filesystem::path> headers;
+    std::istringstream lines(ReadFile(root / "engine" / "commands" / "commands.h"));
+    static constexpr std::string_view kInclude = "#include \"platform/";
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(kInclude)) continue;
+        const std::size_t end = line.find('"', kInclude.size());
+        headers.push_back(root / "platform" / line.substr(kInclude.size(), end - kInclude.size()));
+    }
+    std::ranges::sort(headers);
+    return headers;
+}
+
+// True when one of the declaration's parameters is a handle: a type of engine/handles.h or of
+// the platform, whose names end in "Ref" (EntityRef, SurfaceRef, ImageRef...), or a shared
+// pointer (the platform's `std::shared_ptr<const TPixmap>`).
 inline bool TakesHandle(const Declaration& d) {
     const std::string& p = d.parameters;
+    if (p.find("shared_ptr<") != std::string::npos) return true;
     for (std::size_t at = p.find("Ref"); at != std::string::npos; at = p.find("Ref", at + 1)) {
         const bool word_ends = at + 3 == p.size() || !IsIdentifierChar(p[at + 3]);
         if (word_ends && at > 0 && IsIdentifierChar(p[at - 1])) return true;
     }
     return false;
+}
+
+// The pieces of a parameter list or of a call's arguments, at commas outside brackets, trimmed;
+// empty pieces left out.
+inline std::vector<std::string> Pieces(std::string_view text) {
+    std::vector<std::string> pieces(1);
+    int depth = 0;
+    for (const char c : text) {
+        if (c == '<' || c == '(' || c == '[' || c == '{') ++depth;
+        if (c == '>' || c == ')' || c == ']' || c == '}') --depth;
+        if (c == ',' && depth == 0) {
+            pieces.emplace_back();
+            continue;
+        }
+        pieces.back() += c;
+    }
+    std::vector<std::string> kept;
+    for (const std::string& p : pieces)
+        if (!Trim(p).empty()) kept.emplace_back(Trim(p));
+    return kept;
+}
+
+// What a table of calls ("Name(a, b)", each as written) gives: the names called, and each place
+// (command, argument from 0) given one of the `handles` variables.
+struct CalledPlaces {
+    std::set<std::string> names;
+    std::set<std::pair<std::string, std::size_t>> places;
+};
+template <class Call>
+CalledPlaces HandlePlacesOf(const std::vector<Call>& calls, const std::set<std::string>& handles) {
+    CalledPlaces called;
+    for (const Call& c : calls) {
+        const std::string call = c.call;
+        const std::size_t open = call.find('(');
+        const std::string name = call.substr(0, open);
+        called.names.insert(name);
+        const std::vector<std::string> args =
+            Pieces(std::string_view(call).substr(open + 1, call.rfind(')') - open - 1));
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (handles.contains(args[i])) called.places.insert({name, i});
+    }
+    return called;
+}
+
+// A line for each handle place of the declaration (shown as `at`) that `nulled` does not hold.
+inline std::string
+HandlePlacesNotNulled(const Declaration& d, const std::string& at,
+                      const std::set<std::pair<std::string, std::size_t>>& nulled,
+                      const std::string& table) {
+    std::string problems;
+    const std::vector<std::string> params = Pieces(d.parameters);
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        Declaration one;
+        one.parameters = params[i];
+        if (TakesHandle(one) && !nulled.contains({d.name, i}))
+            problems += at + ": no row of " + table + " gives its handle " + std::to_string(i + 1) +
+                        " (" + params[i] + ") a null one\n";
+    }
+    return problems;
 }
 
 } // namespace commandheaders

@@ -6,7 +6,6 @@
 #include "engine/texture/texture.h"
 #include "engine/texture/texture_filter.h"
 
-#include "tests/unit/class_fields.h"
 #include "tests/unit/command_headers.h"
 #include "view_fixture.h"
 
@@ -852,14 +851,6 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
     EXPECT_EQ(ObjectOf(r.mesh)->EntityName(), "");
 }
 
-// The pieces of a parameter list or of a call's arguments, at commas outside brackets.
-std::vector<std::string> Pieces(const std::string& text) {
-    std::vector<std::string> pieces;
-    for (const std::string& p : classfields::SplitTopLevel(text))
-        if (!commandheaders::Trim(p).empty()) pieces.emplace_back(commandheaders::Trim(p));
-    return pieces;
-}
-
 // The handle places of a command that take no null in the table, because a null handle there
 // means something of its own: a null parent is the top level, a null brush or surface or target
 // is a value the command takes, not a receiver. Each by the command's name and the place (from
@@ -910,18 +901,10 @@ const std::vector<std::pair<const char*, std::vector<std::string>>>& HandleFreeC
 TEST(CommandLayer, EveryCommandIsInTheSignatureAndTheNullAndFreedTables) {
     Receivers r;
     const std::set<std::string> receivers = {"e", "c", "l", "m", "sp", "s", "b", "t", "pt"};
-    std::set<std::string> tabled;
-    std::set<std::pair<std::string, std::size_t>> nulled; // command, place given a null
-    for (const NullCase& nc : NullCases(r)) {
-        const std::string call = nc.call;
-        const std::size_t open = call.find('(');
-        const std::string name = call.substr(0, open);
-        tabled.insert(name);
-        const std::vector<std::string> args =
-            Pieces(call.substr(open + 1, call.rfind(')') - open - 1));
-        for (std::size_t i = 0; i < args.size(); ++i)
-            if (receivers.contains(args[i])) nulled.insert({name, i});
-    }
+    const commandheaders::CalledPlaces called =
+        commandheaders::HandlePlacesOf(NullCases(r), receivers);
+    const std::set<std::string>& tabled = called.names;
+    std::set<std::pair<std::string, std::size_t>> nulled = called.places; // given a null
     for (const NullMeans& n : NullMeansSomething()) {
         EXPECT_FALSE(nulled.contains({n.command, n.place}))
             << n.command << " " << n.place << " is in NullMeansSomething and given a null in a row";
@@ -955,15 +938,8 @@ TEST(CommandLayer, EveryCommandIsInTheSignatureAndTheNullAndFreedTables) {
                 problems += at + " takes a handle and is not in NullCases\n";
                 continue;
             }
-            const std::vector<std::string> params = Pieces(d.parameters);
-            for (std::size_t i = 0; i < params.size(); ++i) {
-                commandheaders::Declaration one;
-                one.parameters = params[i];
-                if (commandheaders::TakesHandle(one) && !nulled.contains({d.name, i}))
-                    problems += at + ": no row of NullCases gives its handle " +
-                                std::to_string(i + 1) + " (" + params[i] +
-                                ") a null one, nor does NullMeansSomething say why not\n";
-            }
+            problems += commandheaders::HandlePlacesNotNulled(
+                d, at, nulled, "NullCases (nor does NullMeansSomething say why not)");
         }
     }
     ASSERT_FALSE(declared.empty()) << "no command headers read under " << root;

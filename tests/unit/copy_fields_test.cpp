@@ -708,12 +708,18 @@ TEST(CopyFieldsOfParts, EveryFieldOfACopiedClassIsInItsTable) {
         std::multiset<std::string> declared;
         std::string from = t.name;
         for (const std::string& f : classes[t.name].fields) declared.insert(f);
+        EXPECT_TRUE(classes[t.name].unreadable.empty())
+            << t.header << ": statements of " << t.name << " not read as fields or as anything "
+            << "else: " << ::testing::PrintToString(classes[t.name].unreadable);
         for (const std::string& base : classes[t.name].bases) {
             // A class of the list has its own row; the library's bases hold no copied fields.
             if (listed.contains(base) || base.starts_with("std::")) continue;
             ASSERT_TRUE(classes.contains(base))
                 << "the group " << base << " of " << t.name << " is not in the headers read";
             from += ", " + base;
+            EXPECT_TRUE(classes[base].unreadable.empty())
+                << "statements of " << base << " not read as fields or as anything else: "
+                << ::testing::PrintToString(classes[base].unreadable);
             for (const std::string& f : classes[base].fields) declared.insert(f);
         }
         const std::multiset<std::string> named = [&] {

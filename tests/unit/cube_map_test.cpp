@@ -3,7 +3,12 @@
 // faces' turns, not from the engine's face table: a direction reads the texel at which a camera
 // turned as GetCubeFace says sees it (columns to the camera's right, rows upward), which is what
 // the face renders hold.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_sprite.h"
+#include "engine/commands/commands_texture.h"
 #include "engine/texture/brush.h"
 #include "engine/texture/texture.h"
 #include "entity_fixture.h"

@@ -5,12 +5,14 @@
 #include "demo/tfuegoestela.h"
 #include "demo/tparticula.h"
 #include "demo_fixture.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_sprite.h"
 #include "engine/global.h"
 #include "engine/mesh/sprite.h"
 #include "engine/scene/entity.h"
 #include "platform/image2d.h"
 #include "platform/mathfn.h"
+#include "platform/random.h"
 #include "platform/testing.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // texture is tested under tests/gl.
 #include "demo/phases_opening.h"
 #include "demo/tpieza.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
 #include "engine/mesh/mesh.h"
 #include "entity_fixture.h"
 #include "piece_fixture.h"

@@ -1,6 +1,9 @@
 // Entity appearance and render settings: the entity brush setters, texture layers, blend passed
 // to surfaces, painting, fading, order, the cull radius and the bounding sphere.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_texture.h"
 #include "engine/texture/texture.h"
 
 #include "view_fixture.h"

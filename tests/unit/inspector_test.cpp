@@ -1,6 +1,9 @@
 // The entity inspector without a display: selection by scripted keys, the colours it paints,
 // the text of its pages (as recorded in TDebug::printed) and the overlay sphere's placement.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_sprite.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/sprite.h"
 #include "engine/render/inspector.h"

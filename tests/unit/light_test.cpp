@@ -1,6 +1,7 @@
 // Lights without GL: defaults and settings, the limit of eight, the light list and count
 // through creation, copies and freeing, and the place each light takes in a pass.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
 
 #include "view_fixture.h"
 

@@ -1,5 +1,7 @@
 // Mesh and surface commands: forwarding to the operations and safe null handles.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_texture.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 

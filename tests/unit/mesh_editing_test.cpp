@@ -1,6 +1,9 @@
 // Whole-mesh editing: copying and merging surfaces, flipping, painting, fitting into a box and
 // transforming the vertices.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_texture.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 #include "engine/texture/brush.h"

@@ -1,7 +1,11 @@
 // Normals under scaled and turned parents: TFormNormal, the normal a pick reports and the normal a
 // collision records are each perpendicular to the triangle as it stands in the world, of length
 // 1, and on its outer side, whatever the parent's scale (non-uniform, mirroring) and the turn.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_anim.h"
+#include "engine/commands/commands_collision.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_pick.h"
 
 #include <gtest/gtest.h>
 

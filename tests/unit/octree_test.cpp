@@ -3,7 +3,9 @@
 // pieces, its depth limit and fatal error, the collision walk and the highlight.
 #include "engine/collision/octree.h"
 #include "engine/collision/polygon.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_pick.h"
 #include "platform/error.h"
 #include "platform/testing.h"
 

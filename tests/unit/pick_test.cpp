@@ -3,7 +3,11 @@
 // CameraPick through a camera's read-back view, picks through an octree, and the commands.
 #include "engine/collision/octree.h"
 #include "engine/collision/pick.h"
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_pick.h"
+#include "engine/commands/commands_sprite.h"
 #include "engine/mesh/sprite.h"
 
 #include "pick_fixture.h"

@@ -1,8 +1,12 @@
 // The render pipeline's parts that need no display: the ordering of the render list, distance
 // fading, and the drawing calls without a display.
-#include "engine/commands/commands.h"
-#include "engine/global.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_world.h"
 #include "engine/mesh/mesh.h"
+#include "engine/render/render.h"
 #include "engine/render/render_order.h"
 
 #include "view_fixture.h"
@@ -59,14 +63,14 @@ TEST_F(RenderListTest, InsertionFollowsOrderOpacityAndDistance) {
             m->name = e.name;
             m->order = e.order;
             m->alpha_order = e.alpha_order;
-            TGlobal::RenderListAdd(m, list);
+            RenderListAdd(m, list);
         }
         std::string drawn;
         for (const MeshPtr& m : list) drawn += (drawn.empty() ? "" : " ") + m->name;
         EXPECT_EQ(drawn, sc.drawn) << sc.what;
     }
     TList<MeshPtr> list;
-    TGlobal::RenderListAdd(nullptr, list);
+    RenderListAdd(nullptr, list);
     EXPECT_EQ(list.Count(), 0);
 }
 
@@ -88,7 +92,7 @@ TEST_F(RenderListTest, PassOrderIsTheListOrder) {
             m->order = orders[random() % std::size(orders)];
             m->alpha_order = distances[random() % std::size(distances)];
             if (m->order > 0 && !translucent_ordered) m->alpha_order = 0;
-            TGlobal::RenderListAdd(m, list);
+            RenderListAdd(m, list);
             meshes.push_back(m);
             raw.push_back(m.get());
         }
@@ -115,12 +119,12 @@ TEST_F(AutoFadeTest, FadeRisesLinearlyBetweenNearAndFar) {
         p->fade_far = c.far_d;
         PositionEntity(p, 0, c.distance * 0.6f, c.distance * 0.8f, 0);
         p->fade_alpha = -1;
-        TGlobal::AutoFade(cam, p);
+        AutoFade(cam, p);
         EXPECT_NEAR(p->fade_alpha, c.fade, 1e-5f)
             << c.near_d << ".." << c.far_d << " at " << c.distance;
     }
-    TGlobal::AutoFade(nullptr, p);
-    TGlobal::AutoFade(cam, nullptr);
+    AutoFade(nullptr, p);
+    AutoFade(cam, nullptr);
 }
 
 TEST_F(AutoFadeTest, DrawingWithoutADisplayDoesNothing) {
@@ -129,10 +133,10 @@ TEST_F(AutoFadeTest, DrawingWithoutADisplayDoesNothing) {
     EntityAutoFade(m, 1, 2);
     PositionEntity(m, 0, 0, 10, 0);
     RenderWorld();
-    TGlobal::RenderWorldAA();
+    RenderWorldPassAA();
     EXPECT_EQ(m->Update(), 0);
     EXPECT_EQ(m->fade_alpha, 0.0f) << "no pass ran";
-    EXPECT_EQ(TGlobal::RenderCamera(nullptr), 0);
+    EXPECT_EQ(RenderCamera(nullptr), 0);
 }
 
 } // namespace

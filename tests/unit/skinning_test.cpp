@@ -274,27 +274,27 @@ TEST_F(SkinTest, EveryPosingPathMovesTheCullSphereWithThePose) {
     const Path paths[] = {
         {"SetAnimTime",
          [](const MeshPtr& m) {
-             m->SetAnimTime(10.0f, 0);
+             SetEntityAnimTime(*m, 10.0f, 0);
              return m;
          }},
         {"Animate and UpdateWorld",
          [](const MeshPtr& m) {
-             m->Animate(3, 1.0f, 0, 0);
-             for (int step = 0; step <= 10; ++step) TGlobal::UpdateWorld(1.0f);
+             AnimateEntity(*m, 3, 1.0f, 0, 0);
+             for (int step = 0; step <= 10; ++step) StepWorld(1.0f);
              return m;
          }},
         {"a copy of the posed mesh",
          [](const MeshPtr& m) {
-             m->SetAnimTime(10.0f, 0);
+             SetEntityAnimTime(*m, 10.0f, 0);
              auto copy = std::dynamic_pointer_cast<TMesh>(m->CopyEntity(nullptr));
              // Back at rest: the copy keeps the pose it was made with.
-             m->SetAnimTime(0.0f, 0);
+             SetEntityAnimTime(*m, 0.0f, 0);
              return copy;
          }},
         {"a copy posed after copying",
          [](const MeshPtr& m) {
              auto copy = std::dynamic_pointer_cast<TMesh>(m->CopyEntity(nullptr));
-             copy->SetAnimTime(10.0f, 0);
+             SetEntityAnimTime(*copy, 10.0f, 0);
              return copy;
          }},
     };

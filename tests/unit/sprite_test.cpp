@@ -1,6 +1,11 @@
 // Sprites: the quad, loading, the sprite settings, copies and the drawing matrix built for a
 // camera in each view mode.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_appearance.h"
+#include "engine/commands/commands_camera.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_mesh.h"
+#include "engine/commands/commands_sprite.h"
+#include "engine/commands/commands_texture.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/sprite.h"
 

@@ -1,6 +1,6 @@
 // Value easing, pointer speed from scripted pointer moves, and the number format of the
 // on-screen texts.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_debug.h"
 #include "engine/render/text2d.h"
 #include "platform/input.h"
 #include "platform/strings.h"

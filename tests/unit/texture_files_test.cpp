@@ -1,10 +1,12 @@
 // Texture files without a display: finding, naming, sizing, filters and the reuse test.
-#include "engine/commands/commands.h"
+#include "engine/commands/commands_entity.h"
+#include "engine/commands/commands_texture.h"
 #include "engine/scene/pivot.h"
 #include "engine/texture/brush.h"
 #include "engine/texture/texture.h"
 #include "engine/texture/texture_filter.h"
 #include "platform/error.h"
+#include "platform/pixmap.h"
 #include "platform/stream.h"
 #include "platform/testing.h"
 
