@@ -42,22 +42,6 @@ void SweepInterval(const TEntity& e, const TVector& r, double lo[3], double hi[3
     }
 }
 
-// The interval a filed slot covers: its sweep interval as an ellipsoid target, joined with the
-// box around its sphere as a mesh target.
-void FiledInterval(bool ellipsoid, const double lo[3], const double hi[3], bool mesh,
-                   const double mesh_lo[3], const double mesh_hi[3], double out_lo[3],
-                   double out_hi[3]) {
-    for (int k = 0; k < 3; ++k) {
-        out_lo[k] = ellipsoid ? lo[k] : mesh_lo[k];
-        out_hi[k] = ellipsoid ? hi[k] : mesh_hi[k];
-        if (ellipsoid && mesh) {
-            // Not std::min: a NaN on either side must leave the interval unbounded.
-            out_lo[k] = mesh_lo[k] < out_lo[k] ? mesh_lo[k] : out_lo[k];
-            out_hi[k] = mesh_hi[k] > out_hi[k] ? mesh_hi[k] : out_hi[k];
-        }
-    }
-}
-
 } // namespace
 
 void CollisionBroadPhaseFree::operator()(CollisionBroadPhase* broad) const {
@@ -68,6 +52,7 @@ void CollisionBroadPhase::Begin(const std::vector<EntityPtr>& entities,
                                 const std::vector<CollisionRef>& rules) {
     slots_.assign(entities.size(), Slot{});
     for (auto& bucket : of_type_) bucket.second.clear();
+    for (auto& bucket : meshes_of_type_) bucket.second.clear();
     always_.clear();
     nodes_.clear();
     free_node_ = -1;
@@ -89,21 +74,22 @@ void CollisionBroadPhase::Begin(const std::vector<EntityPtr>& entities,
         if (!e || e->collision_type == 0 || e->EntityHidden() != 0) continue;
         s.type = e->collision_type;
         of_type_[s.type].push_back(int(i));
-        if (mesh_types.count(s.type) != 0 && dynamic_cast<TMesh*>(e)) {
+        if (!mesh_types.empty() && mesh_types.count(s.type) != 0 && dynamic_cast<TMesh*>(e)) {
+            std::vector<MeshBox>& table = meshes_of_type_[s.type];
             s.mesh = true;
-            KeepMeshSphere(int(i));
+            s.mesh_at = int(table.size());
+            table.push_back(MeshBox{int(i), {}, {}});
+            KeepMeshSphere(int(i), table.back());
         }
-        if (sphere_types.count(s.type) != 0) {
-            s.target_radii = TCollision::TargetRadii(*e);
-            s.ellipsoid = std::isfinite(s.target_radii.x) && std::isfinite(s.target_radii.y) &&
-                          std::isfinite(s.target_radii.z);
-        }
-        s.in_grid = s.ellipsoid || s.mesh;
+        if (sphere_types.count(s.type) == 0) continue;
+        s.target_radii = TCollision::TargetRadii(*e);
+        s.ellipsoid = std::isfinite(s.target_radii.x) && std::isfinite(s.target_radii.y) &&
+                      std::isfinite(s.target_radii.z);
+        s.in_grid = s.ellipsoid;
         if (!s.in_grid) continue;
         ++targets;
         double lo[3], hi[3];
-        if (s.ellipsoid) SweepInterval(*e, s.target_radii, lo, hi);
-        FiledInterval(s.ellipsoid, lo, hi, s.mesh, s.mesh_lo, s.mesh_hi, lo, hi);
+        SweepInterval(*e, s.target_radii, lo, hi);
         const double extent = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
         if (std::isfinite(extent)) extents.push_back(extent);
     }
@@ -216,25 +202,11 @@ void CollisionBroadPhase::Unfile(int i) {
     s.where = Where::None;
 }
 
-void CollisionBroadPhase::KeepMeshSphere(int i) {
-    Slot& s = slots_[std::size_t(i)];
-    s.sphere = static_cast<TMesh*>(s.e)->HitSphere();
-    const float c[3] = {s.sphere.centre.x, s.sphere.centre.y, s.sphere.centre.z};
-    const double r = s.sphere.radius;
-    for (int k = 0; k < 3; ++k) {
-        // Widened by a few units of float resolution: more than the rounding of the sphere
-        // test adds.
-        const double margin = 4.0 * double(FLT_EPSILON) * (std::fabs(double(c[k])) + r);
-        s.mesh_lo[k] = double(c[k]) - r - margin;
-        s.mesh_hi[k] = double(c[k]) + r + margin;
-    }
-}
-
 void CollisionBroadPhase::File(int i) {
     Slot& s = slots_[std::size_t(i)];
-    if (s.ellipsoid) SweepInterval(*s.e, s.target_radii, s.lo, s.hi);
-    double lo[3], hi[3];
-    FiledInterval(s.ellipsoid, s.lo, s.hi, s.mesh, s.mesh_lo, s.mesh_hi, lo, hi);
+    double* lo = s.lo;
+    double* hi = s.hi;
+    SweepInterval(*s.e, s.target_radii, lo, hi);
     int clo[3], chi[3];
     bool fits = CellRange(lo, hi, clo, chi);
     for (int k = 0; fits && k < 3; ++k) fits = chi[k] - clo[k] < kMaxSpan;
@@ -278,14 +250,41 @@ void CollisionBroadPhase::File(int i) {
     s.where = Where::Grid;
 }
 
+void CollisionBroadPhase::KeepMeshSphere(int i, MeshBox& box) {
+    Slot& s = slots_[std::size_t(i)];
+    s.sphere = static_cast<TMesh*>(s.e)->HitSphere();
+    const float c[3] = {s.sphere.centre.x, s.sphere.centre.y, s.sphere.centre.z};
+    const double r = s.sphere.radius;
+    for (int k = 0; k < 3; ++k) {
+        const double margin = 8.0 * double(FLT_EPSILON) * (std::fabs(double(c[k])) + r);
+        box.lo[k] = float(double(c[k]) - r - margin);
+        box.hi[k] = float(double(c[k]) + r + margin);
+    }
+}
+
 void CollisionBroadPhase::RefreshOne(int i, bool moved) {
     const Slot& s = slots_[std::size_t(i)];
-    if (s.mesh && moved) KeepMeshSphere(i);
-    if (s.in_grid && (moved || s.ellipsoid)) File(i);
+    if (s.mesh && moved) KeepMeshSphere(i, meshes_of_type_[s.type][std::size_t(s.mesh_at)]);
+    if (s.in_grid) File(i);
 }
 
 void CollisionBroadPhase::KeptStart(int i) {
     RefreshOne(i, false);
+}
+
+void CollisionBroadPhase::MeshCandidates(int source, const AABB& reach, int type,
+                                         std::vector<int>& out) const {
+    out.clear();
+    const auto it = meshes_of_type_.find(type);
+    if (it == meshes_of_type_.end()) return;
+    // NaN compares false: only a real gap on some axis leaves a target out.
+    for (const MeshBox& box : it->second) {
+        if (box.slot == source) continue;
+        bool apart = false;
+        for (int k = 0; k < 3; ++k)
+            apart = apart || box.lo[k] > reach.max[k] || box.hi[k] < reach.min[k];
+        if (!apart) out.push_back(box.slot);
+    }
 }
 
 void CollisionBroadPhase::Refresh(int i) {
@@ -333,18 +332,8 @@ void CollisionBroadPhase::Candidates(int source, const AABB& reach, int type,
     CandidatesIn(source, lo, hi, type, -1, out);
 }
 
-void CollisionBroadPhase::MeshCandidates(int source, const AABB& reach, int type,
-                                         std::vector<int>& out) {
-    double lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) {
-        lo[k] = reach.min[k];
-        hi[k] = reach.max[k];
-    }
-    CandidatesIn(source, lo, hi, type, -1, out, true);
-}
-
 void CollisionBroadPhase::CandidatesIn(int source, const double lo[3], const double hi[3], int type,
-                                       int after, std::vector<int>& out, bool meshes) {
+                                       int after, std::vector<int>& out) {
     out.clear();
     int clo[3], chi[3];
     long cells = 0;
@@ -356,12 +345,9 @@ void CollisionBroadPhase::CandidatesIn(int source, const double lo[3], const dou
     // compares false, so only a real gap on some axis leaves a target out.
     const auto wanted = [&](int j) {
         const Slot& t = slots_[std::size_t(j)];
-        if (j <= after || j == source || t.type != type || !(meshes ? t.mesh : t.ellipsoid))
-            return false;
-        const double* t_lo = meshes ? t.mesh_lo : t.lo;
-        const double* t_hi = meshes ? t.mesh_hi : t.hi;
+        if (j <= after || j == source || t.type != type || !t.ellipsoid) return false;
         for (int k = 0; k < 3; ++k) {
-            if (t_lo[k] > hi[k] || t_hi[k] < lo[k]) return false;
+            if (t.lo[k] > hi[k] || t.hi[k] < lo[k]) return false;
         }
         return true;
     };
