@@ -138,6 +138,9 @@ struct TSettleTarget {
     // A mesh target's world move since the last pass (zero when it stood still): a mover it
     // moved into is pushed out of it before its own move is swept.
     TVector moved_by;
+    // A mesh target's world sphere as the pass keeps it (TMesh::HitSphere); null: taken from
+    // the mesh itself.
+    const TSphere* sphere = nullptr;
 };
 
 // What one settle keeps for a target it named: its packet (the target's ellipsoid space, the

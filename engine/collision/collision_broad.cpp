@@ -3,6 +3,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/flags.h"
+#include "engine/mesh/mesh.h"
 #include "engine/scene/entity.h"
 
 #include <algorithm>
@@ -51,13 +52,17 @@ void CollisionBroadPhase::Begin(const std::vector<EntityPtr>& entities,
                                 const std::vector<CollisionRef>& rules) {
     slots_.assign(entities.size(), Slot{});
     for (auto& bucket : of_type_) bucket.second.clear();
+    for (auto& bucket : meshes_of_type_) bucket.second.clear();
     always_.clear();
     nodes_.clear();
     free_node_ = -1;
     slot_of_.clear();
-    std::unordered_set<int> sphere_types;
+    std::unordered_set<int> sphere_types, mesh_types;
     for (const CollisionRef& rule : rules) {
-        if (rule && rule->method == SPHERECOLLISION) sphere_types.insert(rule->des_type);
+        if (!rule) continue;
+        if (rule->method == SPHERECOLLISION) sphere_types.insert(rule->des_type);
+        if (rule->method == WORLDMESHCOLLISION || rule->method == LOCALMESHCOLLISION)
+            mesh_types.insert(rule->des_type);
     }
     std::vector<double>& extents = scratch_;
     extents.clear();
@@ -69,6 +74,13 @@ void CollisionBroadPhase::Begin(const std::vector<EntityPtr>& entities,
         if (!e || e->collision_type == 0 || e->EntityHidden() != 0) continue;
         s.type = e->collision_type;
         of_type_[s.type].push_back(int(i));
+        if (!mesh_types.empty() && mesh_types.count(s.type) != 0 && dynamic_cast<TMesh*>(e)) {
+            std::vector<MeshBox>& table = meshes_of_type_[s.type];
+            s.mesh = true;
+            s.mesh_at = int(table.size());
+            table.push_back(MeshBox{int(i), {}, {}});
+            KeepMeshSphere(int(i), table.back());
+        }
         if (sphere_types.count(s.type) == 0) continue;
         s.target_radii = TCollision::TargetRadii(*e);
         s.ellipsoid = std::isfinite(s.target_radii.x) && std::isfinite(s.target_radii.y) &&
@@ -238,12 +250,45 @@ void CollisionBroadPhase::File(int i) {
     s.where = Where::Grid;
 }
 
-void CollisionBroadPhase::RefreshOne(int i) {
-    if (slots_[std::size_t(i)].in_grid) File(i);
+void CollisionBroadPhase::KeepMeshSphere(int i, MeshBox& box) {
+    Slot& s = slots_[std::size_t(i)];
+    s.sphere = static_cast<TMesh*>(s.e)->HitSphere();
+    const float c[3] = {s.sphere.centre.x, s.sphere.centre.y, s.sphere.centre.z};
+    const double r = s.sphere.radius;
+    for (int k = 0; k < 3; ++k) {
+        const double margin = 8.0 * double(FLT_EPSILON) * (std::fabs(double(c[k])) + r);
+        box.lo[k] = float(double(c[k]) - r - margin);
+        box.hi[k] = float(double(c[k]) + r + margin);
+    }
+}
+
+void CollisionBroadPhase::RefreshOne(int i, bool moved) {
+    const Slot& s = slots_[std::size_t(i)];
+    if (s.mesh && moved) KeepMeshSphere(i, meshes_of_type_[s.type][std::size_t(s.mesh_at)]);
+    if (s.in_grid) File(i);
+}
+
+void CollisionBroadPhase::KeptStart(int i) {
+    RefreshOne(i, false);
+}
+
+void CollisionBroadPhase::MeshCandidates(int source, const AABB& reach, int type,
+                                         std::vector<int>& out) const {
+    out.clear();
+    const auto it = meshes_of_type_.find(type);
+    if (it == meshes_of_type_.end()) return;
+    // NaN compares false: only a real gap on some axis leaves a target out.
+    for (const MeshBox& box : it->second) {
+        if (box.slot == source) continue;
+        bool apart = false;
+        for (int k = 0; k < 3; ++k)
+            apart = apart || box.lo[k] > reach.max[k] || box.hi[k] < reach.min[k];
+        if (!apart) out.push_back(box.slot);
+    }
 }
 
 void CollisionBroadPhase::Refresh(int i) {
-    RefreshOne(i);
+    RefreshOne(i, true);
     const TEntity* e = slots_[std::size_t(i)].e;
     if (!e || e->child_list.Count() == 0) return;
     // Its descendants moved with it.
@@ -259,7 +304,7 @@ void CollisionBroadPhase::Refresh(int i) {
         for (const EntityPtr& child : parent->child_list) {
             if (!child) continue;
             const auto it = slot_of_.find(child.get());
-            if (it != slot_of_.end()) RefreshOne(it->second);
+            if (it != slot_of_.end()) RefreshOne(it->second, true);
             pending.push_back(child.get());
         }
     }

@@ -1,6 +1,11 @@
 // The collision pass's view of the entity list: which entities take part, the entities of each
-// collision type in list order, and a uniform grid over the ellipsoid targets (method 1) that
-// names, for a source, the targets whose box test could pass.
+// collision type in list order, a uniform grid over the ellipsoid targets (method 1) that
+// names, for a source, the targets whose box test could pass, and the mesh targets (methods 2
+// and 4) of each type with their world spheres.
+//
+// A mesh target's world sphere (TMesh::HitSphere) is taken once when the pass begins and again
+// whenever it or an ancestor moves in the pass, and kept with the box around it in a compact
+// table per type: a step's reach is tested against those boxes, not against the meshes.
 //
 // The grid only ever leaves out a target that SphereToEllipsoid's box test would reject. Per
 // axis a target's sweep interval is [min(old, now) - r, max(old, now) + r] with r its radius
@@ -48,9 +53,17 @@ class CollisionBroadPhase {
     // than source that may lie within reach (a world box), their centres within reach padded
     // by their radii, in list order, into out.
     void Candidates(int source, const AABB& reach, int type, std::vector<int>& out);
-    // Entity i (and with it its descendants) moved, or its sweep start was kept: brings its
-    // place in the grid up to date.
+    // The mesh targets of collision type `type` other than source whose world sphere may
+    // touch reach (a world box), in list order, into out. Every one whose sphere touches it is
+    // among them.
+    void MeshCandidates(int source, const AABB& reach, int type, std::vector<int>& out) const;
+    // Mesh target i's world sphere as the pass keeps it (see above).
+    const TSphere& MeshSphere(int i) const { return slots_[std::size_t(i)].sphere; }
+    // Entity i (and with it its descendants) moved: brings its place in the grid and its
+    // mesh table up to date.
     void Refresh(int i);
+    // Entity i's sweep start was kept (it did not move): brings its sweep interval up to date.
+    void KeptStart(int i);
 
   private:
     enum class Where : std::uint8_t { None, Grid, Always };
@@ -59,6 +72,9 @@ class CollisionBroadPhase {
         int type = 0; // 0: takes no part
         bool ellipsoid = false;
         bool in_grid = false; // a method 1 target of a type some sphere rule names
+        bool mesh = false;    // a mesh of a type some mesh rule names
+        int mesh_at = 0;      // its place in its type's mesh table
+        TSphere sphere;       // a mesh's world sphere
         TVector target_radii;
         Where where = Where::None;
         int cell_lo[3] = {0, 0, 0}, cell_hi[3] = {0, 0, 0}; // the cells it is filed under
@@ -67,6 +83,12 @@ class CollisionBroadPhase {
     struct Node {
         int slot;
         int next;
+    };
+    // A mesh target and the box around its world sphere, widened by a few units of float
+    // resolution (more than the rounding of the sphere test adds).
+    struct MeshBox {
+        int slot;
+        float lo[3], hi[3];
     };
 
     // The cells interval [lo, hi] covers; false when it is not finite or too far out.
@@ -77,13 +99,16 @@ class CollisionBroadPhase {
     void Unfile(int i);
     int* Head(std::uint64_t key, bool add);
     void Grow();
-    void RefreshOne(int i);
+    void RefreshOne(int i, bool moved);
+    // Slot i's mesh sphere and its box (its entry in the mesh table) taken afresh.
+    void KeepMeshSphere(int i, MeshBox& box);
     // The targets whose interval meets [lo, hi] (see Candidates).
     void CandidatesIn(int source, const double lo[3], const double hi[3], int type, int after,
                       std::vector<int>& out);
 
     std::vector<Slot> slots_;
     std::unordered_map<int, std::vector<int>> of_type_;
+    std::unordered_map<int, std::vector<MeshBox>> meshes_of_type_;
     std::vector<int> always_;
     // Cell (x, y, z) holds the points whose (coordinate - origin) / cell + 0.5 rounds down to
     // it (computed with per_cell_ = 1 / cell_; any mapping that never decreases will do).

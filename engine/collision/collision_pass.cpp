@@ -54,8 +54,7 @@ bool SettlesLater(const PassState& pass, int i, int j) {
 }
 
 // The targets of one step of mover i's settle: the targets of every rule of its own in rule
-// order, each rule's in list order; ellipsoid targets from the grid (those whose sweep reaches
-// the step's box).
+// order, each rule's in list order; from the grid, those that can reach the step's box.
 void GatherPassTargets(PassState& pass, int i, const std::vector<const TCollision*>& own,
                        const AABB& reach, std::vector<TSettleTarget>& out) {
     for (const TCollision* rule : own) {
@@ -64,15 +63,16 @@ void GatherPassTargets(PassState& pass, int i, const std::vector<const TCollisio
             pass.broad.Candidates(i, reach, rule->des_type, pass.found);
             for (const int j : pass.found) {
                 out.push_back({&pass.entities[std::size_t(j)], j, rule->method, rule->response,
-                               SettlesLater(pass, i, j), TVector{}});
+                               SettlesLater(pass, i, j), TVector{}, nullptr});
             }
             break;
         case WORLDMESHCOLLISION:
         case LOCALMESHCOLLISION:
-            for (const int j : pass.broad.OfType(rule->des_type)) {
-                if (j == i) continue;
+            // Mesh targets from the grid too (those whose sphere touches the step's box).
+            pass.broad.MeshCandidates(i, reach, rule->des_type, pass.found);
+            for (const int j : pass.found) {
                 out.push_back({&pass.entities[std::size_t(j)], j, rule->method, rule->response,
-                               false, pass.moved_by[std::size_t(j)]});
+                               false, pass.moved_by[std::size_t(j)], &pass.broad.MeshSphere(j)});
             }
             break;
         default:
@@ -143,7 +143,7 @@ int TCollision::UpdateCollisions() {
             }
         }
         KeepSweepStart(*ent);
-        pass.broad.Refresh(i);
+        pass.broad.KeptStart(i);
     }
     return 0;
 }

@@ -188,6 +188,7 @@ bool InReach(const TSettleTarget& t, const AABB& reach) {
             reach, t.at_start ? OldPosition(e2) : GlobalPosition(e2), TCollision::TargetRadii(e2));
     }
     if (t.method != WORLDMESHCOLLISION && t.method != LOCALMESHCOLLISION) return false;
+    if (t.sphere) return AABB::SphereAABBIntersection(*t.sphere, reach) != 0;
     auto* mesh = dynamic_cast<TMesh*>(&e2);
     return mesh && AABB::SphereAABBIntersection(mesh->HitSphere(), reach) != 0;
 }
@@ -451,7 +452,7 @@ namespace {
 int SettleAgainstOne(const EntityPtr& ent, const EntityPtr& e2, int method) {
     if (!ent || !e2) return 0;
     const auto gather = [&](const AABB&, std::vector<TSettleTarget>& out) {
-        out.push_back({&e2, 0, method, SLIDERESPONSE, false, TVector{}});
+        out.push_back({&e2, 0, method, SLIDERESPONSE, false, TVector{}, nullptr});
     };
     return TCollision::Settle(ent, gather);
 }

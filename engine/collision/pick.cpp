@@ -397,23 +397,11 @@ int TPick::EntityVisible(const EntityPtr& src_entity, const EntityPtr& dest_enti
     return blocker ? 0 : 1;
 }
 
-// ---- The entity and camera methods that forward here ----
+// ---- The pick mode of entities, and the camera method that forwards here ----
 
-EntityPtr TEntity::EntityPick(float range) {
-    return TPick::EntityPick(self(), range);
-}
-
-EntityPtr TEntity::LinePick(float x, float y, float z, float dx, float dy, float dz, float radius) {
-    return TPick::LinePick(x, y, z, dx, dy, dz, radius);
-}
-
-int TEntity::EntityVisible(const EntityPtr& src_entity, const EntityPtr& dest_entity) {
-    return TPick::EntityVisible(src_entity, dest_entity);
-}
-
-int TEntity::EntityPickMode(int mode, int obscurer_flag) {
-    pick_mode = mode;
-    obscurer = obscurer_flag;
+int EntityPickMode(TEntity& e, int mode, int obscurer_flag) {
+    e.pick_mode = mode;
+    e.obscurer = obscurer_flag;
     return 0;
 }
 

@@ -114,3 +114,7 @@ class TPick {
     static void PickSprite(const TVector& a, const TVector& b, const MeshPtr& mesh,
                            const TMatrix& m, float& best);
 };
+
+// Stores e's pick mode (0 none, 1 sphere, 2 polygons, 3 box) and its obscurer flag unchecked.
+// Returns 0.
+int EntityPickMode(TEntity& e, int mode, int obscurer_flag);

@@ -6,7 +6,7 @@
 #include "engine/scene/entity.h"
 
 void EntityPickMode(const EntityRef& entity, int mode, int obscurer) {
-    if (auto* live = Receiver(entity)) live->EntityPickMode(mode, obscurer);
+    if (auto* live = Receiver(entity)) EntityPickMode(*live, mode, obscurer);
 }
 
 EntityRef CameraPick(const CameraRef& camera, float x, float y) {

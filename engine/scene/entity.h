@@ -402,15 +402,7 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
 
     // ---- Picking (pick.cpp; see engine/collision/pick.h) ----
 
-    // TPick::EntityPick along this entity's +z axis for range.
-    virtual EntityPtr EntityPick(float range);
-    // TPick::LinePick and TPick::EntityVisible; this entity takes no part in either.
-    virtual EntityPtr LinePick(float x, float y, float z, float dx, float dy, float dz,
-                               float radius);
-    virtual int EntityVisible(const EntityPtr& src_entity, const EntityPtr& dest_entity);
-    // Stores the pick mode (0 none, 1 sphere, 2 polygons, 3 box) and the obscurer flag
-    // unchecked. Returns 0.
-    virtual int EntityPickMode(int mode, int obscurer_flag);
+    // (The pick mode and its picks: collision/pick.h.)
 
     // ---- Collision results (the settings and the impacts' fields: collision/entity_collision.h)
     // ----

@@ -70,7 +70,7 @@ void SettleMover(const EntityPtr& ent, const std::vector<CollisionRef>& rules,
                 if (e2->collision_type != rule->des_type || e2->EntityHidden() != 0) continue;
                 const bool mesh = rule->method != SPHERECOLLISION;
                 out.push_back({&e2, int(j), rule->method, rule->response, !mesh && settles_later(j),
-                               mesh ? moved_by[j] : TVector{}});
+                               mesh ? moved_by[j] : TVector{}, nullptr});
             }
         }
     };

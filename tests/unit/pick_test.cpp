@@ -569,17 +569,17 @@ TEST_F(PickTest, CommandsGivenNullReceiversDoNothing) {
     EXPECT_NEAR(PickedTime(), 0.45f, kEps);
 }
 
-TEST_F(PickTest, EntityMethodsForwardToThePick) {
+TEST_F(PickTest, EntityFunctionsReachThePick) {
     PivotPtr p = pickSphere(0, 0, 10, 1);
     PivotPtr other = ObjectOf(CreatePivot(nullptr));
-    EXPECT_EQ(other->EntityPickMode(SPHEREPICK, 1), 0);
+    EXPECT_EQ(EntityPickMode(*other, SPHEREPICK, 1), 0);
     EXPECT_EQ(other->pick_mode, 1);
     EXPECT_EQ(other->obscurer, 1);
     EntityPickMode(other, NOPICK, 0);
-    EXPECT_EQ(other->LinePick(0, 0, 0, 0, 0, 20, 0), p);
-    EXPECT_EQ(other->EntityPick(20), p);
+    EXPECT_EQ(TPick::LinePick(0, 0, 0, 0, 0, 20, 0), p);
+    EXPECT_EQ(TPick::EntityPick(other, 20), p);
     PositionEntity(other, 0, 0, 20, 0);
-    EXPECT_EQ(p->EntityVisible(ObjectOf(CreatePivot(nullptr)), other), 0);
+    EXPECT_EQ(TPick::EntityVisible(ObjectOf(CreatePivot(nullptr)), other), 0);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 //                    picks, ITERATIONS times over
 // build              the terrain of about SIZE triangles, its octree built ITERATIONS times
 // spheres            SIZE movers of radius 1 colliding with each other, ITERATIONS timed passes
+// meshes             SIZE static boxes (each a mesh entity of its own), COUNT movers of radius
+//                    0.4 walking between them, ITERATIONS timed steps
 // heap-pivot, heap-cube, heap-anim
 //                    COUNT entities (heap-anim: copies of the model FILE)
 // position           SIZE entities (half of them under a turned, scaled parent), COUNT position
@@ -56,6 +58,7 @@ struct Case {
     }
     bool Is(const char* k) const { return kind == k; }
     bool Slide() const { return Is("slide") || Is("slide-flat"); }
+    bool Meshes() const { return Is("meshes"); }
     bool Pick() const { return Is("linepick") || Is("linepick-flat") || Is("camerapick"); }
     bool Heap() const { return kind.rfind("heap-", 0) == 0; }
 };
@@ -69,7 +72,7 @@ inline bool ParseCase(int argc, char** argv, Case& c) {
         c.iterations < 1)
         return false;
     if (argc > 5) c.file = argv[5];
-    const bool known = c.Slide() || c.Pick() || c.Is("build") || c.Is("spheres") ||
+    const bool known = c.Slide() || c.Pick() || c.Is("build") || c.Is("spheres") || c.Meshes() ||
                        c.Is("heap-pivot") || c.Is("heap-cube") || c.Is("heap-anim") ||
                        c.Is("position") || c.Is("loadmesh");
     if (!known) return false;
@@ -78,6 +81,7 @@ inline bool ParseCase(int argc, char** argv, Case& c) {
     if (c.Is("spheres") && c.size < 1) return false;
     if ((c.Is("heap-anim") || c.Is("loadmesh")) && c.file.empty()) return false;
     if (c.Is("position") && (c.size < 2 || c.count < 1)) return false;
+    if (c.Meshes() && (c.size < 1 || c.count < 1)) return false;
     return true;
 }
 
@@ -285,6 +289,49 @@ inline std::vector<std::pair<int, int>> PickPixels(int picks) {
     for (int n = 0; n < picks; ++n)
         pixels.push_back({int(r.Range(0, kScreenWidth)), int(r.Range(0, kScreenHeight))});
     return pixels;
+}
+
+// ---- Movers among many mesh targets ----
+
+// The boxes: `boxes` cubes 1 unit across on a square grid 3 units apart in x and z, centred on
+// the origin, their centres at height 0.
+constexpr float kBoxSpacing = 3.0f;
+constexpr float kBoxMoverRadius = 0.4f;
+
+inline int BoxGridSide(int boxes) {
+    return std::max(1, int(std::ceil(std::sqrt(double(boxes)))));
+}
+
+inline std::vector<Vec3> BoxCentres(int boxes) {
+    const int side = BoxGridSide(boxes);
+    const float origin = -0.5f * kBoxSpacing * float(side - 1);
+    std::vector<Vec3> centres;
+    for (int n = 0; n < boxes; ++n)
+        centres.push_back(
+            {origin + kBoxSpacing * float(n % side), 0.0f, origin + kBoxSpacing * float(n / side)});
+    return centres;
+}
+
+// Mover n's start: midway between four boxes, within a few boxes of the middle of the grid.
+inline std::vector<Vec3> BoxMoverStarts(int boxes, int movers) {
+    const int side = BoxGridSide(boxes);
+    const float origin = -0.5f * kBoxSpacing * float(side - 1);
+    Random r(0xb0c5);
+    std::vector<Vec3> starts;
+    for (int n = 0; n < movers; ++n) {
+        const int i = int(r.Range(0.0f, float(std::min(side, 8)))) + std::max(0, side / 2 - 4);
+        const int k = int(r.Range(0.0f, float(std::min(side, 8)))) + std::max(0, side / 2 - 4);
+        starts.push_back({origin + kBoxSpacing * (float(i) + 0.5f), 0.0f,
+                          origin + kBoxSpacing * (float(k) + 0.5f)});
+    }
+    return starts;
+}
+
+// Mover n's move at step: SlideMove's turn across, at the boxes' height.
+inline Vec3 BoxMoverMove(int n, int step) {
+    Vec3 d = SlideMove(n, step);
+    d.y = 0.0f;
+    return d;
 }
 
 // ---- Spheres among spheres ----

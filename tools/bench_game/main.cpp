@@ -9,8 +9,8 @@
 // iterations of each, the spread of the rounds' medians, the ratios to the peer and the floor,
 // the agreement of the final positions or pick points, and per job the cost across sizes.
 //
-//     bench_game [JOB...]            the jobs named (slide pick build spheres heap position
-//                                    load), or all
+//     bench_game [JOB...]            the jobs named (slide pick build spheres meshes heap
+//                                    position load), or all
 //     --quick                        the smallest sizes and few iterations (a few seconds)
 //     --rounds N                     rounds of every case (default 3)
 //     --dump FILE                    writes the program's final positions and pick points
@@ -286,7 +286,7 @@ int runCase(const Spec& s, int rounds, const fs::path& program, const fs::path& 
     if (usePeer) printRatio("program / peer", mine, theirs);
     if (s.floor)
         printRatio((std::string("program / floor (") + s.floorName + ")").c_str(), mine, floor);
-    if (s.c.Slide() || s.c.Pick() || s.c.Is("spheres")) {
+    if (s.c.Slide() || s.c.Pick() || s.c.Is("spheres") || s.c.Meshes()) {
         std::printf("  agreement (max deviation of %s):",
                     s.c.Pick() ? "pick points" : "final positions");
         bool any = false;
@@ -447,6 +447,23 @@ std::vector<Spec> sphereCases(bool quick) {
     return specs;
 }
 
+std::vector<Spec> meshCases(bool quick) {
+    std::vector<Spec> specs;
+    for (int n :
+         quick ? std::vector<int>{1000, 4000} : std::vector<int>{1000, 4000, 16000, 32000}) {
+        Spec s;
+        s.c = {"meshes", n, 1, quick ? 5 : 50, ""};
+        s.title = "meshes: 1 mover among " + thousands(n) +
+                  " static boxes, each a mesh target of its own, " +
+                  std::to_string(s.c.iterations) + " steps";
+        s.sample = "ms/UpdateWorld";
+        s.curve = "mesh targets: ms/UpdateWorld by boxes";
+        s.curveX = n;
+        specs.push_back(s);
+    }
+    return specs;
+}
+
 std::vector<Spec> heapCases(bool quick, const std::string& model) {
     std::vector<Spec> specs;
     const int many = quick ? 1000 : 10000, copies = quick ? 100 : 1000;
@@ -547,7 +564,7 @@ bool dump(const Report& report, const std::string& file) {
 int usage(const char* why) {
     std::fprintf(stderr,
                  "bench_game: %s\nusage: bench_game [--quick] [--rounds N] [--dump FILE] "
-                 "[--compare FILE] [slide|pick|build|spheres|heap|position|load]...\n",
+                 "[--compare FILE] [slide|pick|build|spheres|meshes|heap|position|load]...\n",
                  why);
     return 2;
 }
@@ -559,8 +576,8 @@ int main(int argc, char** argv) {
     int rounds = 3;
     std::string dumpFile, compareFile;
     std::set<std::string> jobs;
-    const std::set<std::string> known{"slide", "pick",     "build", "spheres",
-                                      "heap",  "position", "load"};
+    const std::set<std::string> known{"slide",  "pick", "build",    "spheres",
+                                      "meshes", "heap", "position", "load"};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--quick") {
@@ -614,6 +631,7 @@ int main(int argc, char** argv) {
     if (jobs.count("pick")) add(pickCases(quick));
     if (jobs.count("build")) add(buildCases(quick));
     if (jobs.count("spheres")) add(sphereCases(quick));
+    if (jobs.count("meshes")) add(meshCases(quick));
     if (jobs.count("heap")) add(heapCases(quick, model.string()));
     if (jobs.count("position")) add(positionCases(quick));
     add(loads);

@@ -84,6 +84,46 @@ int slide(Peer& peer, const Case& c) {
     return 0;
 }
 
+// The boxes as cube nodes, each with a selector of its own, in one meta selector the movers
+// slide against.
+int meshes(Peer& peer, const Case& c) {
+    scene::IMetaTriangleSelector* meta = peer.smgr->createMetaTriangleSelector();
+    for (const Vec3& at : benchgame::BoxCentres(c.size)) {
+        scene::IMeshSceneNode* box =
+            peer.smgr->addCubeSceneNode(1.0f, nullptr, -1, core::vector3df(at.x, at.y, at.z));
+        box->updateAbsolutePosition();
+        scene::ITriangleSelector* own = peer.smgr->createTriangleSelector(box->getMesh(), box);
+        meta->addTriangleSelector(own);
+        own->drop();
+    }
+    std::vector<core::vector3df> movers;
+    for (const Vec3& at : benchgame::BoxMoverStarts(c.size, c.count))
+        movers.emplace_back(at.x, at.y, at.z);
+    const float r = benchgame::kBoxMoverRadius;
+    const core::vector3df radius(r, r, r);
+    std::vector<double> times;
+    for (int step = 0; step < c.iterations; ++step) {
+        const auto t0 = Clock::now();
+        for (std::size_t n = 0; n < movers.size(); ++n) {
+            const Vec3 d = benchgame::BoxMoverMove(int(n), step);
+            core::triangle3df triangle;
+            core::vector3df hit;
+            bool falling = false;
+            scene::ISceneNode* touched = nullptr;
+            movers[n] = peer.collisions->getCollisionResultPosition(
+                meta, movers[n], radius, core::vector3df(d.x, d.y, d.z), triangle, hit, falling,
+                touched, 0.0005f, core::vector3df(0, 0, 0));
+        }
+        times.push_back(msSince(t0));
+    }
+    std::vector<Vec3> ends;
+    for (const core::vector3df& m : movers) ends.push_back(vec(m));
+    benchgame::PrintSamples(times);
+    benchgame::PrintPoints(ends);
+    meta->drop();
+    return 0;
+}
+
 int picks(Peer& peer, const Case& c) {
     const bool camera = c.Is("camerapick");
     const benchgame::TriangleMesh triangles = benchgame::Terrain(c.size);
@@ -277,6 +317,8 @@ int main(int argc, char** argv) {
         status = positions(peer, c);
     else if (c.Is("loadmesh"))
         status = loadMesh(peer, c);
+    else if (c.Meshes())
+        status = meshes(peer, c);
     else
         status = heap(peer, c);
     peer.device->drop();

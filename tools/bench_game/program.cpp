@@ -157,6 +157,22 @@ int spheres(const Case& c) {
     return 0;
 }
 
+int meshes(const Case& c) {
+    for (const Vec3& at : benchgame::BoxCentres(c.size)) {
+        MeshRef box = CreateCube(nullptr);
+        ScaleEntity(box, 0.5f, 0.5f, 0.5f, 0);
+        PositionEntity(box, at.x, at.y, at.z, 1);
+        EntityType(box, kScenery, 0);
+    }
+    Collisions(kMover, kScenery, 2, 2);
+    std::vector<PivotRef> movers = makeMovers(benchgame::BoxMoverStarts(c.size, c.count));
+    const float r = benchgame::kBoxMoverRadius;
+    for (const PivotRef& m : movers) EntityRadius(m, r, r, r);
+    runSteps(movers, c.iterations,
+             [](int n, int step, const Vec3&) { return benchgame::BoxMoverMove(n, step); });
+    return 0;
+}
+
 int heap(const Case& c) {
     MeshRef model;
     if (c.Is("heap-anim")) {
@@ -256,5 +272,6 @@ int main(int argc, char** argv) {
     if (c.Is("spheres")) return spheres(c);
     if (c.Is("position")) return positions(c);
     if (c.Is("loadmesh")) return loadMesh(c);
+    if (c.Meshes()) return meshes(c);
     return heap(c);
 }
