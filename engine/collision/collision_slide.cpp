@@ -66,21 +66,25 @@ void CheckCorners(TCollisionPacket& packet, const EllipsoidMap& map, const TVect
     }
 }
 
-// Every triangle of every surface of the target mesh, as drawn (posed when it is).
+// Every triangle of every surface of the target mesh, as drawn (posed when it is), that may
+// meet the pass's box: each vertex is placed against the box once, each triangle from its
+// corners' places (the octree's storage, unused by a plain mesh, holds them).
 void CheckMeshTriangles(TCollisionPacket& packet) {
     const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
     if (!mesh) return;
     const EllipsoidMap map(packet);
+    std::vector<int>& sides = packet.candidates;
     TVector c[3];
     int order = 0;
     for (int s = 1; s <= mesh->CountSurfaces(); ++s) {
         const SurfaceRef surf = mesh->GetSurface(s);
         if (!surf) continue;
         const TriangleReader reader(*surf, mesh->DrawnCoords(*surf));
+        reader.SidesBeyond(packet.box, sides);
         for (int t = 0; t < reader.Count(); ++t, ++order) {
+            if (!reader.MayMeet(t, sides)) continue;
             reader.Corners(t, c);
-            if (MayMeetBox(packet.box, c[0], c[1], c[2]))
-                CheckCorners(packet, map, c, surf, t, order);
+            CheckCorners(packet, map, c, surf, t, order);
         }
     }
 }

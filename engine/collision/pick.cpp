@@ -287,6 +287,8 @@ EntityPtr TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
     const TVector a{ax, ay, az};
     const TVector b{bx, by, bz};
     if (!TEntity::entity_list) return nullptr;
+    // Where each vertex of a plain mesh lies against the pick's box.
+    std::vector<int> sides;
 
     for (const EntityPtr& ent : *TEntity::entity_list) {
         if (!ent || ent->pick_mode == NOPICK || ent->EntityHidden() != 0) continue;
@@ -323,14 +325,21 @@ EntityPtr TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
                 mesh->octree->OctPick(la, lb, mesh, best, box_t);
                 continue;
             }
+            // Each vertex placed against the segment's box once, each triangle from its
+            // corners' places.
             const AABB reach = segmentBox(la, lb);
-            forEachTriangle(
-                *mesh, [](const TVector& v) { return v; },
-                [&](const SurfaceRef& surf, int tri, const TVector(&corner)[3]) {
-                    if (MayMeetBox(reach, corner[0], corner[1], corner[2]))
-                        PickTriangle(la, lb, corner[0], corner[1], corner[2], mesh, surf, tri, best,
-                                     true);
-                });
+            for (int s = 1; s <= mesh->CountSurfaces(); ++s) {
+                const SurfaceRef surf = mesh->GetSurface(s);
+                if (!surf) continue;
+                const TriangleReader reader(*surf, mesh->DrawnCoords(*surf));
+                reader.SidesBeyond(reach, sides);
+                TVector c[3];
+                for (int tri = 0; tri < reader.Count(); ++tri) {
+                    if (!reader.MayMeet(tri, sides)) continue;
+                    reader.Corners(tri, c);
+                    PickTriangle(la, lb, c[0], c[1], c[2], mesh, surf, tri, best, true);
+                }
+            }
         } else if (ent->pick_mode == BOXPICK) {
             const TVector pos = worldPosition(*ent);
             const TVector min{ent->box_x + pos.x, ent->box_y + pos.y, ent->box_z + pos.z};
