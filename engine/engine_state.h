@@ -65,6 +65,13 @@ struct SettleScratchFree {
     void operator()(TSettleScratch* scratch) const;
 };
 
+// The bounds of plain meshes' triangles in blocks (engine/collision/triangle_blocks.h), made on
+// first use.
+class TriangleBlocksCache;
+struct TriangleBlocksCacheFree {
+    void operator()(TriangleBlocksCache* cache) const;
+};
+
 // The display-sized framebuffers of the anti-aliased render (render.cpp): GL names of the
 // display's context, made on first use.
 struct RenderBuffers;
@@ -140,9 +147,11 @@ struct EngineState {
         std::vector<TDebugLine> debug_printed;
         PassOrder pass_storage; // render.cpp
         std::unique_ptr<CollisionBroadPhase, CollisionBroadPhaseFree>
-            collision_broad;                // collision.cpp
-        std::vector<int> collision_targets; // collision.cpp
+            collision_broad;                                                 // collision.cpp
+        std::vector<int> collision_targets;                                  // collision.cpp
         std::unique_ptr<TSettleScratch, SettleScratchFree> collision_settle; // collision.cpp
+        std::unique_ptr<TriangleBlocksCache, TriangleBlocksCacheFree>
+            triangle_blocks; // triangle_blocks.cpp
     };
 
     // Everything ResetEngine returns to its start value.

@@ -1,6 +1,7 @@
 #include "engine/collision/pick.h"
 
 #include "engine/collision/octree.h"
+#include "engine/collision/triangle_blocks.h"
 #include "engine/collision/triangle_reader.h"
 #include "engine/engine_state.h"
 #include "engine/flags.h"
@@ -287,7 +288,7 @@ EntityPtr TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
     const TVector a{ax, ay, az};
     const TVector b{bx, by, bz};
     if (!TEntity::entity_list) return nullptr;
-    // Where each vertex of a plain mesh lies against the pick's box.
+    // Where each vertex of a posed mesh lies against the pick's box.
     std::vector<int> sides;
 
     for (const EntityPtr& ent : *TEntity::entity_list) {
@@ -325,20 +326,16 @@ EntityPtr TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
                 mesh->octree->OctPick(la, lb, mesh, best, box_t);
                 continue;
             }
-            // Each vertex placed against the segment's box once, each triangle from its
-            // corners' places.
             const AABB reach = segmentBox(la, lb);
             for (int s = 1; s <= mesh->CountSurfaces(); ++s) {
                 const SurfaceRef surf = mesh->GetSurface(s);
                 if (!surf) continue;
-                const TriangleReader reader(*surf, mesh->DrawnCoords(*surf));
-                reader.SidesBeyond(reach, sides);
-                TVector c[3];
-                for (int tri = 0; tri < reader.Count(); ++tri) {
-                    if (!reader.MayMeet(tri, sides)) continue;
-                    reader.Corners(tri, c);
-                    PickTriangle(la, lb, c[0], c[1], c[2], mesh, surf, tri, best, true);
-                }
+                const std::vector<float>& coords = mesh->DrawnCoords(*surf);
+                const TriangleReader reader(*surf, coords);
+                ForTrianglesNear(
+                    surf, reader, coords, reach, sides, [&](int tri, const TVector(&c)[3]) {
+                        PickTriangle(la, lb, c[0], c[1], c[2], mesh, surf, tri, best, true);
+                    });
             }
         } else if (ent->pick_mode == BOXPICK) {
             const TVector pos = worldPosition(*ent);
