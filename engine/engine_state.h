@@ -147,11 +147,11 @@ struct EngineState {
         std::vector<TDebugLine> debug_printed;
         PassOrder pass_storage; // render.cpp
         std::unique_ptr<CollisionBroadPhase, CollisionBroadPhaseFree>
-            collision_broad;                                                 // collision.cpp
-        std::vector<int> collision_targets;                                  // collision.cpp
+            collision_broad;                // collision.cpp
+        std::vector<int> collision_targets; // collision.cpp
         std::unique_ptr<TSettleScratch, SettleScratchFree> collision_settle; // collision.cpp
-        std::unique_ptr<TriangleBlocksCache, TriangleBlocksCacheFree>
-            triangle_blocks; // triangle_blocks.cpp
+        // triangle_blocks.cpp
+        std::unique_ptr<TriangleBlocksCache, TriangleBlocksCacheFree> triangle_blocks;
     };
 
     // Everything ResetEngine returns to its start value.

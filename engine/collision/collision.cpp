@@ -270,8 +270,8 @@ int TCollision::UpdateCollisions() {
                     case LOCALMESHCOLLISION:
                         for (const int j : broad.OfType(rule->des_type)) {
                             if (j == i) continue;
-                            out.push_back(
-                                {&entities[std::size_t(j)], j, rule->method, rule->response});
+                            out.push_back({&entities[std::size_t(j)], j, rule->method,
+                                           rule->response});
                         }
                         break;
                     default:
@@ -298,8 +298,8 @@ int TCollision::SettleMover(const EntityPtr& ent, const std::vector<CollisionRef
         })) {
         return 0;
     }
-    const std::size_t at =
-        std::size_t(std::find(entities.begin(), entities.end(), ent) - entities.begin());
+    const std::size_t at = std::size_t(std::find(entities.begin(), entities.end(), ent) -
+                                       entities.begin());
     // An entity after ent in the list that will settle in its own turn stands where its move
     // starts until then.
     const auto settles_later = [&](std::size_t j) {
@@ -406,7 +406,8 @@ TSettleState& StateFor(TSettleScratch& scratch, const TSettleTarget& t, const En
         const TVector target_radii = TCollision::TargetRadii(e2);
         if (!Finite(target_radii)) return st;
         p.radii = radii;
-        p.target_centre = DivideAxes(t.at_start ? OldPosition(e2) : GlobalPosition(e2), radii);
+        p.target_centre =
+            DivideAxes(t.at_start ? OldPosition(e2) : GlobalPosition(e2), radii);
         p.target_radii = DivideAxes(radii.Add(target_radii), radii);
         st.usable = Finite(p.target_centre) && Finite(p.target_radii);
         break;
@@ -439,8 +440,8 @@ TSettleState& StateFor(TSettleScratch& scratch, const TSettleTarget& t, const En
 bool InReach(const TSettleTarget& t, const AABB& reach) {
     TEntity& e2 = **t.entity;
     if (t.method == SPHERECOLLISION) {
-        return TCollision::EllipsoidInReach(
-            reach, t.at_start ? OldPosition(e2) : GlobalPosition(e2), TCollision::TargetRadii(e2));
+        return TCollision::EllipsoidInReach(reach, t.at_start ? OldPosition(e2) : GlobalPosition(e2),
+                                            TCollision::TargetRadii(e2));
     }
     if (t.method != WORLDMESHCOLLISION && t.method != LOCALMESHCOLLISION) return false;
     auto* mesh = dynamic_cast<TMesh*>(&e2);

@@ -209,9 +209,9 @@ class TCollision {
     // is drawn posed).
     static int QuickCheck(const EntityPtr& ent, const EntityPtr& e2);
     // One method 2 or method 4 settle of ent against the mesh e2 alone, sliding; ent ends
-    // where the slide ends. A source without a positive finite radius on every axis, a target that
-    // is not a mesh and (method 4) a target with a zero global scale take no part. A move that
-    // float arithmetic cannot resolve (non-finite, or so long or so far out, counted in radii, that
+    // where the slide ends. A source without a positive finite radius on every axis, a target that is not a
+    // mesh and (method 4) a target with a zero global scale take no part. A move that float
+    // arithmetic cannot resolve (non-finite, or so long or so far out, counted in radii, that
     // the stand-off would exceed kMaxStandOff: a huge move, a far-away wall, a tiny radius) is
     // refused: ent goes back to where the move started and the debug log says why. Return 0.
     static int SphereToMesh2(const EntityPtr& ent, const EntityPtr& e2);
@@ -247,11 +247,10 @@ class TCollision {
 
     // Moves the unit sphere at pos by vel (ellipsoid space) through the packet's target alone
     // (its triangles, or for method 1 its ellipsoid), sliding along what it meets, and returns
-    // where it ends. The first contact of the packet records one impact on its source. A pass that
-    // starts touching or overlapping what it moves into (a triangle from its front, the target's
-    // ellipsoid) does not move: the motion into it is dropped and a push back out to the stand-off
-    // is added for the next pass, so the sphere is pushed out, or held where it is once the passes
-    // run out.
+    // where it ends. The first contact of the packet records one impact on its source. A pass that starts touching or overlapping what it moves into (a
+    // triangle from its front, the target's ellipsoid) does not move: the motion into it is
+    // dropped and a push back out to the stand-off is added for the next pass, so the sphere is
+    // pushed out, or held where it is once the passes run out.
     static TVector SlideSphere(const TVector& pos, const TVector& vel, TCollisionPacket& packet,
                                int first);
     // One step against the packet's target alone: the unit sphere at pos moving by vel (the

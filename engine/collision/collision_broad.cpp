@@ -287,8 +287,8 @@ void CollisionBroadPhase::Candidates(int source, const AABB& reach, int type,
     CandidatesIn(source, lo, hi, type, -1, out);
 }
 
-void CollisionBroadPhase::CandidatesIn(int source, const double lo[3], const double hi[3], int type,
-                                       int after, std::vector<int>& out) {
+void CollisionBroadPhase::CandidatesIn(int source, const double lo[3], const double hi[3],
+                                       int type, int after, std::vector<int>& out) {
     out.clear();
     int clo[3], chi[3];
     long cells = 0;
