@@ -65,6 +65,13 @@ struct SettleScratchFree {
     void operator()(TSettleScratch* scratch) const;
 };
 
+// The bounds of plain meshes' triangles in blocks (engine/collision/triangle_blocks.h), made on
+// first use.
+class TriangleBlocksCache;
+struct TriangleBlocksCacheFree {
+    void operator()(TriangleBlocksCache* cache) const;
+};
+
 // The display-sized framebuffers of the anti-aliased render (render.cpp): GL names of the
 // display's context, made on first use.
 struct RenderBuffers;
@@ -143,6 +150,8 @@ struct EngineState {
             collision_broad;                // collision.cpp
         std::vector<int> collision_targets; // collision.cpp
         std::unique_ptr<TSettleScratch, SettleScratchFree> collision_settle; // collision.cpp
+        // triangle_blocks.cpp
+        std::unique_ptr<TriangleBlocksCache, TriangleBlocksCacheFree> triangle_blocks;
     };
 
     // Everything ResetEngine returns to its start value.

@@ -5,6 +5,7 @@
 #include "engine/collision/collision.h"
 
 #include "engine/collision/octree.h"
+#include "engine/collision/triangle_blocks.h"
 #include "engine/collision/triangle_reader.h"
 #include "engine/engine_state.h"
 #include "engine/flags.h"
@@ -120,22 +121,23 @@ void CheckCorners(TCollisionPacket& packet, const EllipsoidMap& map, const TVect
     }
 }
 
-// Every triangle of every surface of the target mesh, as drawn (posed when it is).
+// Every triangle of every surface of the target mesh, as drawn (posed when it is), that may
+// meet the pass's box (ForTrianglesNear; the octree's storage, unused by a plain mesh, holds
+// the vertices' places).
 void CheckMeshTriangles(TCollisionPacket& packet) {
     const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
     if (!mesh) return;
     const EllipsoidMap map(packet);
-    TVector c[3];
     int order = 0;
     for (int s = 1; s <= mesh->CountSurfaces(); ++s) {
         const SurfaceRef surf = mesh->GetSurface(s);
         if (!surf) continue;
-        const TriangleReader reader(*surf, mesh->DrawnCoords(*surf));
-        for (int t = 0; t < reader.Count(); ++t, ++order) {
-            reader.Corners(t, c);
-            if (MayMeetBox(packet.box, c[0], c[1], c[2]))
-                CheckCorners(packet, map, c, surf, t, order);
-        }
+        const std::vector<float>& coords = mesh->DrawnCoords(*surf);
+        const TriangleReader reader(*surf, coords);
+        ForTrianglesNear(
+            surf, reader, coords, packet.box, packet.candidates,
+            [&](int t, const TVector(&c)[3]) { CheckCorners(packet, map, c, surf, t, order + t); });
+        order += reader.Count();
     }
 }
 

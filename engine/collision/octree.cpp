@@ -24,6 +24,9 @@ namespace {
 
 using I64 = long long;
 
+// Whether a mask of three bits has two or more set.
+constexpr bool kTwoOrMore[8] = {false, false, false, true, false, true, true, true};
+
 // How far the walks' boxes reach beyond a node's box, besides float resolution.
 constexpr float kWalkMargin = 1e-4f;
 
@@ -173,21 +176,21 @@ Inseparable FindInseparable(const OctreeTriangles& table, int max_polys, bool ed
 }
 
 // A lower bound on the nodes an explicit build of max_levels under root would make, from what
-// no split can separate; limit + 1 once it passes limit. At split level j the nodes are boxes
-// of diagonal D / 2^(j - 1) (D the root's), and the nodes whose boxes meet the inseparable
+// no split can separate; limit + 1 once it passes limit. At split level j a node's largest
+// extent is E / 2^(j - 1) (E the root's: a split always halves the largest, and an axis it
+// leaves whole is less than half of it), its diagonal at most sqrt(3) times that, and the
+// nodes whose boxes meet the inseparable
 // region cover it: at least length / diagonal of them along a segment, and area / (pi
 // diagonal^2 / 4) over an area (no plane meets a box in more). Only levels whose boxes float
 // resolution still lets a split cut (with a margin for the rounding of the planes) count.
 long long CertainNodes(const Inseparable& x, const AABB& root, int max_levels, long long limit) {
-    double diagonal2 = 0.0, extent = 0.0, magnitude = 0.0;
+    double extent = 0.0, magnitude = 0.0;
     for (int k = 0; k < 3; ++k) {
-        const double e = double(root.max[k]) - double(root.min[k]);
-        diagonal2 += e * e;
-        extent = std::max(extent, e);
+        extent = std::max(extent, double(root.max[k]) - double(root.min[k]));
         magnitude =
             std::max({magnitude, std::fabs(double(root.min[k])), std::fabs(double(root.max[k]))});
     }
-    const double diagonal = std::sqrt(diagonal2);
+    const double diagonal = std::sqrt(3.0) * extent;
     if (!(diagonal > 0.0) || !std::isfinite(diagonal)) return 1;
     // Rounding of the measures themselves: claim a little less than they give.
     constexpr double kShort = 0.999;
@@ -343,6 +346,8 @@ class OctreeBuild {
     unsigned stamp_ = 0;
     // Per triangle: its box.
     std::vector<AABB> boxes_;
+    // Split's lists per octant.
+    std::array<std::vector<int>, 8> buckets_;
 
     void Measure() {
         const std::size_t n = table_->triangles.size();
@@ -388,6 +393,12 @@ class OctreeBuild {
     // a margin far above its rounding keeps every touching triangle in.
     bool Reaches(int i, const AABB& box) const {
         const AABB& b = boxes_[std::size_t(i)];
+        // A corner within the box touches it: no rounding in that.
+        for (const TVector& p : table_->triangles[std::size_t(i)].corners) {
+            if (p.x >= box.min[0] && p.x <= box.max[0] && p.y >= box.min[1] && p.y <= box.max[1] &&
+                p.z >= box.min[2] && p.z <= box.max[2])
+                return true;
+        }
         double c[3], e[3], v[3][3];
         double here = 0.0, reach = 0.0;
         for (int k = 0; k < 3; ++k) {
@@ -403,15 +414,6 @@ class OctreeBuild {
             e[k] = (double(box.max[k]) - double(box.min[k])) * 0.5 + slack;
             if (b.min[k] - c[k] > e[k] || b.max[k] - c[k] < -e[k]) return false;
         }
-        // The triangle touches the parent's box and reaches into this octant's side of every
-        // split plane (Split checks both). So when its box lies within this box on two axes,
-        // it touches this box: along its way from where it meets the parent's box to where it
-        // crosses the third axis's plane, it stays within this box on the other two.
-        int inside = 0;
-        for (int k = 0; k < 3; ++k) {
-            if (b.min[k] >= box.min[k] && b.max[k] <= box.max[k]) ++inside;
-        }
-        if (inside >= 2) return true;
         const auto& t = table_->triangles[std::size_t(i)].corners;
         for (int j = 0; j < 3; ++j) {
             v[j][0] = double(t[std::size_t(j)].x) - c[0];
@@ -448,36 +450,69 @@ class OctreeBuild {
     }
 
     // The parent's list split among its eight octants, appended to out one octant after
-    // another, each list ascending; their lengths in counts.
+    // another, each list ascending; their lengths in counts. One pass over the list: each
+    // triangle goes to the octants on whose side of every split plane it reaches and whose
+    // boxes it touches.
     void Split(const TOctree& parent, std::span<const int> tris, std::vector<int>& out,
-               std::array<std::size_t, 8>& counts) const {
+               std::array<std::size_t, 8>& counts) {
         const float centre[3] = {parent.x, parent.y, parent.z};
+        // An axis the node does not cut (its plane at the box's upper face): nothing goes above.
+        bool cut[3];
+        AABB boxes[8];
+        for (int k = 0; k < 3; ++k) cut[k] = centre[k] < parent.bounds.max[k];
         for (int c = 0; c < 8; ++c) {
-            AABB box;
-            bool upper[3];
             for (int k = 0; k < 3; ++k) {
-                upper[k] = (c & (4 >> k)) != 0;
-                box.min[k] = upper[k] ? centre[k] : parent.bounds.min[k];
-                box.max[k] = upper[k] ? parent.bounds.max[k] : centre[k];
+                const bool upper = (c & (4 >> k)) != 0;
+                boxes[c].min[k] = upper ? centre[k] : parent.bounds.min[k];
+                boxes[c].max[k] = upper ? parent.bounds.max[k] : centre[k];
             }
-            const std::size_t start = out.size();
-            for (int i : tris) {
-                const AABB& b = boxes_[std::size_t(i)];
-                // Per axis: above the plane (reaching beyond it), or below it (reaching down to
-                // it at least). What lies on the plane goes below alone, as the lower box holds
-                // it.
-                bool side = true;
-                for (int k = 0; k < 3 && side; ++k) {
-                    side = upper[k] ? b.max[k] > centre[k] : b.min[k] <= centre[k];
-                }
-                if (!side) continue;
-                // Within this box on two axes: it touches the box (see Reaches).
-                const int inside = int(b.min[0] >= box.min[0] && b.max[0] <= box.max[0]) +
-                                   int(b.min[1] >= box.min[1] && b.max[1] <= box.max[1]) +
-                                   int(b.min[2] >= box.min[2] && b.max[2] <= box.max[2]);
-                if (inside >= 2 || Reaches(i, box)) out.push_back(i);
+        }
+        for (std::vector<int>& bucket : buckets_) bucket.clear();
+        const float* lo_bound = parent.bounds.min;
+        const float* hi_bound = parent.bounds.max;
+        for (int i : tris) {
+            const AABB& b = boxes_[std::size_t(i)];
+            // Per axis (bit 4 >> k of each mask): the sides of the plane the triangle reaches,
+            // below (down to it at least) and above (beyond it); what lies on the plane goes
+            // below alone, as the lower box holds it.
+            const unsigned below = (b.min[0] <= centre[0] ? 4u : 0u) |
+                                   (b.min[1] <= centre[1] ? 2u : 0u) |
+                                   (b.min[2] <= centre[2] ? 1u : 0u);
+            const unsigned above = (cut[0] && b.max[0] > centre[0] ? 4u : 0u) |
+                                   (cut[1] && b.max[1] > centre[1] ? 2u : 0u) |
+                                   (cut[2] && b.max[2] > centre[2] ? 1u : 0u);
+            if ((below & above) == 0) {
+                // On one side of every plane: where it touches the parent's box lies in that
+                // octant.
+                buckets_[above].push_back(i);
+                continue;
             }
-            counts[std::size_t(c)] = out.size() - start;
+            // Whether it lies within the lower or the upper box, per axis.
+            unsigned within_low = 0, within_high = 0;
+            for (int k = 0; k < 3; ++k) {
+                const unsigned bit = 4u >> k;
+                if (b.min[k] >= lo_bound[k] && b.max[k] <= centre[k]) within_low |= bit;
+                if (b.min[k] >= centre[k] && b.max[k] <= hi_bound[k]) within_high |= bit;
+            }
+            // The octants reached: above on the axes it reaches only above, and either side
+            // on those it reaches on both (every subset of them, largest first).
+            const unsigned both = below & above;
+            const unsigned forced = above & ~below;
+            for (unsigned free = both;; free = (free - 1) & both) {
+                const unsigned c = forced | free;
+                // The triangle touches the parent's box and reaches into this octant's side of
+                // every split plane. So when its box lies within this box on two axes, it
+                // touches this box: along its way from where it meets the parent's box to
+                // where it crosses the third axis's plane, it stays within this box on the
+                // other two.
+                const unsigned inside = (c & within_high) | (~c & 7u & within_low);
+                if (kTwoOrMore[inside] || Reaches(i, boxes[c])) buckets_[c].push_back(i);
+                if (free == 0) break;
+            }
+        }
+        for (std::size_t c = 0; c < 8; ++c) {
+            counts[c] = buckets_[c].size();
+            out.insert(out.end(), buckets_[c].begin(), buckets_[c].end());
         }
     }
 
@@ -488,9 +523,6 @@ class OctreeBuild {
         const float split_at[3] = {parent.x, parent.y, parent.z};
         for (int i = 0; i < 8; ++i) {
             TOctree& node = block->nodes[std::size_t(i)];
-            node.w = parent.w / 2.0f;
-            node.h = parent.h / 2.0f;
-            node.d = parent.d / 2.0f;
             AABB box;
             // The child's box: from the parent's bound to the parent's split plane, exactly.
             for (int k = 0; k < 3; ++k) {
@@ -500,6 +532,9 @@ class OctreeBuild {
             }
             node.SetBox(box);
             node.SetCentre();
+            node.w = box.max[0] - box.min[0];
+            node.h = box.max[1] - box.min[1];
+            node.d = box.max[2] - box.min[2];
             node.table = table_.get();
         }
         parent.child.block = std::move(block);
@@ -642,10 +677,15 @@ void TOctree::SetBox(const AABB& box) {
 }
 
 void TOctree::SetCentre() {
-    // The midpoint, rounded once: the sum of two floats is exact in double.
     float* centre[3] = {&x, &y, &z};
+    float largest = 0.0f;
+    for (int k = 0; k < 3; ++k) largest = std::max(largest, bounds.max[k] - bounds.min[k]);
     for (int k = 0; k < 3; ++k) {
-        *centre[k] = float((double(bounds.min[k]) + double(bounds.max[k])) * 0.5);
+        // The midpoint, rounded once (the sum of two floats is exact in double); on a thin
+        // axis the upper face, where no split cuts.
+        const bool thin = bounds.max[k] - bounds.min[k] < largest * kThinAxis;
+        *centre[k] =
+            thin ? bounds.max[k] : float((double(bounds.min[k]) + double(bounds.max[k])) * 0.5);
     }
 }
 

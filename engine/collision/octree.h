@@ -2,8 +2,9 @@
 //
 // CreateOctree copies the mesh's triangles into one table (their corners, surface and index, in
 // mesh order: surface by surface, triangle by triangle) and builds a tree of axis-aligned boxes
-// over the mesh's bounding box. A node that holds at least max_polys triangles is split at its
-// centre into eight children; each child lists the triangles that reach into its octant (a
+// over the exact bounds of its triangles. A node that holds at least max_polys triangles is
+// split at its centre into eight children (an axis along which it is thin is not cut:
+// kThinAxis); each child lists the triangles that reach into its octant (a
 // triangle crossing a split plane is listed on both sides, whole, never cut). Every other node is
 // a leaf and keeps its list: indices into the table, ascending, stored together with every other
 // leaf's in one array. Polygon picks (engine/collision/pick.h) and sphere-to-mesh collisions then
@@ -80,9 +81,13 @@ class TOctree {
     // says so, and the mesh keeps the octree it had.
     static constexpr int kMaxExplicitNodes = 1 << 21;
     static constexpr long long kMaxExplicitEntries = 1LL << 26;
+    // A split cuts its node's box at the midpoint of every axis but a thin one: an axis along
+    // which the box is less than kThinAxis of its largest extent is not cut (its split plane is
+    // the box's upper face; the four children above it are empty, those below span it whole).
+    static constexpr float kThinAxis = 0.5f;
 
-    // Centre of the node's box and its full extents (the box runs from x - w/2 to x + w/2, ...).
-    // The centre is where a split node cuts its box.
+    // Where a split cuts the node's box (its centre; on a thin axis, its upper face) and the
+    // box's full extents. The box itself is `bounds`.
     float x = 0.0f, y = 0.0f, z = 0.0f;
     float w = 0.0f, h = 0.0f, d = 0.0f;
     // The box itself. A child's box runs exactly from its parent's bound to its parent's split
@@ -191,7 +196,7 @@ class TOctree {
     const OctreeTriangles* table = nullptr;
 
     void SetBox(const AABB& box);
-    // x, y, z from the box: its midpoint, where a split cuts it.
+    // x, y, z from the box: where a split cuts it (see kThinAxis).
     void SetCentre();
     // True when some axis of the box has room for a plane strictly between its bounds.
     bool CanSplit() const;

@@ -1,6 +1,7 @@
 #include "engine/collision/pick.h"
 
 #include "engine/collision/octree.h"
+#include "engine/collision/triangle_blocks.h"
 #include "engine/collision/triangle_reader.h"
 #include "engine/engine_state.h"
 #include "engine/flags.h"
@@ -287,6 +288,8 @@ EntityPtr TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
     const TVector a{ax, ay, az};
     const TVector b{bx, by, bz};
     if (!TEntity::entity_list) return nullptr;
+    // Where each vertex of a posed mesh lies against the pick's box.
+    std::vector<int> sides;
 
     for (const EntityPtr& ent : *TEntity::entity_list) {
         if (!ent || ent->pick_mode == NOPICK || ent->EntityHidden() != 0) continue;
@@ -324,13 +327,16 @@ EntityPtr TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
                 continue;
             }
             const AABB reach = segmentBox(la, lb);
-            forEachTriangle(
-                *mesh, [](const TVector& v) { return v; },
-                [&](const SurfaceRef& surf, int tri, const TVector(&corner)[3]) {
-                    if (MayMeetBox(reach, corner[0], corner[1], corner[2]))
-                        PickTriangle(la, lb, corner[0], corner[1], corner[2], mesh, surf, tri, best,
-                                     true);
-                });
+            for (int s = 1; s <= mesh->CountSurfaces(); ++s) {
+                const SurfaceRef surf = mesh->GetSurface(s);
+                if (!surf) continue;
+                const std::vector<float>& coords = mesh->DrawnCoords(*surf);
+                const TriangleReader reader(*surf, coords);
+                ForTrianglesNear(
+                    surf, reader, coords, reach, sides, [&](int tri, const TVector(&c)[3]) {
+                        PickTriangle(la, lb, c[0], c[1], c[2], mesh, surf, tri, best, true);
+                    });
+            }
         } else if (ent->pick_mode == BOXPICK) {
             const TVector pos = worldPosition(*ent);
             const TVector min{ent->box_x + pos.x, ent->box_y + pos.y, ent->box_z + pos.z};

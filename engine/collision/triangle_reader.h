@@ -41,6 +41,31 @@ class TriangleReader {
         }
     }
 
+    // Per vertex, the sides of box (command coordinates) it lies beyond: bit 2k below the box on
+    // axis k, bit 2k + 1 above it; NaN lies beyond none. One more entry, last, for the corner
+    // that reads (0, 0, 0). Each vertex is read once, however many triangles share it.
+    void SidesBeyond(const AABB& box, std::vector<int>& sides) const {
+        sides.resize(usable_ + 1);
+        // Stored z is the commands' z negated: beyond the box's low z is above -min, and so on.
+        const float lo[3] = {box.min[0], box.min[1], -box.max[2]};
+        const float hi[3] = {box.max[0], box.max[1], -box.min[2]};
+        const auto beyond = [&](const float* p) {
+            return int(p[0] < lo[0]) | int(p[0] > hi[0]) << 1 | int(p[1] < lo[1]) << 2 |
+                   int(p[1] > hi[1]) << 3 | int(p[2] > hi[2]) << 4 | int(p[2] < lo[2]) << 5;
+        };
+        for (std::size_t v = 0; v < usable_; ++v) sides[v] = beyond(coords_ + v * 3);
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        sides[usable_] = beyond(origin);
+    }
+
+    // MayMeetBox for triangle tri, from the sides SidesBeyond gave for that box: false when its
+    // three corners lie beyond one side.
+    bool MayMeet(int tri, const std::vector<int>& sides) const {
+        const std::uint16_t* t = tris_ + std::size_t(tri) * 3;
+        const auto at = [&](std::size_t v) { return sides[std::min(v, usable_)]; };
+        return (at(t[0]) & at(t[1]) & at(t[2])) == 0;
+    }
+
   private:
     const std::uint16_t* tris_;
     const float* coords_;

@@ -94,6 +94,67 @@ TEST_F(OctreeResultsTest, FacesOnTheMeshsMaxSideAreKept) {
     }
 }
 
+TEST_F(OctreeResultsTest, APlainMeshIsMetWhereItsGeometryIsNow) {
+    // A plain mesh's triangles are passed over by the bounds of the parts of it out of a step's
+    // reach: those bounds follow every change of its geometry between passes and picks.
+    struct Change {
+        const char* what;
+        void (*apply)(const MeshRef& m);
+        float x; // where the box's middle then is on x
+    };
+    const Change changes[] = {
+        {"PositionMesh", [](const MeshRef& m) { PositionMesh(m, 6, 0, 0); }, 6},
+        {"ScaleMesh",
+         [](const MeshRef& m) {
+             ScaleMesh(m, 2, 1, 1);
+             PositionMesh(m, -5, 0, 0);
+         },
+         -5},
+        {"VertexCoords",
+         [](const MeshRef& m) {
+             const SurfaceRef s = GetSurface(m, 1);
+             for (int v = 0; v < CountVertices(s); ++v)
+                 VertexCoords(s, v, VertexX(s, v) + 4, VertexY(s, v), VertexZ(s, v));
+         },
+         4},
+        {"new triangles",
+         [](const MeshRef& m) {
+             ClearSurface(GetSurface(m, 1), 1, 1);
+             const SurfaceRef s = CreateSurface(m, nullptr);
+             const int a = AddVertex(s, 7, 1, -3, 0, 0, 0), b = AddVertex(s, 7, 1, 3, 0, 0, 0),
+                       c = AddVertex(s, 13, 1, 0, 0, 0, 0);
+             AddTriangle(s, a, b, c);
+         },
+         9},
+    };
+    for (const Change& k : changes) {
+        ResetEngine();
+        MeshRef box = BoxMesh({-1, -1, -1}, {1, 1, 1});
+        EntityPickMode(box, POLYGONPICK, 0);
+        EntityType(box, 2, 0);
+        Collisions(1, 2, WORLDMESHCOLLISION, STOPRESPONSE);
+        EXPECT_EQ(LinePick(0, 5, 0, 0, -10, 0, 0), box) << k.what;
+        PivotRef ball = CreatePivot(nullptr);
+        EntityRadius(ball, 0.25f, 0, 0);
+        EntityType(ball, 1, 0);
+        PositionEntity(ball, 0, 3, 0, 0);
+        ResetEntity(ball);
+        TranslateEntity(ball, 0, -4, 0, 1);
+        UpdateWorld(1);
+        EXPECT_EQ(CountCollisions(ball), 1) << k.what;
+
+        k.apply(box);
+        EXPECT_EQ(LinePick(0, 5, 0, 0, -10, 0, 0), nullptr) << k.what << ": where it was";
+        EXPECT_EQ(LinePick(k.x, 5, 0, 0, -10, 0, 0), box) << k.what << ": where it is";
+        PositionEntity(ball, k.x, 3, 0, 0);
+        ResetEntity(ball);
+        TranslateEntity(ball, 0, -4, 0, 1);
+        UpdateWorld(1);
+        EXPECT_EQ(CountCollisions(ball), 1) << k.what << ": the ball meets it where it is";
+        EXPECT_NEAR(EntityY(ball, 1), 1.25f, 0.01f) << k.what;
+    }
+}
+
 // The pseudo-random draws of one world: the same seed, the same world and the same moves.
 class Draws {
   public:

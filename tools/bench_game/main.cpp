@@ -373,13 +373,21 @@ std::vector<Spec> slideCases(bool quick) {
             s.curve = "slide with an octree, " + thousands(tris) + " triangles: us/move by movers";
             specs.push_back(s);
         }
-    const int flatTris = 10000;
-    for (int m : quick ? std::vector<int>{1} : std::vector<int>{1, 10, 100}) {
-        Spec s = slideSpec(false, flatTris, m, quick ? 5 : std::clamp(2000 / m, 20, 200));
-        s.perUnit = "ns/triangle/move";
-        s.perUnitScale = 1e6 / (double(m) * double(benchgame::Arena(flatTris).Triangles()));
-        s.curve = "slide without an octree: ns/triangle/move by movers";
-        specs.push_back(s);
+    // Plain meshes of 10k and 200k triangles (the larger with fewer movers and steps: a move
+    // may cost what a whole mesh does).
+    for (int flatTris : quick ? std::vector<int>{10000} : std::vector<int>{10000, 200000}) {
+        const bool large = flatTris > 10000;
+        for (int m : quick   ? std::vector<int>{1}
+                     : large ? std::vector<int>{1, 10}
+                             : std::vector<int>{1, 10, 100}) {
+            const int steps = quick ? 5 : large ? 10 : std::clamp(2000 / m, 20, 200);
+            Spec s = slideSpec(false, flatTris, m, steps);
+            s.perUnit = "ns/triangle/move";
+            s.perUnitScale = 1e6 / (double(m) * double(benchgame::Arena(flatTris).Triangles()));
+            s.curve = "slide without an octree, " + thousands(flatTris) +
+                      " triangles: ns/triangle/move by movers";
+            specs.push_back(s);
+        }
     }
     return specs;
 }
