@@ -1,5 +1,7 @@
 #include "engine/commands/commands_collision.h"
+#include "engine/commands/handle_boundary.h"
 #include "engine/global.h"
+#include "engine/math/finite.h"
 #include "engine/scene/entity.h"
 
 void Collisions(int src_type, int dest_type, int method, int response) {
@@ -20,10 +22,12 @@ int GetEntityType(const EntityRef& entity) {
 }
 
 void EntityRadius(const EntityRef& entity, float radius_x, float radius_y, float radius_z) {
+    if (!AllFinite(radius_x, radius_y, radius_z)) return;
     if (auto* live = Receiver(entity)) live->EntityRadius(radius_x, radius_y, radius_z);
 }
 
 void EntityBox(const EntityRef& entity, float x, float y, float z, float w, float h, float d) {
+    if (!AllFinite(x, y, z, w, h, d)) return;
     if (auto* live = Receiver(entity)) live->EntityBox(x, y, z, w, h, d);
 }
 

@@ -7,6 +7,7 @@
 // The camera sits at the origin looking along +z with zoom 1 on the whole 800x600 display: at
 // distance 20 a unit is 20 pixels, x lands on column 400 + 20 x and y on row 300 - 20 y.
 #include "engine/commands/commands.h"
+#include "engine/commands/handle_boundary.h"
 #include "engine_fixture.h"
 
 #include "../unit/b3d_writer.h"

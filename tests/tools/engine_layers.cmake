@@ -10,8 +10,8 @@
 #   animation  keyframes, bones, skinning, the world step
 #   loader     the model loader
 #   render     the camera pass, mesh drawing, cube-map reads, 2D text, the inspector
-#   world      the display and world set-up (TGlobal's own), the handle conversions
-#   commands   the command layer, which only programs include
+#   world      the display and world set-up (TGlobal's own)
+#   commands   the command layer, which only programs include, and the handle boundary
 # A folder that is not in the order fails the test until it is given its place. A class that
 # needs what a higher folder does calls through a virtual its subclass overrides, or has that
 # operation defined in the higher folder's files.
