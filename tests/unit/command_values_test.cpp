@@ -54,6 +54,8 @@ TEST_F(ValuesTest, TFormedHoldsTheProgramsLastConversionThroughCollisionsAndPick
     ResetEntity(mover);
     PositionEntity(mover, 0, 0, 5, 0);
     UpdateWorld(1);
+    ASSERT_GE(CountCollisions(mover), 1) << "the pass collided with the target in its own space";
+    EXPECT_EQ(tformed(), kept) << "after UpdateWorld";
     PositionEntity(mover, 0, 0, -5, 0);
     UpdateWorld(1);
     ASSERT_GE(CountCollisions(mover), 1) << "the pass collided with the world target";
