@@ -110,7 +110,8 @@ struct EngineState {
         bool operator==(const Settings&) const = default;
     };
 
-    // Results of the last transform, projection and pick, read back by the query commands.
+    // Results of the last transform, projection and pick, read back by the query commands: only
+    // the TFormPoint, TFormVector and TFormNormal commands write tformed_x/y/z.
     struct Results {
         float tformed_x = 0.0f, tformed_y = 0.0f, tformed_z = 0.0f;
         float projected_x = 0.0f, projected_y = 0.0f, projected_z = 0.0f;
@@ -136,6 +137,8 @@ struct EngineState {
         bool pass_storage_busy = false;          // a camera pass holds pass_storage (render.cpp)
         bool debug_in_frame = false;             // DebugEntity is running (inspector.cpp)
         const TEntity* picking_camera = nullptr; // the camera of a pick under way (pick.cpp)
+        // The collision pass's last TEntity::TFormPoint, TFormVector or TFormNormal (entity.cpp).
+        float carried_x = 0.0f, carried_y = 0.0f, carried_z = 0.0f;
 
         bool operator==(const Counters&) const = default;
     };

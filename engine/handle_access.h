@@ -5,6 +5,7 @@
 
 #include "engine/handles.h"
 
+#include <cstdint>
 #include <memory>
 
 using EntityPtr = std::shared_ptr<TEntity>;
@@ -21,19 +22,41 @@ struct HandleAccess {
     static const EntityPtr& Object(const EntityRef& handle) noexcept { return handle.object_; }
 };
 
-// The class of each handle kind.
+// The kind of an entity, as the object carries it (TEntity::kind, set by its class's
+// constructor): one bit a kind, so that a handle names the kinds it may hold as a set.
+enum EntityKind : std::uint8_t {
+    kPivotKind = 1,
+    kCameraKind = 2,
+    kLightKind = 4,
+    kMeshKind = 8,
+    kSpriteKind = 16,
+    kBoneKind = 32,
+};
+// Every kind: what a plain EntityRef may hold.
+inline constexpr std::uint8_t kAnyEntityKind = 0xff;
+
+// The class of each handle kind, and the kinds of object it may hold (a sprite is a mesh).
+template <class Class, std::uint8_t Kinds> struct HandleKindIs {
+    using type = Class;
+    static constexpr std::uint8_t kinds = Kinds;
+};
 template <class Ref> struct HandleKind;
-template <> struct HandleKind<EntityRef> { using type = TEntity; };
-template <> struct HandleKind<PivotRef> { using type = TPivot; };
-template <> struct HandleKind<CameraRef> { using type = TCamera; };
-template <> struct HandleKind<LightRef> { using type = TLight; };
-template <> struct HandleKind<MeshRef> { using type = TMesh; };
-template <> struct HandleKind<SpriteRef> { using type = TSprite; };
-template <> struct HandleKind<BoneRef> { using type = TBone; };
+template <> struct HandleKind<EntityRef> : HandleKindIs<TEntity, kAnyEntityKind> {};
+template <> struct HandleKind<PivotRef> : HandleKindIs<TPivot, kPivotKind> {};
+template <> struct HandleKind<CameraRef> : HandleKindIs<TCamera, kCameraKind> {};
+template <> struct HandleKind<LightRef> : HandleKindIs<TLight, kLightKind> {};
+template <> struct HandleKind<MeshRef> : HandleKindIs<TMesh, kMeshKind | kSpriteKind> {};
+template <> struct HandleKind<SpriteRef> : HandleKindIs<TSprite, kSpriteKind> {};
+template <> struct HandleKind<BoneRef> : HandleKindIs<TBone, kBoneKind> {};
 template <class Ref> using HandleKindOf = typename HandleKind<Ref>::type;
 
 // The object a handle holds, as a shared pointer of the handle's kind, freed or not (null for
-// null). Where its class is complete (the kind's header is included).
+// null, and for an object of a kind the handle does not stand for). Where its class is complete
+// (the kind's header is included).
 template <class Ref> std::shared_ptr<HandleKindOf<Ref>> ObjectOf(const Ref& handle) noexcept {
-    return std::static_pointer_cast<HandleKindOf<Ref>>(HandleAccess::Object(handle));
+    const auto& object = HandleAccess::Object(handle);
+    if constexpr (HandleKind<Ref>::kinds != kAnyEntityKind) {
+        if (object && (object->kind & HandleKind<Ref>::kinds) == 0) return nullptr;
+    }
+    return std::static_pointer_cast<HandleKindOf<Ref>>(object);
 }

@@ -188,7 +188,7 @@ class TBone : public TEntity, public TBoneRest, public TBoneSkin, public TBonePo
     TAnimationKeys& OwnKeys();
 
   protected:
-    TBone() = default;
+    TBone() : TEntity(kBoneKind) {}
 
   private:
     bool PoseLocalHolds() const;

@@ -36,14 +36,9 @@ int& TPick::picked_triangle = engineState.world.results.picked_triangle;
 
 namespace {
 
-TVector tformed() {
-    return TVector{TEntity::tformed_x, TEntity::tformed_y, TEntity::tformed_z};
-}
-
 // The point carried from source's space to dest's (null: world).
 TVector tformPoint(const TVector& p, const EntityPtr& source, const EntityPtr& dest) {
-    TEntity::TFormPoint(p.x, p.y, p.z, source, dest);
-    return tformed();
+    return TEntity::TransformPoint(p, source, dest);
 }
 
 TVector worldPosition(const TEntity& e) {
@@ -229,8 +224,7 @@ bool TPick::PickTriangle(const TVector& a, const TVector& b, const TVector& t0, 
     TVector normal;
     if (surf) {
         const TVector n = mesh->DrawnTriangleNormal(*surf, tri);
-        TEntity::TFormNormal(n.x, n.y, n.z, mesh, nullptr);
-        normal = tformed();
+        normal = TEntity::TransformNormal(n, mesh, nullptr);
     }
     RecordHit(mesh, tformPoint(local, mesh, nullptr), normal, t);
     picked_surface = surf;

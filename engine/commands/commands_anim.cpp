@@ -1,4 +1,5 @@
 #include "engine/commands/commands_anim.h"
+#include "engine/commands/handle_boundary.h"
 
 #include "engine/animation/animation.h"
 #include "engine/scene/entity.h"

@@ -1,4 +1,5 @@
 #include "engine/commands/commands_appearance.h"
+#include "engine/commands/handle_boundary.h"
 
 #include "engine/mesh/mesh.h"
 

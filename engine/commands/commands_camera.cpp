@@ -1,4 +1,5 @@
 #include "engine/commands/commands_camera.h"
+#include "engine/commands/handle_boundary.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/light.h"
 

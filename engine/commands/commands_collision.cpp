@@ -1,6 +1,8 @@
 #include "engine/commands/commands_collision.h"
 #include "engine/collision/collision_rules.h"
 #include "engine/collision/entity_collision.h"
+#include "engine/commands/handle_boundary.h"
+#include "engine/math/finite.h"
 #include "engine/scene/entity.h"
 
 void Collisions(int src_type, int dest_type, int method, int response) {
@@ -21,10 +23,12 @@ int GetEntityType(const EntityRef& entity) {
 }
 
 void EntityRadius(const EntityRef& entity, float radius_x, float radius_y, float radius_z) {
+    if (!AllFinite(radius_x, radius_y, radius_z)) return;
     if (auto* live = Receiver(entity)) EntityRadius(*live, radius_x, radius_y, radius_z);
 }
 
 void EntityBox(const EntityRef& entity, float x, float y, float z, float w, float h, float d) {
+    if (!AllFinite(x, y, z, w, h, d)) return;
     if (auto* live = Receiver(entity)) EntityBox(*live, x, y, z, w, h, d);
 }
 

@@ -65,12 +65,13 @@ void EntityType(const EntityRef& entity, int type, int recursive);
 int GetEntityType(const EntityRef& entity);
 // Radii of the collision ellipsoid along the world axes (0 at start); radius_y and radius_z
 // given as 0 take radius_x. Sphere picks use radius_x. With a zero radius an entity takes no
-// part in collisions as a rule's source; as a method 1 target it is a point on that axis.
+// part in collisions as a rule's source; as a method 1 target it is a point on that axis. A
+// radius that is not a finite number (NaN, infinite) leaves the radii as they were.
 void EntityRadius(const EntityRef& entity, float radius_x, float radius_y, float radius_z);
 // The pick box (pick mode 3): corner (x, y, z) from the entity's world position, width w,
 // height h, depth d, along the world axes. A negative size measures from the corner the other
-// way: w = -2 from x = 1 is the same box as w = 2 from x = -1. A NaN argument leaves the box as
-// it was. No collision method reads it.
+// way: w = -2 from x = 1 is the same box as w = 2 from x = -1. An argument that is not a finite
+// number (NaN, infinite) leaves the box as it was. No collision method reads it.
 void EntityBox(const EntityRef& entity, float x, float y, float z, float w, float h, float d);
 // Forgets the last pass's impacts and takes the current world position as the start of the
 // next move. A teleport needs it: place the entity, then ResetEntity, or the next pass sweeps it

@@ -1,6 +1,9 @@
 #include "engine/commands/commands_entity.h"
+#include "engine/commands/handle_boundary.h"
+#include "engine/math/finite.h"
 
 #include "engine/animation/bone.h"
+#include "engine/engine_state.h"
 #include "engine/math/vector.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/sprite.h"
@@ -75,12 +78,11 @@ int EntityHidden(const EntityRef& entity) {
 
 namespace {
 
-// The live entity as a handle of kind Ref when its class is Kind or derives from it, else null.
+// The live entity as a handle of kind Ref when it is of a kind Ref holds, else null.
 template <class Ref> Ref Narrow(const EntityRef& entity) {
-    using Kind = HandleKindOf<Ref>;
     const EntityPtr& live = Live(entity);
-    if (!dynamic_cast<Kind*>(live.get())) return nullptr;
-    return Ref(std::static_pointer_cast<Kind>(live));
+    if (!live || (live->kind & HandleKind<Ref>::kinds) == 0) return nullptr;
+    return Ref(std::static_pointer_cast<HandleKindOf<Ref>>(live));
 }
 
 } // namespace
@@ -110,30 +112,37 @@ BoneRef AsBone(const EntityRef& entity) {
 }
 
 void PositionEntity(const EntityRef& entity, float x, float y, float z, int global) {
+    if (!AllFinite(x, y, z)) return;
     if (auto* live = Receiver(entity)) live->PositionEntity(x, y, z, global);
 }
 
 void MoveEntity(const EntityRef& entity, float x, float y, float z) {
+    if (!AllFinite(x, y, z)) return;
     if (auto* live = Receiver(entity)) live->MoveEntity(x, y, z);
 }
 
 void TranslateEntity(const EntityRef& entity, float x, float y, float z, int global) {
+    if (!AllFinite(x, y, z)) return;
     if (auto* live = Receiver(entity)) live->TranslateEntity(x, y, z, global);
 }
 
 void ScaleEntity(const EntityRef& entity, float x, float y, float z, int global) {
+    if (!AllFinite(x, y, z)) return;
     if (auto* live = Receiver(entity)) live->ScaleEntity(x, y, z, global);
 }
 
 void RotateEntity(const EntityRef& entity, float pitch, float yaw, float roll, int global) {
+    if (!AllFinite(pitch, yaw, roll)) return;
     if (auto* live = Receiver(entity)) live->RotateEntity(pitch, yaw, roll, global);
 }
 
 void TurnEntity(const EntityRef& entity, float pitch, float yaw, float roll, int global) {
+    if (!AllFinite(pitch, yaw, roll)) return;
     if (auto* live = Receiver(entity)) live->TurnEntity(pitch, yaw, roll, global);
 }
 
 void PointEntity(const EntityRef& entity, const EntityRef& target, float roll) {
+    if (!AllFinite(roll)) return;
     if (auto* live = Receiver(entity)) live->PointEntity(Live(target), roll);
 }
 
@@ -202,31 +211,43 @@ float GetMatElement(const EntityRef& entity, int row, int col) {
     return live ? live->GetMatElement(row, col) : 0.0f;
 }
 
+namespace {
+
+// The program's TFormedX/Y/Z: only the three commands below write them.
+void keepTFormed(const TVector& v) {
+    EngineState::Results& results = engineState.world.results;
+    results.tformed_x = v.x;
+    results.tformed_y = v.y;
+    results.tformed_z = v.z;
+}
+
+} // namespace
+
 void TFormPoint(float x, float y, float z, const EntityRef& src_entity,
                 const EntityRef& dest_entity) {
-    TEntity::TFormPoint(x, y, z, Live(src_entity), Live(dest_entity));
+    keepTFormed(TEntity::TransformPoint(TVector{x, y, z}, Live(src_entity), Live(dest_entity)));
 }
 
 void TFormVector(float x, float y, float z, const EntityRef& src_entity,
                  const EntityRef& dest_entity) {
-    TEntity::TFormVector(x, y, z, Live(src_entity), Live(dest_entity));
+    keepTFormed(TEntity::TransformVector(TVector{x, y, z}, Live(src_entity), Live(dest_entity)));
 }
 
 void TFormNormal(float x, float y, float z, const EntityRef& src_entity,
                  const EntityRef& dest_entity) {
-    TEntity::TFormNormal(x, y, z, Live(src_entity), Live(dest_entity));
+    keepTFormed(TEntity::TransformNormal(TVector{x, y, z}, Live(src_entity), Live(dest_entity)));
 }
 
 float TFormedX() {
-    return TEntity::TFormedX();
+    return engineState.world.results.tformed_x;
 }
 
 float TFormedY() {
-    return TEntity::TFormedY();
+    return engineState.world.results.tformed_y;
 }
 
 float TFormedZ() {
-    return TEntity::TFormedZ();
+    return engineState.world.results.tformed_z;
 }
 
 float VectorYaw(float x, float y, float z) {

@@ -6,7 +6,8 @@
 // Child numbers count from 1. Positions are in world units, angles in degrees (positive pitch
 // turns the nose down, positive yaw turns left), z points into the screen. A null entity makes
 // a command a no-op returning 0, 0.0, "" or null; so does an entity that has been freed, wherever
-// it is given (a freed parent counts as none).
+// it is given (a freed parent counts as none). A position, move, angle, roll or scale that is
+// not a finite number (NaN, infinite) leaves the entity as it was.
 #pragma once
 
 #include "engine/handles.h"
@@ -156,11 +157,14 @@ void TFormVector(float x, float y, float z, const EntityRef& src_entity,
 // read with TFormedX/Y/Z.
 void TFormNormal(float x, float y, float z, const EntityRef& src_entity,
                  const EntityRef& dest_entity);
-// x of the result of the last TFormPoint, TFormVector or TFormNormal; 0 before the first.
+// x of the result of the program's last TFormPoint, TFormVector or TFormNormal (nothing
+// else changes it); 0 before the first.
 float TFormedX();
-// y of the result of the last TFormPoint, TFormVector or TFormNormal; 0 before the first.
+// y of the result of the program's last TFormPoint, TFormVector or TFormNormal (nothing
+// else changes it); 0 before the first.
 float TFormedY();
-// z of the result of the last TFormPoint, TFormVector or TFormNormal; 0 before the first.
+// z of the result of the program's last TFormPoint, TFormVector or TFormNormal (nothing
+// else changes it); 0 before the first.
 float TFormedZ();
 
 // Yaw in degrees (-180..180) of the direction (x, y, z): 0 along +z, 90 along -x.

@@ -1,4 +1,5 @@
 #include "engine/commands/commands_load.h"
+#include "engine/commands/handle_boundary.h"
 #include "engine/mesh/mesh.h"
 
 MeshRef LoadMesh(const std::string& file, const EntityRef& parent) {

@@ -1,4 +1,6 @@
 #include "engine/commands/commands_mesh.h"
+#include "engine/commands/handle_boundary.h"
+#include "engine/math/finite.h"
 #include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 
@@ -39,20 +41,24 @@ void PaintMesh(const MeshRef& mesh, const BrushRef& brush) {
     if (auto* live = Receiver(mesh)) live->PaintMesh(brush);
 }
 
-void FitMesh(const MeshRef& mesh, float x, float y, float z, float width, float height,
-             float depth, int uniform) {
+void FitMesh(const MeshRef& mesh, float x, float y, float z, float width, float height, float depth,
+             int uniform) {
+    if (!AllFinite(x, y, z, width, height, depth)) return;
     if (auto* live = Receiver(mesh)) live->FitMesh(x, y, z, width, height, depth, uniform);
 }
 
 void ScaleMesh(const MeshRef& mesh, float x, float y, float z) {
+    if (!AllFinite(x, y, z)) return;
     if (auto* live = Receiver(mesh)) live->ScaleMesh(x, y, z);
 }
 
 void RotateMesh(const MeshRef& mesh, float pitch, float yaw, float roll) {
+    if (!AllFinite(pitch, yaw, roll)) return;
     if (auto* live = Receiver(mesh)) live->RotateMesh(pitch, yaw, roll);
 }
 
 void PositionMesh(const MeshRef& mesh, float x, float y, float z) {
+    if (!AllFinite(x, y, z)) return;
     if (auto* live = Receiver(mesh)) live->PositionMesh(x, y, z);
 }
 

@@ -5,6 +5,8 @@
 // Vertex and triangle indices count from 0 within their surface, surface numbers from 1;
 // positions and normals are given and returned in the mesh's own units with z into the screen;
 // colours are 0-255 per channel, alpha 0.0-1.0. Out-of-range indices are a no-op or read 0.
+// FitMesh, ScaleMesh, RotateMesh and PositionMesh given a value that is not a finite number (NaN,
+// infinite) leave the mesh as it was.
 #pragma once
 
 #include "engine/handles.h"

@@ -1,6 +1,7 @@
 #include "engine/commands/commands_pick.h"
 #include "engine/collision/octree.h"
 #include "engine/collision/pick.h"
+#include "engine/commands/handle_boundary.h"
 #include "engine/mesh/mesh.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/entity.h"

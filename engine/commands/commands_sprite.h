@@ -3,6 +3,7 @@
 //
 // The sprite's own rotation, scale and handle (RotateSprite, ScaleSprite, HandleSprite) take
 // effect at the next render; view mode 2 draws with the entity's matrix and ignores all three.
+// A value of theirs that is not a finite number (NaN, infinite) leaves the setting as it was.
 //
 // What shapes a sprite: in every view mode it stands at its global position (parents move it).
 // In modes 1, 3 and 4 it is turned by the camera alone and sized by ScaleSprite alone: it ignores

@@ -1,4 +1,5 @@
 #include "engine/commands/commands_texture.h"
+#include "engine/commands/handle_boundary.h"
 
 #include "engine/mesh/mesh.h"
 #include "engine/scene/camera.h"

@@ -315,7 +315,9 @@ class TMesh : public TEntity, public TMeshBox {
     TSphere PosedSphere() const;
 
   protected:
-    TMesh() = default;
+    TMesh() : TEntity(kMeshKind) {}
+    // A mesh of a kind that is one (a sprite).
+    explicit TMesh(EntityKind of_kind) : TEntity(of_kind) {}
 
     // The copy steps that every mesh kind shares, on a new mesh made from src: a surface list of
     // its own holding src's surfaces, and its count.

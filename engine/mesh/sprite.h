@@ -112,7 +112,7 @@ class TSprite : public TMesh, public TSpriteSettings {
     TSphere CullSphere() const override;
 
   protected:
-    TSprite() = default;
+    TSprite() : TMesh(kSpriteKind) {}
 
   private:
     // A camera's global pitch, yaw and roll.

@@ -195,7 +195,7 @@ class TCamera : public TEntity, public TCameraSettings {
                              float pixdx, float pixdy, float eyedx, float eyedy, float focus) const;
 
   protected:
-    TCamera() = default;
+    TCamera() : TEntity(kCameraKind) {}
 
   private:
     // vy and sy counted again against the display's height now (see rows_height).

@@ -7,9 +7,6 @@
 #include <cmath>
 
 TEntity::EntityListRef& TEntity::entity_list = engineState.world.lists.entity_list;
-float& TEntity::tformed_x = engineState.world.results.tformed_x;
-float& TEntity::tformed_y = engineState.world.results.tformed_y;
-float& TEntity::tformed_z = engineState.world.results.tformed_z;
 
 namespace {
 
@@ -143,9 +140,17 @@ void composeLocal(TMatrix& m, const TEntity& e) {
     m.Scale(e.sx, e.sy, e.sz);
 }
 
+// The parent given, or null when it has been freed: a freed entity counts as none.
+const EntityPtr& unlessFreed(const EntityPtr& given) {
+    static const EntityPtr none;
+    return given && given->freed ? none : given;
+}
+
 } // namespace
 
 TEntity::TEntity() = default;
+
+TEntity::TEntity(EntityKind of_kind) : kind(of_kind) {}
 
 TEntity::~TEntity() = default;
 
@@ -199,7 +204,7 @@ bool TEntity::IsSelfOrAncestorOf(const TEntity* candidate) const {
 
 int TEntity::AddParent(const EntityPtr& given_parent) {
     if (freed) return 0;
-    const EntityPtr& new_parent = Live(given_parent);
+    const EntityPtr& new_parent = unlessFreed(given_parent);
     if (new_parent && IsSelfOrAncestorOf(new_parent.get())) return 0;
     EntityPtr me = self();
     parent = new_parent;
@@ -214,7 +219,7 @@ int TEntity::AddParent(const EntityPtr& given_parent) {
 int TEntity::EntityParent(const EntityPtr& given_parent, int global) {
     EntityPtr me = self();
     if (!me || freed) return 0;
-    const EntityPtr& new_parent = Live(given_parent);
+    const EntityPtr& new_parent = unlessFreed(given_parent);
     if (new_parent && IsSelfOrAncestorOf(new_parent.get())) return 0;
 
     const float gx = EntityX(1), gy = EntityY(1), gz = EntityZ(1);
@@ -620,7 +625,7 @@ TMatrix inverseFromLocals(const EntityPtr& dest, bool with_translation) {
     return m;
 }
 
-int tform(float x, float y, float z, const EntityPtr& source, const EntityPtr& dest, bool point) {
+TVector tform(TVector p, const EntityPtr& source, const EntityPtr& dest, bool point) {
     if (source) {
         TMatrix m = source->mat;
         if (!point) {
@@ -628,41 +633,42 @@ int tform(float x, float y, float z, const EntityPtr& source, const EntityPtr& d
             m.grid[3][3] = 1.0f;
             m.grid[0][3] = m.grid[1][3] = m.grid[2][3] = 0.0f;
         }
-        m.Translate(x, y, -z);
-        x = m.grid[3][0];
-        y = m.grid[3][1];
-        z = -m.grid[3][2];
+        m.Translate(p.x, p.y, -p.z);
+        p = TVector{m.grid[3][0], m.grid[3][1], -m.grid[3][2]};
     }
     if (dest) {
         TMatrix m = inverseFromLocals(dest, point);
-        m.Translate(x, y, -z);
-        x = m.grid[3][0];
-        y = m.grid[3][1];
-        z = -m.grid[3][2];
+        m.Translate(p.x, p.y, -p.z);
+        p = TVector{m.grid[3][0], m.grid[3][1], -m.grid[3][2]};
     }
-    TEntity::tformed_x = x;
-    TEntity::tformed_y = y;
-    TEntity::tformed_z = z;
+    return p;
+}
+
+// What the collision pass's TFormPoint, TFormVector and TFormNormal keep.
+int keepCarried(const TVector& v) {
+    EngineState::Counters& c = engineState.world.counters;
+    c.carried_x = v.x;
+    c.carried_y = v.y;
+    c.carried_z = v.z;
     return 0;
 }
 
 } // namespace
 
-int TEntity::TFormPoint(float x, float y, float z, const EntityPtr& source, const EntityPtr& dest) {
-    return tform(x, y, z, source, dest, true);
+TVector TEntity::TransformPoint(const TVector& p, const EntityPtr& source, const EntityPtr& dest) {
+    return tform(p, source, dest, true);
 }
 
-int TEntity::TFormVector(float x, float y, float z, const EntityPtr& source,
-                         const EntityPtr& dest) {
-    return tform(x, y, z, source, dest, false);
+TVector TEntity::TransformVector(const TVector& v, const EntityPtr& source, const EntityPtr& dest) {
+    return tform(v, source, dest, false);
 }
 
-int TEntity::TFormNormal(float x, float y, float z, const EntityPtr& source,
-                         const EntityPtr& dest) {
+TVector TEntity::TransformNormal(const TVector& normal, const EntityPtr& source,
+                                 const EntityPtr& dest) {
     // A normal goes through the inverse transpose of what carries the points: source's matrix
     // into the world, then the inverse of dest's matrix, whose inverse transpose is dest's
     // matrix transposed. Worked in the matrices' form (z negated) and double precision.
-    double n[3] = {x, y, -double(z)};
+    double n[3] = {normal.x, normal.y, -double(normal.z)};
     if (source) source->mat.CarryNormal(n[0], n[1], n[2]);
     if (dest) {
         const auto& g = dest->mat.grid;
@@ -671,11 +677,34 @@ int TEntity::TFormNormal(float x, float y, float z, const EntityPtr& source,
     }
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     // No direction left (a zero normal, or one flattened away) or none to speak of: (0, 0, 0).
-    const bool usable = len > 0.0 && std::isfinite(len);
-    tformed_x = usable ? float(n[0] / len) : 0.0f;
-    tformed_y = usable ? float(n[1] / len) : 0.0f;
-    tformed_z = usable ? float(-n[2] / len) : 0.0f;
-    return 0;
+    if (!(len > 0.0 && std::isfinite(len))) return TVector{0.0f, 0.0f, 0.0f};
+    return TVector{float(n[0] / len), float(n[1] / len), float(-n[2] / len)};
+}
+
+int TEntity::TFormPoint(float x, float y, float z, const EntityPtr& source, const EntityPtr& dest) {
+    return keepCarried(TransformPoint(TVector{x, y, z}, source, dest));
+}
+
+int TEntity::TFormVector(float x, float y, float z, const EntityPtr& source,
+                         const EntityPtr& dest) {
+    return keepCarried(TransformVector(TVector{x, y, z}, source, dest));
+}
+
+int TEntity::TFormNormal(float x, float y, float z, const EntityPtr& source,
+                         const EntityPtr& dest) {
+    return keepCarried(TransformNormal(TVector{x, y, z}, source, dest));
+}
+
+float TEntity::TFormedX() {
+    return engineState.world.counters.carried_x;
+}
+
+float TEntity::TFormedY() {
+    return engineState.world.counters.carried_y;
+}
+
+float TEntity::TFormedZ() {
+    return engineState.world.counters.carried_z;
 }
 
 // ---- Distances and headings ----

@@ -10,8 +10,9 @@
 //   entity is in its parent's `child_list` exactly when its `parent` is that entity.
 // - A null handle given to an operation that takes an entity is a safe no-op returning 0/null.
 // - A freed entity (`freed`) is inert for good: the commands resolve every entity they are
-//   given through Live, so one freed acts as a null handle, and it takes no parent and no
-//   children again (AddParent, EntityParent), so it never re-enters the scene.
+//   given through Live (engine/commands/handle_boundary.h), so one freed acts as a null handle,
+//   and it takes no parent and no children again (AddParent, EntityParent), so it never
+//   re-enters the scene.
 //
 // The entity list
 // - `TEntity::entity_list` is a type-level std::shared_ptr<TList<EntityPtr>>. It holds a new
@@ -45,7 +46,6 @@
 #include "engine/texture/brush.h"
 #include "platform/collections.h"
 
-#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -209,6 +209,9 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // only needs the translation column (Retranslate). Set by the rebuilds from local values;
     // cleared where `mat` is written otherwise (a model's node matrix, a new parent's matrix).
     bool mat_from_locals = false;
+    // The entity's kind, set by its class's constructor (0 for a class of none of the kinds):
+    // what the command layer checks a handle's object against (engine/commands/handle_boundary.h).
+    const EntityKind kind = EntityKind{};
     // Impacts recorded by the last collision pass (`collision` holds `no_collisions` entries).
     int no_collisions = 0;
     std::vector<std::shared_ptr<TCollisionImpact>> collision;
@@ -227,9 +230,6 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
 
     // Every live entity, ordered by `order` at insertion (see the header comment).
     static EntityListRef& entity_list;
-    // Results of the last TFormPoint, TFormVector or TFormNormal.
-    static float &tformed_x, &tformed_y, &tformed_z;
-
     TEntity(const TEntity&) = delete;
     TEntity& operator=(const TEntity&) = delete;
     virtual ~TEntity();
@@ -328,13 +328,22 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // The three global scales (EntityScaleX/Y/Z(1)) in one walk up the parents.
     TVector GlobalScale() const;
 
-    // Carry a point, a direction or a unit normal from source's space into dest's space (null:
-    // world space); the results go to tformed_x/y/z. Into an entity scaled 0 on an axis a point
+    // A point, a direction or a unit normal carried from source's space into dest's space
+    // (null: world space), in command coordinates. Into an entity scaled 0 on an axis a point
     // or direction is 0 on that axis. A normal goes through the inverse transpose of the points'
     // transform (source's matrix, then dest's inverse), so it stays perpendicular to the surface
     // under any scale, on its side also under a mirroring one, and comes out of length 1; one
     // with no direction left (zero, or flattened by a scale of 0 in its own direction, or not
-    // finite) gives (0, 0, 0). Return 0.
+    // finite) gives (0, 0, 0). What the TFormPoint, TFormVector and TFormNormal commands keep
+    // for TFormedX/Y/Z; the engine's own code takes the value.
+    static TVector TransformPoint(const TVector& p, const EntityPtr& source, const EntityPtr& dest);
+    static TVector TransformVector(const TVector& v, const EntityPtr& source,
+                                   const EntityPtr& dest);
+    static TVector TransformNormal(const TVector& n, const EntityPtr& source,
+                                   const EntityPtr& dest);
+    // The same, kept in the engine's own result (engineState.world.counters.carried) for
+    // TFormedX/Y/Z below to read: how the collision pass calls them until it takes the values
+    // above. Never what the program's TFormedX/Y/Z commands read. Return 0.
     static int TFormPoint(float x, float y, float z, const EntityPtr& source,
                           const EntityPtr& dest);
     static int TFormVector(float x, float y, float z, const EntityPtr& source,
@@ -344,9 +353,9 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // The world angles (pitch, yaw, roll in degrees, command conventions) that the turn of the
     // stored matrix m stands for: what EntityPitch/Yaw/Roll(1) read from `mat`.
     static void AnglesOf(const TMatrix& m, float& pitch, float& yaw, float& roll);
-    static float TFormedX() { return tformed_x; }
-    static float TFormedY() { return tformed_y; }
-    static float TFormedZ() { return tformed_z; }
+    static float TFormedX();
+    static float TFormedY();
+    static float TFormedZ();
 
     // Distance between the world positions; 0 for a null other.
     virtual float EntityDistance(const EntityPtr& other) const;
@@ -415,8 +424,10 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     virtual int AnimSeq() const { return anim_seq; }
 
   protected:
-    // A new entity: every field at its default, the shared default brush, no parent, in no list.
+    // A new entity: every field at its default, the shared default brush, no parent, in no list;
+    // of the given kind (or of none).
     TEntity();
+    explicit TEntity(EntityKind of_kind);
 
     // A new entity of kind T (whose constructor may be protected), made in one allocation with
     // its reference counts.
@@ -459,30 +470,3 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
     // True when candidate is this entity or one of its descendants.
     bool IsSelfOrAncestorOf(const TEntity* candidate) const;
 };
-
-// The handle a command acts on: the handle itself while its entity is live, a null handle for a
-// freed entity (and for null). Every command passes the entities it is given through it, so a
-// freed entity gets what a null handle gets.
-template <class T> const std::shared_ptr<T>& Live(const std::shared_ptr<T>& handle) {
-    static const std::shared_ptr<T> none;
-    return handle && handle->freed ? none : handle;
-}
-// The same of a program's handle: the object it holds while that is live, as the engine holds
-// it (as a shared pointer of the handle's kind), or null.
-inline const EntityPtr& Live(const EntityRef& handle) {
-    return Live(HandleAccess::Object(handle));
-}
-template <class Ref>
-requires std::derived_from<Ref, EntityRef> std::shared_ptr<HandleKindOf<Ref>>
-Live(const Ref& handle) {
-    const EntityPtr& object = Live(HandleAccess::Object(handle));
-    return std::static_pointer_cast<HandleKindOf<Ref>>(object);
-}
-// The object a command acts on, of the handle's kind: null for a null handle or a freed entity.
-// No reference is taken: the caller's handle keeps the object.
-template <class Ref>
-requires std::derived_from<Ref, EntityRef> HandleKindOf<Ref>
-*Receiver(const Ref& handle) {
-    TEntity* object = HandleAccess::Object(handle).get();
-    return object && !object->freed ? static_cast<HandleKindOf<Ref>*>(object) : nullptr;
-}

@@ -82,7 +82,7 @@ class TLight : public TEntity, public TLightSettings {
     int ListPlace() const;
 
   protected:
-    TLight() = default;
+    TLight() : TEntity(kLightKind) {}
 
   private:
     // Counts the light in and gives its GL light the settings made at creation. Returns false

@@ -18,5 +18,5 @@ class TPivot : public TEntity {
     int FreeEntity() override { return TEntity::FreeEntity(); }
 
   protected:
-    TPivot() = default;
+    TPivot() : TEntity(kPivotKind) {}
 };

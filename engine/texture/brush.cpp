@@ -1,6 +1,7 @@
 #include "engine/texture/brush.h"
 
 #include "engine/colour.h"
+#include "engine/math/finite.h"
 #include "engine/texture/texture.h"
 
 #include <cmath>
@@ -34,7 +35,7 @@ BrushRef TBrush::CreateBrush(float red, float green, float blue) {
 }
 
 bool TBrush::Finite(float a, float b, float c) {
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+    return AllFinite(a, b, c);
 }
 
 int TBrush::BrushColor(float r, float g, float b) {

@@ -10,6 +10,7 @@
 #include "engine/commands/commands_appearance.h"
 #include "engine/commands/commands_camera.h"
 #include "engine/commands/commands_entity.h"
+#include "engine/commands/handle_boundary.h"
 #include "engine/commands/commands_load.h"
 #include "engine/commands/commands_mesh.h"
 #include "engine_fixture.h"

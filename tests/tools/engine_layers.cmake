@@ -10,8 +10,8 @@
 #   animation  keyframes, bones, skinning, the world step
 #   loader     the model loader
 #   render     the camera pass, mesh drawing, cube-map reads, 2D text, the inspector
-#   world      the display and world set-up (TGlobal's own), the handle conversions
-#   commands   the command layer, which only programs include
+#   world      the display and world set-up (TGlobal's own)
+#   commands   the command layer, which only programs include, and the handle boundary
 # Every include under engine/ is written from the root of the tree ("engine/scene/entity.h",
 # "platform/error.h") and names a file there, or is a system header in angle brackets: one
 # written from the including file's folder ("pivot.h", "../collision/collision.h") fails the

@@ -10,6 +10,7 @@
 #include "view_fixture.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -836,10 +837,36 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
     r.sp = CreateSprite(nullptr);
     for (const EntityRef& freed : std::vector<EntityRef>{r.m, r.l, r.sp}) FreeEntity(freed);
     for (const NullCase& nc : cases) EXPECT_TRUE(nc.run()) << nc.call << " on a freed entity";
+
+    // Then on live entities of another kind, put into the receivers through a reference to
+    // their base handle (as `void pick_into(EntityRef& out, const EntityRef& e) { out = e; }`
+    // does, which the language cannot refuse): each command answers as it does for null and
+    // leaves the entities as they were.
+    const EntityRef others[] = {CreateCamera(nullptr), CreatePivot(nullptr), CreateSprite(nullptr),
+                                CreateCube(nullptr)};
+    std::vector<TMatrix> other_mats;
+    for (const EntityRef& o : others) {
+        NameEntity(o, "other");
+        other_mats.push_back(ObjectOf(o)->mat);
+    }
+    const auto give = [](EntityRef& receiver, const EntityRef& entity) { receiver = entity; };
+    r.e = nullptr;
+    give(r.m, others[0]);  // a mesh handle holding a camera
+    give(r.c, others[1]);  // a camera handle holding a pivot
+    give(r.l, others[2]);  // a light handle holding a sprite
+    give(r.sp, others[3]); // a sprite handle holding a mesh that is no sprite
+    for (const NullCase& nc : cases) EXPECT_TRUE(nc.run()) << nc.call << " on another kind";
+    for (std::size_t i = 0; i < std::size(others); ++i) {
+        expectMatrixNear(ObjectOf(others[i])->mat, other_mats[i], 0.0f);
+        EXPECT_EQ(EntityName(others[i]), "other");
+        EXPECT_EQ(CountChildren(others[i]), 0);
+        FreeEntity(others[i]);
+    }
     testing::internal::GetCapturedStderr();
 
     // Nothing in the scene moved.
-    EXPECT_EQ(listed(), (std::vector<EntityPtr>{ObjectOf(r.mesh), ObjectOf(r.cam), ObjectOf(light)}));
+    EXPECT_EQ(listed(),
+              (std::vector<EntityPtr>{ObjectOf(r.mesh), ObjectOf(r.cam), ObjectOf(light)}));
     EXPECT_EQ(cameras(), std::vector<EntityPtr>{ObjectOf(r.cam)});
     EXPECT_EQ(TLight::no_lights, 1);
     expectMatrixNear(ObjectOf(r.mesh)->mat, mat, 0.0f);
@@ -849,6 +876,58 @@ TEST_F(CommandLayerTest, NullAndFreedHandlesOnEveryReceiverAreSafeNoOps) {
     EXPECT_EQ(surf->vert_coords, coords);
     EXPECT_EQ(CountChildren(r.mesh), 0);
     EXPECT_EQ(ObjectOf(r.mesh)->EntityName(), "");
+}
+
+// What a program can write and the language cannot refuse: a mesh handle given a camera through
+// a reference to its base. The mesh commands then answer as for null; the entity commands act on
+// the entity the handle holds, which narrows to what it is.
+void pick_into(EntityRef& out, const EntityRef& e) {
+    out = e;
+}
+
+TEST_F(CommandLayerTest, AMeshHandleGivenACameraThroughItsBaseAnswersAsNull) {
+    const CameraRef camera = CreateCamera(nullptr);
+    CameraZoom(camera, 2);
+    const BrushRef camera_brush = ObjectOf(camera)->brush->Copy();
+    MeshRef mesh = CreateCube(nullptr);
+    pick_into(mesh, camera);
+    ASSERT_EQ(mesh, camera) << "the handle holds the camera";
+
+    EXPECT_EQ(CountSurfaces(mesh), 0);
+    EXPECT_EQ(GetSurface(mesh, 1), nullptr);
+    EXPECT_EQ(MeshWidth(mesh), 0.0f);
+    const BrushRef red = CreateBrush(255, 0, 0);
+    PaintMesh(mesh, red);
+    ScaleMesh(mesh, 2, 2, 2);
+    EXPECT_EQ(TBrush::CompareBrushes(ObjectOf(camera)->brush, camera_brush), 1);
+    EXPECT_EQ(CopyMesh(mesh, nullptr), nullptr);
+    EXPECT_EQ(AsMesh(mesh), nullptr);
+    EXPECT_EQ(ObjectOf(mesh), nullptr) << "nor does the tests' way in read a camera as a mesh";
+    EXPECT_EQ(AsCamera(mesh), camera);
+    EXPECT_EQ(GetCameraZoom(AsCamera(mesh)), 2.0f);
+    EXPECT_EQ(EntityClass(mesh), "Camera");
+
+    // A sprite handle given a plain mesh, and a mesh handle given a sprite (which is one).
+    SpriteRef sprite = CreateSprite(nullptr);
+    const MeshRef cube = CreateCube(nullptr);
+    pick_into(sprite, cube);
+    ScaleSprite(sprite, 5, 5);
+    EXPECT_EQ(AsSprite(sprite), nullptr);
+    EXPECT_EQ(MeshWidth(cube), 2.0f);
+    pick_into(mesh, CreateSprite(nullptr));
+    EXPECT_EQ(CountSurfaces(mesh), 1);
+    EXPECT_EQ(AsMesh(mesh), mesh);
+}
+
+TEST_F(CommandLayerTest, EveryKindAndItsCopyCarryTheirKind) {
+    const EntityRef made[] = {CreatePivot(nullptr), CreateCamera(nullptr), CreateLight(1, nullptr),
+                              CreateCube(nullptr), CreateSprite(nullptr)};
+    const std::uint8_t kinds[] = {kPivotKind, kCameraKind, kLightKind, kMeshKind, kSpriteKind};
+    for (std::size_t i = 0; i < std::size(made); ++i) {
+        const EntityRef copy = CopyEntity(made[i], nullptr);
+        EXPECT_EQ(ObjectOf(made[i])->kind, kinds[i]) << EntityClass(made[i]);
+        EXPECT_EQ(ObjectOf(copy)->kind, kinds[i]) << "a copy of " << EntityClass(made[i]);
+    }
 }
 
 // The handle places of a command that take no null in the table, because a null handle there

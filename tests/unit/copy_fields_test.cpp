@@ -666,11 +666,12 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 
 std::vector<ClassTable> ClassTables() {
     return {
-        // The links, the matrix that placing builds and the brush: the entity tests above.
+        // The links, the matrix that placing builds and the brush: the entity tests above; the
+        // kind, which each class's constructor sets: the handle tests (a copy is of its kind).
         {"engine/scene/entity.h",
          "TEntity",
          Joined(RowNames(EntityRows()), {"freed"}),
-         {"child_list", "parent", "entity_link", "mat", "mat_from_locals", "brush"}},
+         {"child_list", "parent", "entity_link", "mat", "mat_from_locals", "brush", "kind"}},
         {"engine/scene/camera.h", "TCamera", Joined(Names(CameraCopied()), Names(CameraLeft()))},
         {"engine/scene/light.h", "TLight", Names(LightCopied())},
         // The surface lists, their count and the bones: the mesh tests above.

@@ -67,7 +67,7 @@ class EngineStateTest : public ::testing::Test {
         TDebug::bsphere = 1;
         TDebug::sphere = cube;
         TDebug::printed.push_back({1, 2, "line"});
-        TEntity::tformed_x = 1;
+        TFormPoint(1, 2, 3, nullptr, nullptr);
         TCamera::projected_y = 2;
         TQuendor2D::old_mouse_x = 5;
         TCollision::slide_depth = 3;
@@ -77,6 +77,7 @@ class EngineStateTest : public ::testing::Test {
         counters.pass_storage_busy = true;
         counters.debug_in_frame = true;
         counters.picking_camera = cube.get();
+        counters.carried_y = 4;
         engineState.world.held.pass_storage.shown.reserve(32);
         engineState.world.held.pass_storage.by_key.emplace_back(1.0f, cube.get());
     }

@@ -35,6 +35,10 @@ void Refused() {
     auto samples = sound->samples;
 #elif LAPIZ_REFUSED == 12 // a channel's state
     auto playing = channel->playing;
+#elif LAPIZ_REFUSED == 13 // a camera assigned to a mesh handle
+    cube = CreateCamera(nullptr);
+#elif LAPIZ_REFUSED == 14 // an entity assigned to a mesh handle without asking
+    cube = picked;
 #else
     CameraZoom(AsCamera(cube), 2);
     CameraRef camera = AsCamera(sprite);
@@ -43,6 +47,8 @@ void Refused() {
     EntityName(picked);
     const int frames = ImageFrames(image) + ImageWidth(image) + PixmapWidth(pixmap);
     const int count = CountVertices(GetSurface(cube, 1));
+    cube = AsMesh(CreateCamera(nullptr));
+    cube = AsMesh(picked);
     (void)camera, (void)mesh, (void)narrowed, (void)frames, (void)count, (void)channel;
 #endif
 }
