@@ -246,7 +246,8 @@ test | sanitize)
     run_fuzzers "$fuzz_seconds" >"$fuzz_log" 2>&1 &
     fuzz_pid=$!
     echo "The unit tests in the sanitized clang tree ($clang_build):"
-    ctest --test-dir "$clang_build" -L unit --output-on-failure --timeout 300 -j "$jobs" ||
+    xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
+        ctest --test-dir "$clang_build" -L unit --output-on-failure --timeout 300 -j "$jobs" ||
         status=$?
     wait "$fuzz_pid" || status=1
     cat "$fuzz_log"

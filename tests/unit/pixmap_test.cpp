@@ -1048,6 +1048,7 @@ TEST(PixmapTest, FilesThatEndEarlyAreCutShortInEveryDecoder) {
         {"PNG cut at 73%", cut(png, png.size() * 73 / 100)},
         {"JPEG cut to a tenth", cut(jpeg, jpeg.size() / 10)},
         {"JPEG cut in half", cut(jpeg, jpeg.size() / 2)},
+        {"JPEG without its end marker", cut(jpeg, jpeg.size() - 2)},
         {"plain TGA cut at 200,000 of 262,162 bytes", cut(tga, 200000)},
         {"run-length TGA cut at 75%", cut(tgaRle, tgaRle.size() * 3 / 4)},
         {"run-length BMP cut in half", cut(bmpRle, bmpRle.size() / 2)},
