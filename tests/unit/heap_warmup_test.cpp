@@ -21,7 +21,7 @@
 namespace {
 
 // Page faults this thread has taken so far.
-long ThreadFaults() {
+[[maybe_unused]] long ThreadFaults() {
     rusage usage{};
     return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_minflt : 0;
 }
