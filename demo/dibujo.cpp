@@ -34,8 +34,8 @@ StreamRef AbreDibujo(const std::string& archivo) {
             why = ProblemaDibujo(file, *d);
         } else {
             std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-            bytes.resize(file->Read(bytes.data(), bytes.size()));
-            copy = TStream::OpenMemory(std::move(bytes));
+            bytes.resize(ReadBytes(file, bytes.data(), bytes.size()));
+            copy = OpenMemoryStream(std::move(bytes));
             why = ProblemaDibujo(copy, *d);
             SeekStream(copy, 0);
         }
@@ -43,7 +43,7 @@ StreamRef AbreDibujo(const std::string& archivo) {
     CloseFile(file);
     if (why.empty()) return copy;
     Warning("Line drawing changed since start-up, left out: " + archivo + " " + why);
-    return TStream::OpenMemory({});
+    return OpenMemoryStream({});
 }
 
 std::string ProblemaPuntoDibujo(const PuntoDibujo& p) {

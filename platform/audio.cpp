@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -320,8 +321,8 @@ void StopChannel(const ChannelRef& channel) {
 }
 
 void SetChannelVolume(const ChannelRef& channel, float volume) {
-    if (!(volume > 0.0f)) volume = 0.0f; // negative and NaN
-    if (Voice* v = voiceNow(channel)) v->volume.store(volume);
+    if (!std::isfinite(volume)) return; // the channel keeps the volume it has
+    if (Voice* v = voiceNow(channel)) v->volume.store(std::max(volume, 0.0f));
 }
 
 void PauseChannel(const ChannelRef& channel) {

@@ -158,10 +158,11 @@ int ChannelPlaying(const ChannelRef& channel);
 // over the next kRampFrames frames of the mix. PlaySound may give the channel a new sound.
 void StopChannel(const ChannelRef& channel);
 
-// Scales the channel's samples: 1 plays them as they are, 0 silences them. Negative or
-// non-numeric volumes count as 0; volumes above 1 amplify (the mix is clipped). A change
-// made once the channel is heard ramps from the old volume to the new over kRampFrames
-// frames; one made before its first frame is mixed holds from that frame.
+// Scales the channel's samples: 1 plays them as they are, 0 silences them. Negative volumes
+// count as 0; volumes above 1 amplify (the mix is clipped); a volume that is no finite number
+// (NaN, an infinity) leaves the channel's volume as it was. A change made once the channel is
+// heard ramps from the old volume to the new over kRampFrames frames; one made before its
+// first frame is mixed holds from that frame.
 void SetChannelVolume(const ChannelRef& channel, float volume);
 
 // A paused channel fades out over kRampFrames frames (its place moving on while it does), then

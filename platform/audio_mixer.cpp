@@ -77,8 +77,10 @@ void Mixer::mix(std::int16_t* out, int frames) {
         if (v->active.load(std::memory_order_acquire)) mixVoice(*v, frames);
     snapshot_.clear();
     for (std::size_t i = 0; i < accum_.size(); ++i) {
-        float s = std::nearbyint(accum_[i]);
-        out[i] = std::int16_t(std::clamp(s, -32768.0f, 32767.0f));
+        // Volumes are finite, but a loud enough sum can still reach infinity and infinities of
+        // both signs NaN: what is no number is silence, what is beyond the range clips.
+        const float s = std::isnan(accum_[i]) ? 0.0f : accum_[i];
+        out[i] = std::int16_t(std::nearbyint(std::clamp(s, -32768.0f, 32767.0f)));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <system_error>
 
 namespace audiofile {
@@ -77,10 +78,13 @@ struct SongPages {
     bool missing = false;          // a stream skips page numbers: pages were lost or spoilt
     bool unended = false;          // a stream with no page that ends it: the file is cut short
     std::int64_t missingAfter = 0; // the stream's position before the first missing page
-    std::int64_t statedFrames = 0; // the last position of every stream, summed
+    // The last position of every stream, summed. Positions are absolute (a stream may start at
+    // any), so the last positions of a few streams can add up past 64 bits where their lengths
+    // do not: the sum is kept in 128 bits, which no number of streams a file holds overflows.
+    __int128 statedFrames = 0;
     // Where each stream that ends does, in frames of the whole file (the sum so far). A stream
     // that starts under the serial number of one that ended there is a gap to the file reader.
-    std::vector<std::int64_t> ends;
+    std::vector<__int128> ends;
 
     // Decoding in parts needs one stream whose every page is there in order.
     bool plain() const {
@@ -314,6 +318,16 @@ AudioSampleRef loadOggSong(const std::string& path, const LoadGivenUp& stop, std
         why = "is cut short: it ends before the last page of its stream";
         return nullptr;
     }
+    // The length the pages state counts from each link's first position, which need not be 0.
+    __int128 wide = pages.statedFrames;
+    for (int link = 0; link < ov_streams(song.vf()); ++link)
+        wide -= song.vf()->pcmlengths ? song.vf()->pcmlengths[2 * link] : 0;
+    if (wide < 0 || wide > std::numeric_limits<std::int64_t>::max()) {
+        why = "states an impossible length: its streams' lengths add up to " +
+              std::string(wide < 0 ? "less than 0" : "more than 2^63") + " frames";
+        return nullptr;
+    }
+    const std::int64_t stated = std::int64_t(wide);
     std::error_code ec;
     std::uintmax_t fileBytes = std::filesystem::file_size(path, ec);
     if (ec) fileBytes = 0;
@@ -321,14 +335,10 @@ AudioSampleRef loadOggSong(const std::string& path, const LoadGivenUp& stop, std
     const int parts = partsFor(song, pages, fileBytes);
     if (parts > 1) sample = decodeSongInParts(path, song, parts, stop);
     if (!sample && !givenUp(stop)) sample = decodeSong(song, pages, fileBytes, stop, why);
-    // The length the pages state counts from each link's first position, which need not be 0.
     // The decoder trims a stream's end only within its last block, so a song of streams under
-    // serial numbers of their own decodes to exactly that length; more means the last page
+    // serial numbers of their own decodes to exactly the length stated; more means the last page
     // states less than the song holds. Streams joined under one serial number decode a little
     // more at each join, where the decoder overlaps them.
-    std::int64_t stated = pages.statedFrames;
-    for (int link = 0; link < ov_streams(song.vf()); ++link)
-        stated -= song.vf()->pcmlengths ? song.vf()->pcmlengths[2 * link] : 0;
     const bool joins = pages.starts > ov_streams(song.vf());
     if (sample && (sample->length < stated || (sample->length > stated && !joins))) {
         why = "decodes to " + std::to_string(sample->length) + " frames (" +

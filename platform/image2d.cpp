@@ -18,6 +18,10 @@
 #include <string>
 
 namespace {
+// Whether every value is a finite number: what a setter or a draw takes of a program.
+template <class... T> bool allFinite(T... values) {
+    return (std::isfinite(values) && ...);
+}
 
 // Side in pixels of the tiles whose transparency is found when an image is made; frames smaller
 // than two tiles either way are always drawn whole.
@@ -495,7 +499,7 @@ int ImageFrames(const ImageRef& image) {
 }
 
 void SetImageHandle(const ImageRef& image, float x, float y) {
-    if (!image) return;
+    if (!image || !allFinite(x, y)) return;
     image->handle_x = x;
     image->handle_y = y;
 }
@@ -505,6 +509,7 @@ void MidHandleImage(const ImageRef& image) {
 }
 
 void DrawImage(const ImageRef& image, float x, float y, int frame) {
+    if (!allFinite(x, y)) return;
     const TImage::Frame* f = drawableFrame(image, frame);
     if (!f) return;
     const TImage::Texture& page = image->textures[f->texture];
@@ -515,6 +520,7 @@ void DrawImage(const ImageRef& image, float x, float y, int frame) {
 }
 
 void DrawImageRect(const ImageRef& image, float x, float y, float w, float h, int frame) {
+    if (!allFinite(x, y, w, h)) return;
     const TImage::Frame* f = drawableFrame(image, frame);
     if (!f) return;
     const TImage::Texture& page = image->textures[f->texture];
@@ -525,13 +531,13 @@ void DrawImageRect(const ImageRef& image, float x, float y, float w, float h, in
 }
 
 void DrawRect(float x, float y, float w, float h) {
-    if (!GraphicsContextId()) return;
+    if (!GraphicsContextId() || !allFinite(x, y, w, h)) return;
     useDrawState(0);
     drawQuad(0, 0, w, h, x, y, nullptr);
 }
 
 void DrawLine(float x1, float y1, float x2, float y2) {
-    if (!GraphicsContextId()) return;
+    if (!GraphicsContextId() || !allFinite(x1, y1, x2, y2)) return;
     const DrawState& s = state();
     useDrawState(0);
     const float dx = (x2 - x1) * s.scaleX;
@@ -551,7 +557,7 @@ void SetColor(int r, int g, int b) {
 }
 
 void SetAlpha(float alpha) {
-    state().alpha = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
+    if (allFinite(alpha)) state().alpha = std::clamp(alpha, 0.0f, 1.0f);
 }
 
 void SetBlend(int mode) {
@@ -559,6 +565,7 @@ void SetBlend(int mode) {
 }
 
 void SetRotation(float degrees) {
+    if (!allFinite(degrees)) return;
     DrawState& s = state();
     s.rotation = degrees;
     const double rad = double(degrees) * std::numbers::pi / 180.0;
@@ -567,6 +574,7 @@ void SetRotation(float degrees) {
 }
 
 void SetScale(float sx, float sy) {
+    if (!allFinite(sx, sy)) return;
     state().scaleX = sx;
     state().scaleY = sy;
 }

@@ -14,7 +14,9 @@
 //
 // Drawing state, kept until changed: colour (SetColor, 0-255 per channel, white at start),
 // alpha (SetAlpha, 0..1, 1 at start), blend mode (SetBlend, MASKBLEND at start), rotation
-// (SetRotation, 0) and scale (SetScale, 1, 1). The colour and alpha tint every draw.
+// (SetRotation, 0) and scale (SetScale, 1, 1). The colour and alpha tint every draw. A value
+// that is no finite number (NaN, an infinity) leaves a setting (alpha, rotation, scale, an
+// image's handle) as it was, and a draw given one draws nothing.
 //
 // GL state: Graphics sets the layer's state (viewport over the window, orthographic projection
 // in window pixels with y down, identity model-view and texture matrices, depth test, lighting,

@@ -4,6 +4,36 @@
 namespace imagefile {
 namespace {
 
+// Said of a run-length file refused for ending its rows or the image early, which leaves more
+// pixels undrawn than a file may.
+constexpr const char* kUndrawn =
+    "leaves pixels undrawn: its run-length codes end rows or the image early, and its size is "
+    "more than its runs could draw";
+
+// Whether the run-length codes from `at` on end the image: with the code that ends it, or by
+// reaching its last row. Each code takes two bytes at least, so the walk ends within the
+// file's length.
+bool rleEnds(const Bytes& f, std::size_t at, bool fourBits, std::int64_t rows) {
+    for (std::int64_t y = 0; y < rows; at += 2) {
+        if (!f.has(at, 2)) return false;
+        const unsigned count = f.u8(at), code = f.u8(at + 1);
+        if (count > 0) continue; // a run
+        if (code == 0) {         // the row ends
+            ++y;
+        } else if (code == 1) { // the image ends
+            return true;
+        } else if (code == 2) { // a jump right and up
+            if (!f.has(at + 2, 2)) return false;
+            y += f.u8(at + 3);
+            at += 2;
+        } else { // that many pixels as they are, in whole 16-bit words
+            const std::size_t bytes = fourBits ? (code + 1) / 2 : code;
+            at += bytes + (bytes & 1);
+        }
+    }
+    return true;
+}
+
 // "" when the library may read the file, else why not.
 std::string checkBmpHeader(const Bytes& f) {
     if (!f.has(0, 26)) return kCutShort;
@@ -33,9 +63,11 @@ std::string checkBmpHeader(const Bytes& f) {
         // Run-length data has no set length, but no two of its bytes draw more than 255 pixels
         // (a count and the index, or pair of indices, repeated); the codes that end a row or the
         // image early or jump ahead draw nothing and leave index 0 behind. An image larger than
-        // its runs could draw, 127.5 pixels a byte, is not what the file holds.
-        const char* refused = impossibleSize(w, h, 2 * pixels, 255 * coded);
-        return refused ? refused : "";
+        // its runs could draw, 127.5 pixels a byte, is refused: such a file is valid, but it
+        // leaves most of its pixels undrawn, and it is said so. One whose codes stop before the
+        // image is done is cut short.
+        if (!rleEnds(f, offBits, compression == 2, h)) return kCutShort;
+        return impossibleSize(w, h, 2 * pixels, 255 * coded) ? kUndrawn : "";
     }
     const std::uint64_t stride = ((std::uint64_t(w) * bpp + 31) / 32) * 4;
     return stride * std::uint64_t(h) > coded ? kCutShort : "";

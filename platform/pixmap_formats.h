@@ -61,6 +61,16 @@ inline const char* impossibleSize(std::int64_t w, std::int64_t h, std::uint64_t 
                                   std::uint64_t most) {
     return !sizeAllowed(w, h) || needed > most ? kTooLarge : nullptr;
 }
+// The same of a file that may have been cut: where the file's coded bytes are too few for a
+// size within the limits, `whole()` says whether the file ends as a whole file of its format
+// does, and one that does not is kCutShort (a well-compressed file cut anywhere is, and that is
+// what to say of it). `whole` is called only then.
+template <class Whole>
+const char* impossibleSize(std::int64_t w, std::int64_t h, std::uint64_t needed, std::uint64_t most,
+                           const Whole& whole) {
+    const char* refused = impossibleSize(w, h, needed, most);
+    return refused && sizeAllowed(w, h) && !whole() ? kCutShort : refused;
+}
 
 // Little-endian field readers over a bounds-checked byte range.
 struct Bytes {

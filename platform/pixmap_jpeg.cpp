@@ -62,6 +62,39 @@ void jpegMessage(j_common_ptr cinfo, int level) {
 
 void jpegQuiet(j_common_ptr) {}
 
+// The most pixels the file's coded data can stand for. Huffman coding: every block of 8 x 8
+// samples a scan covers costs at least one bit of coded data (its first coefficient's code),
+// and with the sampling factors at their extremes (4 x 1 and 1 x 4) two components hold one
+// block per 128 pixels between them: no byte of the file stands for more than 1,024 pixels.
+// Arithmetic coding has no such floor: a decision the coder all but expects costs a tiny
+// fraction of a bit, and once the coded data meets a marker the decoder goes on with zeros
+// until the scan is done, as the format says it must, so a flat picture of any size may take
+// a few dozen bytes. Its images are bound by the limits alone.
+std::uint64_t mostPixels(const jpeg_decompress_struct& cinfo, std::size_t size) {
+    return cinfo.arith_code ? std::uint64_t(kMaxPixmapPixels) : std::uint64_t(size) * 1024;
+}
+
+// Whether the file holds the marker that ends an image after its first scan's header: a file
+// that does not was cut short. Coded data never holds that marker (a 0xFF byte there is
+// followed by 0 or a restart number), and the segments before the scan are walked by their
+// lengths, so a thumbnail inside one is not taken for the end.
+bool endsWhole(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 2; // past the start marker
+    while (at + 4 <= size && data[at] == 0xFF) {
+        const unsigned marker = data[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        at += 2 + (std::size_t(data[at + 2]) << 8 | data[at + 3]);
+        if (marker != 0xDA) continue; // the first scan's header
+        for (; at + 2 <= size; ++at)
+            if (data[at] == 0xFF && data[at + 1] == 0xD9) return true;
+        return false;
+    }
+    return false;
+}
+
 // Null, or why the image is refused.
 const char* jpegReadHeader(jpeg_decompress_struct* cinfo, JpegError* err, const std::uint8_t* data,
                            std::size_t size) {
@@ -74,15 +107,11 @@ const char* jpegReadHeader(jpeg_decompress_struct* cinfo, JpegError* err, const 
     }
     cinfo->out_color_space = cinfo->num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_calc_output_dimensions(cinfo);
-    // Every block of 8 x 8 samples a scan covers costs at least one bit of coded data (its
-    // first coefficient's code), and with the sampling factors at their extremes (4 x 1 and
-    // 1 x 4) two components hold one block per 128 pixels between them: no byte of the file
-    // stands for more than 1,024 pixels, and dimensions beyond that are a corrupt header.
     const std::uint64_t pixels = std::uint64_t(cinfo->output_width) * cinfo->output_height;
-    if (const char* refused = impossibleSize(cinfo->output_width, cinfo->output_height, pixels,
-                                             std::uint64_t(size) * 1024)) {
+    if (const char* refused =
+            impossibleSize(cinfo->output_width, cinfo->output_height, pixels,
+                           mostPixels(*cinfo, size), [&] { return endsWhole(data, size); }))
         return refused;
-    }
     return cinfo->output_components == (cinfo->out_color_space == JCS_GRAYSCALE ? 1 : 3)
                ? nullptr
                : "is not a readable JPEG image";

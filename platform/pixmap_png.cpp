@@ -56,13 +56,25 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-// Why the image that a header chunk's 13 bytes describe cannot come out of a file of `fileSize`
-// bytes (null when it can): a size beyond the limits, or more raw rows (a filter byte and the
-// packed samples each) than the file's compressed data could inflate to. Deflate draws at most
-// 258 bytes from one length and distance pair, and the two codes take a bit at the least: no
-// byte of the file stands for more than 1,032 bytes of rows. An interlaced image's passes take
-// no fewer bytes than its rows do.
-const char* pngSizeProblem(const std::uint8_t* ihdr, std::size_t fileSize) {
+// Whether the file's chunks, walked by their lengths, reach a whole end chunk.
+bool pngWhole(const std::uint8_t* data, std::size_t size) {
+    for (std::size_t pos = 8; size - pos >= 12;) {
+        const std::uint32_t length = bigEndian32(data + pos);
+        if (length > size - pos - 12) return false;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
+        pos += 12 + std::size_t(length);
+    }
+    return false;
+}
+
+// Why the image that a header chunk's 13 bytes describe cannot come out of the file (null when
+// it can): a size beyond the limits, or more raw rows (a filter byte and the packed samples
+// each) than the file's compressed data could inflate to, which a file that ends before its end
+// chunk is said to be cut short. Deflate draws at most 258 bytes from one length and distance
+// pair, and the two codes take a bit at the least: no byte of the file stands for more than
+// 1,032 bytes of rows. An interlaced image's passes take no fewer bytes than its rows do.
+const char* pngSizeProblem(const std::uint8_t* ihdr, const std::uint8_t* data,
+                           std::size_t fileSize) {
     const std::uint32_t w = bigEndian32(ihdr), h = bigEndian32(ihdr + 4);
     const unsigned depth = ihdr[8], type = ihdr[9];
     // Samples a pixel: grey, -, RGB, palette index, grey and alpha, -, RGBA (an unknown type
@@ -70,7 +82,8 @@ const char* pngSizeProblem(const std::uint8_t* ihdr, std::size_t fileSize) {
     constexpr unsigned kChannels[7] = {1, 1, 3, 1, 2, 1, 4};
     const unsigned channels = type < 7 ? kChannels[type] : 1;
     const std::uint64_t rawRow = (std::uint64_t(w) * channels * depth + 7) / 8;
-    return impossibleSize(w, h, (rawRow + 1) * h, std::uint64_t(fileSize) * 1032);
+    return impossibleSize(w, h, (rawRow + 1) * h, std::uint64_t(fileSize) * 1032,
+                          [&] { return pngWhole(data, fileSize); });
 }
 
 // Reads the header and sets the transforms to 8-bit RGBA. Null, or why the image is refused.
@@ -94,9 +107,12 @@ const char* pngReadHeader(png_structp png, png_infop info, png_uint_32* w, png_u
                                                               : "is not a readable PNG image";
 }
 
+// The rows, then the chunks after them to the end chunk: a file that ends before its end chunk
+// is cut short, whole rows or not, as checkPngChunks finds it.
 bool pngReadRows(png_structp png, png_bytepp rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_image(png, rows);
+    png_read_end(png, nullptr);
     return true;
 }
 
@@ -105,7 +121,7 @@ PixmapRef loadPng(const std::uint8_t* data, std::size_t size, std::string& why) 
     // the limits is said as such and not as the library's refusal of the header.
     constexpr std::size_t kHeaderEnd = 8 + 8 + 13;
     if (size >= kHeaderEnd && std::memcmp(data + 12, "IHDR", 4) == 0) {
-        if (const char* refused = pngSizeProblem(data + 16, size)) {
+        if (const char* refused = pngSizeProblem(data + 16, data, size)) {
             why = refused;
             return nullptr;
         }
@@ -152,23 +168,23 @@ std::string checkPngChunks(const std::uint8_t* data, std::size_t size) {
     std::size_t pos = 8;
     bool header = false, imageData = false;
     while (pos < size) {
-        if (size - pos < 12) return "is cut short";
+        if (size - pos < 12) return kCutShort;
         const std::uint32_t length = bigEndian32(data + pos);
-        if (length > size - pos - 12) return "is cut short";
+        if (length > size - pos - 12) return kCutShort;
         const std::uint8_t* type = data + pos + 4;
         const uLong crc = crc32(crc32(0L, Z_NULL, 0), type, uInt(length + 4));
         if (crc != bigEndian32(type + 4 + length)) return "has a damaged chunk";
         const std::string name(reinterpret_cast<const char*>(type), 4);
         if (!header) {
             if (name != "IHDR" || length != 13) return "has no image header";
-            if (const char* refused = pngSizeProblem(type + 4, size)) return refused;
+            if (const char* refused = pngSizeProblem(type + 4, data, size)) return refused;
             header = true;
         }
         imageData = imageData || name == "IDAT";
         pos += 12 + std::size_t(length);
         if (name == "IEND") return imageData ? "" : "has no image data";
     }
-    return "is cut short";
+    return kCutShort;
 }
 
 bool pngWriteAll(png_structp png, png_infop info, std::FILE* file, const TPixmap& pm,

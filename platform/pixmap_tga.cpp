@@ -47,12 +47,9 @@ std::string checkTgaHeader(const Bytes& f, TgaHeader& t) {
     const std::size_t pixelBytes = (bpp + 7) / 8;
     const std::uint64_t pixels = std::uint64_t(w) * h;
     if (!rle) return f.has(at, pixels * pixelBytes) ? "" : kCutShort;
-    // Packets: a count byte, then one pixel repeated (top bit set) or that many pixels. A run
-    // packet draws the most, 128 pixels for 1 + pixelBytes bytes: an image larger than the
-    // packets after the header could draw at that rate is not what the file holds.
-    const std::uint64_t coded = f.size - at; // the colour map is there whole
-    if (const char* refused = impossibleSize(w, h, pixels * (1 + pixelBytes), coded * 128))
-        return refused;
+    // Packets: a count byte, then one pixel repeated (top bit set) or that many pixels. Each
+    // takes at least a byte, so the walk ends within the file's length whatever size the
+    // header states: an image larger than its packets draw is a file cut short.
     for (std::uint64_t n = 0; n < pixels;) {
         if (!f.has(at, 1)) return kCutShort;
         const unsigned packet = f.u8(at++);

@@ -1,4 +1,5 @@
 #include "platform/stream.h"
+#include "platform/stream_class.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +25,7 @@ std::string_view stripPrefix(std::string_view url) {
 std::uint64_t readLE(const StreamRef& stream, std::size_t n) {
     if (!stream) return 0;
     std::uint8_t bytes[8] = {};
-    stream->Read(bytes, n);
+    ReadBytes(stream, bytes, n);
     std::uint64_t v = 0;
     for (std::size_t i = n; i-- > 0;) v = (v << 8) | bytes[i];
     return v;
@@ -34,7 +35,7 @@ void writeLE(const StreamRef& stream, std::uint64_t v, std::size_t n) {
     if (!stream) return;
     std::uint8_t bytes[8];
     for (std::size_t i = 0; i < n; ++i) bytes[i] = std::uint8_t(v >> (8 * i));
-    stream->Write(bytes, n);
+    WriteBytes(stream, bytes, n);
 }
 } // namespace
 
@@ -151,12 +152,24 @@ StreamRef WriteFile(std::string_view url) {
     return OpenStream(url, false, true);
 }
 
+StreamRef OpenMemoryStream(std::vector<std::uint8_t> bytes) {
+    return TStream::OpenMemory(std::move(bytes));
+}
+
 void CloseStream(const StreamRef& stream) {
     if (stream) stream->Close();
 }
 
 void CloseFile(const StreamRef& stream) {
     CloseStream(stream);
+}
+
+std::size_t ReadBytes(const StreamRef& stream, void* buf, std::size_t n) {
+    return stream ? stream->Read(buf, n) : 0;
+}
+
+std::size_t WriteBytes(const StreamRef& stream, const void* buf, std::size_t n) {
+    return stream ? stream->Write(buf, n) : 0;
 }
 
 int ReadByte(const StreamRef& stream) {

@@ -15,55 +15,9 @@
 #include <vector>
 
 class TStream;
-using StreamRef = std::shared_ptr<TStream>; // an open file (OpenFile, WriteFile)
-
-class TStream {
-  public:
-    // Opens a regular file. readable only: the file must exist. readable and writeable: the
-    // file must exist and be writable (it is not created). writeable only: the file is created
-    // or truncated. Null when the file cannot be opened so, or when the path is a directory or
-    // anything else that is not a regular file.
-    static StreamRef OpenFile(const std::string& path, bool readable, bool writeable);
-    // A readable and writeable stream over a copy of the bytes (writes may grow it).
-    static StreamRef OpenMemory(std::vector<std::uint8_t> bytes);
-
-    ~TStream();
-    TStream(const TStream&) = delete;
-    TStream& operator=(const TStream&) = delete;
-
-    // Copies up to n bytes from the position into buf and advances past them; returns the
-    // number of bytes copied (fewer than n only at the end of the stream).
-    std::size_t Read(void* buf, std::size_t n);
-    // Writes n bytes at the position, growing the stream when they reach past its end;
-    // returns the number written (0 for a stream not opened for writing, or a closed one).
-    std::size_t Write(const void* buf, std::size_t n);
-
-    // Position and size in bytes; both 0 once closed.
-    std::int64_t Pos() const { return pos_; }
-    std::int64_t Size() const { return size_; }
-    // Moves the position, clamped to 0 .. Size(); returns the new position.
-    std::int64_t Seek(std::int64_t pos);
-    bool Eof() const { return pos_ >= size_; }
-    bool IsOpen() const { return open_; }
-    // Flushes and releases the file; a second call does nothing.
-    void Close();
-
-  private:
-    TStream() = default;
-    bool fill(); // reloads the read window of a file stream at pos_
-
-    std::FILE* file_ = nullptr;
-    bool open_ = false;
-    bool memory_ = false;
-    bool readable_ = false;
-    bool writeable_ = false;
-    std::int64_t pos_ = 0;
-    std::int64_t size_ = 0;
-    // File streams: a window of the file's bytes starting at bufStart_. Memory streams: the
-    // whole content, with bufStart_ 0.
-    std::vector<std::uint8_t> buf_;
-    std::int64_t bufStart_ = 0;
-};
+// An open file or memory (OpenFile, WriteFile, OpenMemoryStream). A program holds streams through
+// their handles only, and reads and writes them through the calls below.
+using StreamRef = std::shared_ptr<TStream>;
 
 // Files opened by name. OpenStream accepts a "littleendian::" prefix (streams are always
 // little-endian, so the prefix only selects the byte order that is used anyway).
@@ -75,12 +29,18 @@ StreamRef OpenStream(std::string_view url, bool readable = true, bool writeable 
 StreamRef OpenFile(std::string_view url, bool readable = true, bool writeable = false);
 // Creates or truncates a file for writing.
 StreamRef WriteFile(std::string_view url);
+// A stream over a copy of the bytes, for reading and writing (writes may grow it).
+StreamRef OpenMemoryStream(std::vector<std::uint8_t> bytes);
 // Closes the stream (flushing a file); later calls on it do nothing and read 0.
 void CloseStream(const StreamRef& stream);
 // CloseStream.
 void CloseFile(const StreamRef& stream);
 
 // Reads. ReadByte and ReadShort are unsigned; ReadInt and ReadLong are two's-complement signed.
+
+// Copies up to n bytes from the position into buf and moves past them; returns the number of
+// bytes copied (fewer than n only at the end of the stream; 0 for a null or closed stream).
+std::size_t ReadBytes(const StreamRef& stream, void* buf, std::size_t n);
 
 // One byte, 0..255.
 int ReadByte(const StreamRef& stream);
@@ -94,6 +54,10 @@ std::int64_t ReadLong(const StreamRef& stream);
 float ReadFloat(const StreamRef& stream);
 
 // Writes (no-ops on streams not opened for writing).
+
+// Writes n bytes from buf at the position, growing the stream when they reach past its end;
+// returns the number written (0 for a null or closed stream, or one not opened for writing).
+std::size_t WriteBytes(const StreamRef& stream, const void* buf, std::size_t n);
 
 // The low 8 bits of value, one byte.
 void WriteByte(const StreamRef& stream, int value);

@@ -4,7 +4,9 @@
 #   tools/dev.sh test   what CI runs: install what is missing, build everything with GCC and
 #                       the tests (build/), warnings as errors; run the whole test suite headless
 #                       while the whole tree builds again with clang (build-clang/, warnings as
-#                       errors, see fuzz); then the fuzz targets for a short while (see fuzz)
+#                       errors, with the sanitizers, see fuzz); then the unit tests in that tree,
+#                       under AddressSanitizer and UBSan, while the fuzz targets run for a while
+#                       (FUZZ_SECONDS, 60 by default; see fuzz)
 #   tools/dev.sh fuzz [SECONDS]
 #                       build the libFuzzer targets in the clang tree (build-clang/: everything
 #                       with clang 14, AddressSanitizer, UBSan and libFuzzer's coverage) and run
@@ -60,8 +62,9 @@ case "$mode" in
 run | test | fuzz | install | reference | sanitize | demo-check) ;;
 *) usage ;;
 esac
-# How long each fuzz target runs, checked here, before anything is installed or built.
-fuzz_seconds=${FUZZ_SECONDS:-30}
+# How long each fuzz target runs, checked here, before anything is installed or built. In the
+# test run they share the machine with the sanitized unit tests, which take longer.
+fuzz_seconds=${FUZZ_SECONDS:-60}
 [ "$mode" = fuzz ] && fuzz_seconds=${2:-30}
 if [ "$mode" = fuzz ] || [ "$mode" = test ]; then
     [[ "$fuzz_seconds" =~ ^[1-9][0-9]*$ ]] || {
@@ -236,7 +239,20 @@ test | sanitize)
     fi
     rm -f "$clang_log"
     [ $status -eq 0 ] || exit $status
-    run_fuzzers "$fuzz_seconds"
+    # The unit tests once more in the clang tree, under AddressSanitizer and UBSan (leaks
+    # checked, the system libraries' own suppressed by tests/lsan.supp), while the fuzz targets
+    # run on three of the cores; their report follows the tests'.
+    fuzz_log=$(mktemp)
+    run_fuzzers "$fuzz_seconds" >"$fuzz_log" 2>&1 &
+    fuzz_pid=$!
+    echo "The unit tests in the sanitized clang tree ($clang_build):"
+    xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" \
+        ctest --test-dir "$clang_build" -L unit --output-on-failure --timeout 300 -j "$jobs" ||
+        status=$?
+    wait "$fuzz_pid" || status=1
+    cat "$fuzz_log"
+    rm -f "$fuzz_log"
+    exit $status
     ;;
 demo-check)
     export SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2 DBUS_SESSION_BUS_ADDRESS=disabled:

@@ -159,7 +159,7 @@ class FileBytes {
             start_ = at;
             window_.resize(std::min(std::max(n, kWindow), size_ - at));
             SeekStream(stream_, std::int64_t(at));
-            const std::size_t got = stream_ ? stream_->Read(window_.data(), window_.size()) : 0;
+            const std::size_t got = ReadBytes(stream_, window_.data(), window_.size());
             if (got < window_.size()) {
                 // The file shrank under us: its end is here now.
                 window_.resize(got);

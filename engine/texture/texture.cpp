@@ -607,26 +607,31 @@ int TTexture::MipmapHeight(int level) const {
     return mipmapSide(height, level, no_mipmaps);
 }
 
-void TTextureMisses::Add(const std::string& asked, const std::string& tried) {
-    if (!names_.insert(asked).second) return;
-    if (int(first_.size()) < kNamed) first_.push_back(asked + " (looked for " + tried + ")");
+void TTextureMisses::Names::Add(const std::string& asked, const std::string& detail) {
+    if (!names.insert(asked).second) return;
+    if (int(first.size()) < kNamed) first.push_back(asked + " (" + detail + ")");
+}
+
+void TTextureMisses::Names::Say(const std::string& lead, const std::string& named_by) const {
+    if (first.empty()) return;
+    if (Count() == 1) {
+        Warning(lead + first.front());
+        return;
+    }
+    std::string line =
+        lead + std::to_string(Count()) + " textures named by " + named_by + ", among them ";
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (i > 0) line += i + 1 == first.size() && Count() == int(first.size()) ? " and " : ", ";
+        line += first[i];
+    }
+    if (Count() > int(first.size()))
+        line += " and " + std::to_string(Count() - int(first.size())) + " more";
+    Warning(line);
 }
 
 void TTextureMisses::Say(const std::string& named_by) const {
-    if (first_.empty()) return;
-    if (Count() == 1) {
-        Warning("Cannot find texture: " + first_.front());
-        return;
-    }
-    std::string line = "Cannot find texture: " + std::to_string(Count()) + " textures named by " +
-                       named_by + ", among them ";
-    for (std::size_t i = 0; i < first_.size(); ++i) {
-        if (i > 0) line += i + 1 == first_.size() && Count() == int(first_.size()) ? " and " : ", ";
-        line += first_[i];
-    }
-    if (Count() > int(first_.size()))
-        line += " and " + std::to_string(Count() - int(first_.size())) + " more";
-    Warning(line);
+    missing_.Say("Cannot find texture: ", named_by);
+    notFiles_.Say("Texture is not a regular file: ", named_by);
 }
 
 int TTexture::FileFind(std::string& file, const std::string& folder, TTextureMisses* misses) {
@@ -645,9 +650,13 @@ int TTexture::FileFind(std::string& file, const std::string& folder, TTextureMis
         std::error_code ec;
         const auto type = std::filesystem::status(path, ec).type();
         if (ec || type == std::filesystem::file_type::not_found) continue;
-        Warning("Texture is not a regular file: " + asked + " (" + path + " is " +
-                (type == std::filesystem::file_type::directory ? "a directory" : "not a file") +
-                ")");
+        const std::string found =
+            path + " is " +
+            (type == std::filesystem::file_type::directory ? "a directory" : "not a file");
+        if (misses)
+            misses->AddNotFile(asked, found);
+        else
+            Warning("Texture is not a regular file: " + asked + " (" + found + ")");
         return 0;
     }
     std::string tried = first;

@@ -38,17 +38,32 @@ class TTextureMisses {
     static constexpr int kNamed = 3;
 
     // A name that was not found and the paths looked for; a name given again counts once.
-    void Add(const std::string& asked, const std::string& tried);
-    int Count() const { return int(names_.size()); }
-    // Warns of what was added, if anything: one name as a lookup says it ("Cannot find
-    // texture: a.png (looked for models/a.png)"), more with their count, what named them and
-    // the first few ("Cannot find texture: 100000 textures named by models/big.b3d, among them
-    // t0.png (looked for models/t0.png), ... and 99997 more").
+    void Add(const std::string& asked, const std::string& tried) {
+        missing_.Add(asked, "looked for " + tried);
+    }
+    // A name found as something that is no regular file (a directory, a pipe, a device), with
+    // what was found ("maps/wall.png is a directory"); a name given again counts once.
+    void AddNotFile(const std::string& asked, const std::string& found) {
+        notFiles_.Add(asked, found);
+    }
+    int Count() const { return missing_.Count(); }
+    // Warns of what was added, if anything, a line for those not found and one for those that
+    // are no regular file: one name as a lookup says it ("Cannot find texture: a.png (looked
+    // for models/a.png)"), more with their count, what named them and the first few ("Cannot
+    // find texture: 100000 textures named by models/big.b3d, among them t0.png (looked for
+    // models/t0.png), ... and 99997 more"; "Texture is not a regular file: 500 textures named
+    // by ...").
     void Say(const std::string& named_by) const;
 
   private:
-    std::set<std::string> names_;
-    std::vector<std::string> first_; // "name (looked for ...)" of the first kNamed
+    struct Names {
+        std::set<std::string> names;
+        std::vector<std::string> first; // "name (detail)" of the first kNamed
+        void Add(const std::string& asked, const std::string& detail);
+        int Count() const { return int(names.size()); }
+        void Say(const std::string& lead, const std::string& named_by) const;
+    };
+    Names missing_, notFiles_;
 };
 
 // A texture file made ready off the main thread for the load of that file with those flags:

@@ -21,6 +21,7 @@
 #include "engine/scene/pivot.h"
 #include "platform/image2d.h"
 #include "platform/random.h"
+#include "platform/stream_class.h"
 #include "platform/testing.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -465,10 +466,52 @@ TEST_F(Image2DTest, StateSettersClampAndIgnoreBadValues) {
     EXPECT_EQ(GetBlend(), ALPHABLEND);
     SetAlpha(-1);
     EXPECT_EQ(GetAlpha(), 0.0f);
-    SetAlpha(std::nanf(""));
-    EXPECT_EQ(GetAlpha(), 0.0f);
     SetAlpha(2);
     EXPECT_EQ(GetAlpha(), 1.0f);
+    // A value that is no finite number leaves each setting as it was.
+    SetAlpha(0.25f);
+    SetRotation(30);
+    SetScale(2, -3);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float bad : {inf, -inf, std::nanf(""), -std::nanf("")}) {
+        SCOPED_TRACE(bad);
+        SetAlpha(bad);
+        SetRotation(bad);
+        SetScale(bad, 1);
+        SetScale(1, bad);
+        EXPECT_EQ(GetAlpha(), 0.25f);
+        EXPECT_EQ(GetRotation(), 30.0f);
+        float sx = 0, sy = 0;
+        GetScale(sx, sy);
+        EXPECT_EQ(sx, 2.0f);
+        EXPECT_EQ(sy, -3.0f);
+    }
+    SetAlpha(1);
+    SetRotation(0);
+    SetScale(1, 1);
+
+    // So does an image's handle, and a draw given such a value draws nothing.
+    ImageRef img = LoadImage(cornerPixmap(), 0);
+    SetImageHandle(img, 3, 1);
+    SetClsColor(0, 0, 0);
+    Cls();
+    for (const float bad : {inf, -inf, std::nanf("")}) {
+        SCOPED_TRACE(bad);
+        SetImageHandle(img, bad, 0);
+        SetImageHandle(img, 0, bad);
+        EXPECT_EQ(img->handle_x, 3.0f);
+        EXPECT_EQ(img->handle_y, 1.0f);
+        DrawImage(img, bad, 50);
+        DrawImage(img, 50, bad);
+        DrawImageRect(img, 50, 50, bad, 4);
+        DrawImageRect(img, 50, 50, 4, bad);
+        DrawRect(bad, 50, 5, 5);
+        DrawRect(50, 50, 5, bad);
+        DrawLine(50, 50, bad, 60);
+        DrawLine(50, bad, 60, 60);
+    }
+    const auto f = CaptureFrame();
+    EXPECT_TRUE(RectIs(f, 0, 0, f.width, f.height, kBlack));
     int r = 0, g = 0, b = 0;
     SetColor(-1, 128, 999);
     GetColor(r, g, b);

@@ -340,6 +340,66 @@ TEST_F(AudioTest, AClaimBeyondTheDataIsRefusedOnceDecoded) {
         << loaded.warning;
 }
 
+// Positions are absolute: a stream may start anywhere, and two whose end pages state 8.6e18
+// frames each (the file the song fuzzer found, kept as its seed huge_ends.ogg) add up past 64
+// bits, which the page walk sums without overflow. Each such song is refused by name: streams
+// of one page, said to start just short of 8.6e18, decode to less than their pages state (the
+// file reader gives the first); streams of many pages, starting at 0, add up past any count of
+// frames; one stream claims 8.6e18 frames beyond its audio.
+TEST_F(AudioTest, EndPositionsSummingPastSixtyFourBitsAreRefusedByName) {
+    constexpr std::int64_t kHuge = 8'600'000'000'000'000'000;
+    // Noise, so that a long stream spans many pages.
+    const auto link = [](int frames, int serial) {
+        std::vector<std::int16_t> pcm(std::size_t(frames), 0);
+        std::uint32_t x = 12345;
+        for (std::int16_t& v : pcm) v = std::int16_t((x = x * 1664525u + 1013904223u) >> 18);
+        return OggBytes(pcm, 1, 44100, 0.1f, serial);
+    };
+    // Every page that ends a stream states kHuge.
+    const auto endsAtHuge = [](const std::vector<std::uint8_t>& ogg) {
+        std::vector<std::vector<std::uint8_t>> pages = OggPages(ogg);
+        for (auto& page : pages)
+            if (page[5] & 0x04) SetOggGranule(page, kHuge);
+        return JoinOggPages(std::move(pages), false);
+    };
+    const auto chain = [&](int frames) {
+        std::vector<std::uint8_t> both = link(frames, 4), other = link(frames, 5);
+        both.insert(both.end(), other.begin(), other.end());
+        return endsAtHuge(both);
+    };
+    // One page of audio a stream: the end page is its first, and the stream starts just short
+    // of kHuge. Many pages: it starts at 0 and its end page claims kHuge frames.
+    const std::vector<std::uint8_t> startsLate = chain(8000), claimsHuge = chain(88200);
+    ASSERT_GT(OggPages(link(88200, 4)).size(), 3u);
+    ASSERT_EQ(OggPages(link(8000, 4)).size(), 3u);
+    const std::string seed =
+        std::string(LAPIZ_SOURCE_DIR) + "/tools/fuzz/corpus/song/huge_ends.ogg";
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes; // empty: the fuzz seed
+        const char* refusal;
+    } cases[] = {
+        {"two streams of one page ending at 8.6e18", startsLate,
+         "decodes to 8064 frames (0.2 s) of the 16128 (0.4 s) its last page states"},
+        {"the fuzz seed", {}, "its last page states: not loaded\n"},
+        {"two streams of many pages ending at 8.6e18", claimsHuge,
+         "states an impossible length: its streams' lengths add up to more than 2^63 frames: "
+         "not loaded\n"},
+        {"one stream of many pages ending at 8.6e18", endsAtHuge(link(88200, 4)),
+         " (2.0 s) of the 8600000000000000000 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFile file("huge_ends.ogg");
+        ASSERT_TRUE(c.bytes.empty() || WriteBytes(file.path(), c.bytes));
+        const std::string path = c.bytes.empty() ? seed : file.path();
+        const Loaded loaded = LoadNoting(path);
+        EXPECT_EQ(loaded.sample, nullptr);
+        EXPECT_EQ(loaded.warning.rfind("Sound " + path + " ", 0), 0u) << loaded.warning;
+        EXPECT_NE(loaded.warning.find(c.refusal), std::string::npos) << loaded.warning;
+    }
+}
+
 // Long songs decode in parts on several threads. The PCM is that of one pass from the start
 // whatever the file's positions say: where they disagree with its audio (two streams under one
 // serial number one after the other, pages left out, repeated or renumbered, a first audio page
@@ -650,13 +710,12 @@ TEST_F(AudioTest, ChannelsSumAndClip) {
 }
 
 TEST_F(AudioTest, VolumeScalesTheChannel) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         float volume;
         int scaled; // the channel's value, before the other channel is added and clipping
     };
     for (const Case& c : {Case{1.0f, 10000}, Case{0.5f, 5000}, Case{0.25f, 2500}, Case{0.0f, 0},
-                          Case{-1.0f, 0}, Case{nan, 0}, Case{2.0f, 20000}, Case{4.0f, 40000}}) {
+                          Case{-1.0f, 0}, Case{2.0f, 20000}, Case{4.0f, 40000}}) {
         SCOPED_TRACE(c.volume);
         testseam::AudioUseVirtualDevice();
         ChannelRef channel = PlaySound(Constant(10000));
@@ -672,6 +731,36 @@ TEST_F(AudioTest, VolumeScalesTheChannel) {
     SetChannelVolume(channel, 0.5f);
     EXPECT_EQ(PlaySound(Constant(4000), channel), channel);
     EXPECT_EQ(testseam::AudioAdvanceFrames(1)[0], 2000);
+}
+
+// A volume that is no finite number is not taken: the channel plays on at the volume it had,
+// before its first frame and once heard, and a mix whose sum overflows to infinities of both
+// signs is silence, never a NaN converted to 16 bits.
+TEST_F(AudioTest, NonFiniteVolumesLeaveTheVolumeAsItWas) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const float bad : {inf, -inf, nan, -nan, std::numeric_limits<float>::signaling_NaN()}) {
+        for (const bool heard : {false, true}) {
+            SCOPED_TRACE(testing::Message() << bad << (heard ? ", once heard" : ", before"));
+            testseam::AudioUseVirtualDevice();
+            ChannelRef channel = PlaySound(Constant(10000, 3000));
+            SetChannelVolume(channel, 0.5f);
+            if (heard) testseam::AudioAdvanceFrames(2 * kRampFrames);
+            SetChannelVolume(channel, bad);
+            const auto out = testseam::AudioAdvanceFrames(2 * kRampFrames);
+            EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](auto v) { return v == 5000; }));
+        }
+    }
+
+    // The largest finite volume on two channels of opposite signs: each is clipped alone, and
+    // their sum, +inf and -inf, is no number.
+    testseam::AudioUseVirtualDevice();
+    ChannelRef up = PlaySound(Constant(10000));
+    ChannelRef down = PlaySound(Constant(-10000));
+    SetChannelVolume(up, std::numeric_limits<float>::max());
+    SetChannelVolume(down, std::numeric_limits<float>::max());
+    const auto out = testseam::AudioAdvanceFrames(4);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](auto v) { return v == 0; }));
 }
 
 TEST_F(AudioTest, OtherRatesAreCountedInTheSoundsFramesAndEndWithThem) {
@@ -957,10 +1046,10 @@ TEST(AudioSilentDeviceTest, TheClockMovesAsMixingWouldMoveIt) {
         Action action;
     };
     const Step script[] = {
-        {5, kNone},     {0.3, kPause},  {1, kNone},      {2, kNone},     {10, kNone},
-        {100, kResume}, {3, kVolume},   {250, kNone},    {7, kSilence},  {1, kPause},
-        {2, kResume},   {20, kReplay},  {2, kPause},     {2, kNone},     {60000, kNone},
-        {0.5, kResume}, {1000, kNone},  {123.4, kReplay}, {5000, kNone}, {100, kStop},
+        {5, kNone},     {0.3, kPause}, {1, kNone},       {2, kNone},    {10, kNone},
+        {100, kResume}, {3, kVolume},  {250, kNone},     {7, kSilence}, {1, kPause},
+        {2, kResume},   {20, kReplay}, {2, kPause},      {2, kNone},    {60000, kNone},
+        {0.5, kResume}, {1000, kNone}, {123.4, kReplay}, {5000, kNone}, {100, kStop},
         {10, kNone},
     };
     const RampCase cases[] = {

@@ -329,6 +329,37 @@ TEST_F(B3DTest, MissingTexturesOfAModelAreSaidOnceWithTheirCountAndTheFirstNames
                        tmp_.path("none.png") + ", then none.png)\n");
 }
 
+// Textures that are there but are no regular file (directories, pipes) are said once per model
+// as the missing ones are: 500 of them write one line, besides the one of those not found.
+TEST_F(B3DTest, TexturesThatAreNoRegularFileAreSaidOnceWithTheirCount) {
+    const std::string folder = tmp_.dir().string();
+    std::vector<B3DTex> texs;
+    for (int i = 0; i < 500; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".png";
+        texs.push_back({name});
+        if (i % 2 == 0)
+            std::filesystem::create_directory(tmp_.path(name));
+        else
+            ASSERT_EQ(::mkfifo(tmp_.path(name).c_str(), 0600), 0) << name;
+    }
+    texs.push_back({"gone.png"});
+    texs.push_back({"t1.png"}); // named twice, counted once
+    B3DWriter w;
+    w.Header().Texs(texs).Node("m");
+    triangleMesh(w);
+    ASSERT_TRUE(load(w.Finish()));
+    const std::string model = tmp_.path("model.b3d");
+    const auto found = [&](int i, const char* what) {
+        const std::string name = "t" + std::to_string(i) + ".png";
+        return name + " (" + folder + "/" + name + " is " + what + ")";
+    };
+    EXPECT_EQ(log, "Cannot find texture: gone.png (looked for " + folder +
+                       "/gone.png)\n"
+                       "Texture is not a regular file: 500 textures named by " +
+                       model + ", among them " + found(0, "a directory") + ", " +
+                       found(1, "not a file") + ", " + found(2, "a directory") + " and 497 more\n");
+}
+
 TEST_F(B3DTest, ALoadNeverChangesTheWorkingDirectory) {
     // Texture names as exporters write them: bare, in a folder below the model's, a path of
     // another machine (found by its bare name), and one that is nowhere. Each is looked up from

@@ -11,6 +11,7 @@
 #include "platform/mathfn.h"
 #include "platform/random.h"
 #include "platform/stream.h"
+#include "platform/stream_class.h"
 #include "platform/testing.h"
 
 #include "demo_fixture.h"

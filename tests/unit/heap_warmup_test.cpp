@@ -10,10 +10,20 @@
 #include <string>
 #include <thread>
 
+// Whether the build carries AddressSanitizer, whose allocator stands in for the library's heap:
+// GCC says so by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define LAPIZ_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LAPIZ_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 // Page faults this thread has taken so far.
-long ThreadFaults() {
+[[maybe_unused]] long ThreadFaults() {
     rusage usage{};
     return getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_minflt : 0;
 }
@@ -29,7 +39,7 @@ long ThreadFaults() {
 TEST(HeapWarmupTest, AfterAWarmupALargeBlockFilledHereTakesFewPageFaults) {
 #if !defined(__GLIBC__)
     GTEST_SKIP() << "the heap is warmed under the GNU C library only";
-#elif defined(__SANITIZE_ADDRESS__)
+#elif defined(LAPIZ_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer's allocator stands in for the library's heap";
 #else
     const std::string style = GTEST_FLAG_GET(death_test_style);

@@ -57,9 +57,9 @@ inline Bytes tgaHeader(unsigned type, unsigned w, unsigned h, unsigned bpp, unsi
 }
 
 // A baseline JPEG, or a progressive one by the library's usual script (`progressive`) or by
-// the script given.
+// the script given; Huffman-coded, or arithmetic-coded (`arithmetic`). Colour is sampled 4:2:0.
 inline Bytes encodeJpeg(int w, int h, int components, const Bytes& pixels, bool progressive = false,
-                        const std::vector<jpeg_scan_info>& script = {}) {
+                        const std::vector<jpeg_scan_info>& script = {}, bool arithmetic = false) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -74,6 +74,7 @@ inline Bytes encodeJpeg(int w, int h, int components, const Bytes& pixels, bool 
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 95, TRUE);
     if (progressive) jpeg_simple_progression(&cinfo);
+    cinfo.arith_code = arithmetic ? TRUE : FALSE;
     if (!script.empty()) {
         cinfo.scan_info = script.data();
         cinfo.num_scans = int(script.size());

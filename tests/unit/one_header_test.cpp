@@ -19,6 +19,9 @@ static_assert(!Complete<TEntity> && !Complete<TPivot> && !Complete<TCamera> && !
                   !Complete<TTextureFilter> && !Complete<TAnimationKeys> &&
                   !Complete<PreparedTexture>,
               "engine/commands/commands.h defines one of the engine's classes");
+static_assert(!Complete<TImage> && !Complete<TPixmap> && !Complete<TAudioSample> &&
+                  !Complete<TSound> && !Complete<TChannel> && !Complete<TStream>,
+              "engine/commands/commands.h defines one of the platform's classes");
 
 TEST(OneHeaderTest, EveryEntityKindPassesWhereAnEntityIsTaken) {
     MeshRef mesh = CreateCube(nullptr);

@@ -836,7 +836,7 @@ TEST(PixmapTest, BadFilesYieldNullWithAReason) {
         {"bmp with a huge header", bmpHugeHeader, "has an impossible size"},
         {"bmp with the lowest height", bmpMinHeight, "has an impossible size"},
         {"bmp data offset past the end", bmpOffPastEnd, "is cut short"},
-        {"bmp run-length data cut short", bmpRleCut, "is not a readable BMP image ("},
+        {"bmp run-length data cut short", bmpRleCut, "is cut short"},
         {"bmp run-length palette cut short", bmpRlePaletteCut, "is not a readable BMP image ("},
         {"bmp index beyond the palette", bmpOutOfPalette, "is not a readable BMP image ("},
         {"bmp with embedded jpeg", bmpEmbeddedJpeg, "compression that is not supported"},
@@ -927,30 +927,36 @@ TEST(PixmapTest, ImagesLargerThanTheirFilesCanHoldHaveAnImpossibleSize) {
     }
     ASSERT_LT(jpegStretched.size(), 1000u);
 
+    // A run-length BMP whose codes end its rows or the image early is valid, but leaves pixels
+    // undrawn, and is told so; a run-length TGA's packets either draw the whole image or the
+    // file ends before they do.
+    const std::string undrawn = "leaves pixels undrawn: its run-length codes end rows or the "
+                                "image early, and its size is more than its runs could draw";
     struct Case {
         const char* name;
         const Bytes& bytes;
+        std::string why;
     };
     const Case refused[] = {
-        {"run-length BMP of 8 bits ended at once", bmpRle8},
-        {"run-length BMP of 4 bits jumping ahead", bmpRle4},
-        {"run-length TGA a row longer than its runs", tgaOneRowMore},
-        {"run-length TGA of 16384 x 4096 in 4 packets", tgaHugeRle},
-        {"PNG of 30000 x 30000", pngPastLimit},
-        {"JPEG of 1024 x 1024 in a few hundred bytes", jpegStretched},
+        {"run-length BMP of 8 bits ended at once", bmpRle8, undrawn},
+        {"run-length BMP of 4 bits jumping ahead", bmpRle4, undrawn},
+        {"run-length TGA a row longer than its runs", tgaOneRowMore, "is cut short"},
+        {"run-length TGA of 16384 x 4096 in 4 packets", tgaHugeRle, "is cut short"},
+        {"PNG of 30000 x 30000", pngPastLimit, "has an impossible size"},
+        {"JPEG of 1024 x 1024 in a few hundred bytes", jpegStretched, "has an impossible size"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
         std::string why;
         EXPECT_FALSE(LoadPixmapFromMemory(c.bytes.data(), c.bytes.size(), &why));
-        EXPECT_EQ(why, "has an impossible size");
+        EXPECT_EQ(why, c.why);
         EXPECT_EQ(CheckImageFile(tmp.write("case.bin", c.bytes)), why);
     }
 
     // At the bounds: all-zero rows deflated as tightly as the library can, a BMP drawn by runs
     // of 255 with a row end after each, and the TGA of full runs.
-    const PixmapRef zeros = load(encodePng(2048, 2048, PNG_COLOR_TYPE_GRAY, 1,
-                                           std::vector<Bytes>(2048, Bytes(256, 0))));
+    const PixmapRef zeros = load(
+        encodePng(2048, 2048, PNG_COLOR_TYPE_GRAY, 1, std::vector<Bytes>(2048, Bytes(256, 0))));
     ASSERT_TRUE(zeros);
     EXPECT_EQ(zeros->ReadPixel(2047, 2047), 0xFF000000u);
     Bytes bmpRuns = bmpHeader(255, 64, 8, 1, 54 + 8, 2);
@@ -963,6 +969,105 @@ TEST(PixmapTest, ImagesLargerThanTheirFilesCanHoldHaveAnImpossibleSize) {
     const PixmapRef full = load(tgaFull);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->ReadPixel(127, 0), 0xFF3F3F3Fu); // the bottom row is the last packet's
+}
+
+// Arithmetic coding has no floor of bits per block (and its decoder goes on with zeros past the
+// coded data, as the format says), so a flat picture of any size takes a few hundred bytes at
+// most: such files decode, sequential or progressive, far beyond what Huffman coding's bound
+// lets a byte stand for. Cut short, they say so.
+TEST(PixmapTest, ArithmeticCodedJpegsDecodeHoweverWellTheyCompress) {
+    TempDir tmp;
+    struct Case {
+        const char* name;
+        int side, components;
+        bool progressive;
+    };
+    for (const Case& c : {Case{"flat grey 512 x 512", 512, 1, false},
+                          Case{"flat colour 2048 x 2048, 4:2:0", 2048, 3, false},
+                          Case{"flat colour 1024 x 1024, progressive", 1024, 3, true}}) {
+        SCOPED_TRACE(c.name);
+        const Bytes flat(std::size_t(c.side) * c.side * c.components, 100);
+        const Bytes file = encodeJpeg(c.side, c.side, c.components, flat, c.progressive, {}, true);
+        // Beyond 1,024 pixels a byte: refused as an impossible size by Huffman coding's bound.
+        ASSERT_LT(file.size() * 1024, std::size_t(c.side) * c.side);
+        std::string why = "not set";
+        const PixmapRef pm = LoadPixmapFromMemory(file.data(), file.size(), &why);
+        ASSERT_TRUE(pm) << why;
+        EXPECT_EQ(why, "");
+        EXPECT_EQ(pm->width, c.side);
+        EXPECT_EQ(pm->height, c.side);
+        for (const int at : {0, c.side / 2, c.side - 1}) {
+            const std::uint32_t p = pm->ReadPixel(at, c.side - 1 - at);
+            for (const int shift : {0, 8, 16}) EXPECT_NEAR(int(p >> shift & 255), 100, 1) << at;
+        }
+        EXPECT_EQ(CheckImageFile(tmp.write("arith.jpg", file)), "");
+        const Bytes cut(file.begin(), file.begin() + std::ptrdiff_t(file.size() * 3 / 4));
+        EXPECT_FALSE(LoadPixmapFromMemory(cut.data(), cut.size(), &why));
+        EXPECT_EQ(why, "is cut short");
+        EXPECT_EQ(CheckImageFile(tmp.write("cut.jpg", cut)), why);
+    }
+}
+
+// A file that ends early is cut short in every decoder, whether or not what is left could hold
+// the size its header states, and LoadPixmap and CheckImageFile say the same of it. Each file
+// compresses well, so that most cuts leave too few bytes for its size.
+TEST(PixmapTest, FilesThatEndEarlyAreCutShortInEveryDecoder) {
+    TempDir tmp;
+    const PixmapRef flat = CreatePixmap(1024, 1024, PF_RGBA8888);
+    for (int y = 0; y < flat->height; ++y)
+        for (int x = 0; x < flat->width; ++x) flat->WritePixel(x, y, 0xFF406080u);
+    ASSERT_TRUE(SavePixmapPNG(flat, tmp.path("flat.png")));
+    const Bytes png = tmp.read("flat.png");
+    const Bytes jpeg = encodeJpeg(1024, 1024, 1, Bytes(1024 * 1024, 100));
+    // A plain 256 x 256 TGA of 32 bits (262,162 bytes), the same run-length coded.
+    Bytes tga = tgaHeader(2, 256, 256, 32, 0), tgaRle = tgaHeader(10, 256, 256, 32, 0);
+    tga.resize(18 + 256 * 256 * 4, 0x80);
+    for (int i = 0; i < 256 * 256 / 128; ++i) tgaRle.insert(tgaRle.end(), {0xFF, 1, 2, 3, 4});
+    // A run-length BMP of 1020 x 256 in runs of 255 with a row end after each row.
+    Bytes bmpRle = bmpHeader(1020, 256, 8, 1, 54 + 8, 2);
+    for (std::uint8_t v : {0, 0, 0, 0, 255, 255, 255, 0}) bmpRle.push_back(v);
+    for (int y = 0; y < 256; ++y) {
+        for (int run = 0; run < 4; ++run) bmpRle.insert(bmpRle.end(), {255, 1});
+        bmpRle.insert(bmpRle.end(), {0, 0});
+    }
+    bmpRle.insert(bmpRle.end(), {0, 1});
+    for (const Bytes* whole :
+         std::initializer_list<const Bytes*>{&png, &jpeg, &tga, &tgaRle, &bmpRle}) {
+        std::string why;
+        EXPECT_TRUE(LoadPixmapFromMemory(whole->data(), whole->size(), &why)) << why;
+    }
+
+    const auto cut = [](const Bytes& b, std::size_t keep) {
+        return Bytes(b.begin(), b.begin() + std::ptrdiff_t(keep));
+    };
+    struct Case {
+        std::string name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases = {
+        {"PNG cut at 73%", cut(png, png.size() * 73 / 100)},
+        {"JPEG cut to a tenth", cut(jpeg, jpeg.size() / 10)},
+        {"JPEG cut in half", cut(jpeg, jpeg.size() / 2)},
+        {"JPEG without its end marker", cut(jpeg, jpeg.size() - 2)},
+        {"plain TGA cut at 200,000 of 262,162 bytes", cut(tga, 200000)},
+        {"run-length TGA cut at 75%", cut(tgaRle, tgaRle.size() * 3 / 4)},
+        {"run-length BMP cut in half", cut(bmpRle, bmpRle.size() / 2)},
+        {"run-length BMP without its last row", cut(bmpRle, bmpRle.size() - 12)},
+    };
+    // A PNG without the end chunk, or part of it: every row is there, the file is not whole.
+    for (std::size_t missing = 1; missing <= 12; ++missing)
+        cases.push_back({"PNG missing its last " + std::to_string(missing) + " bytes",
+                         cut(png, png.size() - missing)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_FALSE(LoadPixmapFromMemory(c.bytes.data(), c.bytes.size(), &why));
+        EXPECT_EQ(why, "is cut short");
+        const std::string path = tmp.write("cut.bin", c.bytes);
+        EXPECT_FALSE(LoadPixmap(path, &why));
+        EXPECT_EQ(why, "is cut short");
+        EXPECT_EQ(CheckImageFile(path), "is cut short");
+    }
 }
 
 TEST(PixmapTest, TheTgaEntryIsTriedLastAndOnce) {

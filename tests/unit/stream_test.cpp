@@ -211,11 +211,42 @@ TEST(StreamTest, WritesLandInTheFileAndInTheReadWindow) {
     CloseStream(rw);
     EXPECT_EQ(tmp.read("w.bin").size(), 21u);
 
-    const StreamRef mem = TStream::OpenMemory({1, 0, 0, 0});
+    const StreamRef mem = OpenMemoryStream({1, 0, 0, 0});
     EXPECT_EQ(ReadInt(mem), 1);
     WriteInt(mem, 2);
     SeekStream(mem, 0);
     EXPECT_EQ(ReadLong(mem), 0x0000000200000001ll);
+}
+
+// Blocks of bytes go through the commands as values do: a read stops at the end, a write grows
+// the stream, and a null, closed or read-only stream takes nothing and gives nothing.
+TEST(StreamTest, BlocksOfBytesAreReadAndWrittenThroughTheCommands) {
+    TempDir tmp;
+    std::uint8_t buf[8] = {};
+    EXPECT_EQ(ReadBytes(nullptr, buf, sizeof buf), 0u);
+    EXPECT_EQ(WriteBytes(nullptr, buf, sizeof buf), 0u);
+
+    const StreamRef mem = OpenMemoryStream({1, 2, 3});
+    EXPECT_EQ(ReadBytes(mem, buf, 2), 2u);
+    EXPECT_EQ(ReadBytes(mem, buf + 2, 6), 1u); // one byte left
+    EXPECT_EQ(std::vector<std::uint8_t>(buf, buf + 3), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(Eof(mem));
+    const std::uint8_t more[2] = {4, 5};
+    EXPECT_EQ(WriteBytes(mem, more, 2), 2u);
+    EXPECT_EQ(StreamSize(mem), 5);
+    CloseStream(mem);
+    EXPECT_EQ(ReadBytes(mem, buf, 1), 0u);
+    EXPECT_EQ(WriteBytes(mem, more, 2), 0u);
+
+    const std::string path = tmp.write("bytes.bin", {9, 8, 7});
+    const StreamRef readOnly = OpenFile(path);
+    EXPECT_EQ(WriteBytes(readOnly, more, 2), 0u);
+    EXPECT_EQ(ReadBytes(readOnly, buf, sizeof buf), 3u);
+    EXPECT_EQ(buf[0], 9);
+    const StreamRef written = WriteFile(tmp.path("out.bin"));
+    EXPECT_EQ(WriteBytes(written, more, 2), 2u);
+    CloseFile(written);
+    EXPECT_EQ(tmp.read("out.bin"), (std::vector<std::uint8_t>{4, 5}));
 }
 
 TEST(StreamTest, FileTypeAndWorkingDirectory) {

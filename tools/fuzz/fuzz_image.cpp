@@ -1,6 +1,7 @@
 // libFuzzer target: the image decoders on any bytes. A decoded image must be within the size
 // limits with every pixel readable; a refusal must say why; and for every format but PNG (whose
-// file check walks chunks without decoding) the file check must give the reason decoding gives.
+// file check walks chunks without decoding) the file check must give the reason decoding gives,
+// while a PNG the check finds whole must not decode as cut short.
 #include "platform/pixmap.h"
 #include "platform/pixmap_class.h"
 #include "tools/fuzz/fuzz_support.h"
@@ -61,9 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (why.empty()) {
         fuzzsupport::Fail("a refused image without a reason");
     }
+    const std::string& path = fuzzsupport::WriteScratch("image", data, size);
+    const std::string checked = CheckImageFile(path);
     if (!isPng(data, size)) {
-        const std::string& path = fuzzsupport::WriteScratch("image", data, size);
-        if (CheckImageFile(path) != why) fuzzsupport::Fail("the file check and decoding differ");
+        if (checked != why) fuzzsupport::Fail("the file check and decoding differ");
+    } else if (checked.empty() && why == "is cut short") {
+        // The chunk walk does not inflate, but a file it finds whole is not cut short.
+        fuzzsupport::Fail("a PNG the file check finds whole decodes as cut short");
     }
     fuzzsupport::AfterRun();
     return 0;

@@ -7,6 +7,7 @@
 #include "platform/pixmap.h"
 #include "platform/pixmap_class.h"
 #include "platform/vorbis_encode.h"
+#include "tests/unit/audio_fixture.h"
 #include "tests/unit/b3d_writer.h"
 #include "tests/unit/image_writer.h"
 
@@ -151,10 +152,10 @@ Bytes savedPng(const PixmapRef& pm, const fs::path& scratch) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Bytes jpeg(const PixmapRef& pm, bool progressive) {
+Bytes jpeg(const PixmapRef& pm, bool progressive, bool arithmetic = false) {
     const int components = BytesPerPixel(pm->format);
     const Bytes pixels(pm->pixels, pm->pixels + pm->width * pm->height * components);
-    return encodeJpeg(pm->width, pm->height, components, pixels, progressive);
+    return encodeJpeg(pm->width, pm->height, components, pixels, progressive, {}, arithmetic);
 }
 
 // A BMP file of the picture's rows, bottom-up: 24-bit, or 8-bit with a grey palette.
@@ -241,6 +242,12 @@ int main(int argc, char** argv) {
     const Bytes second = tones(1, 1, 8000, -0.1f, 5);
     chained.insert(chained.end(), second.begin(), second.end());
     write(out / "song", "chained.ogg", chained);
+    // The same with each stream's end page stating 8.6e18 frames: the ends sum past any count
+    // of frames (what fuzz_song once took minutes to find).
+    std::vector<Bytes> pages = OggPages(chained);
+    for (Bytes& page : pages)
+        if (page[5] & 0x04) SetOggGranule(page, 8'600'000'000'000'000'000);
+    write(out / "song", "huge_ends.ogg", JoinOggPages(std::move(pages), false));
     write(out / "song", "mono8.wav", wave8(400));
 
     const fs::path scratch = out / "scratch.png";
@@ -250,6 +257,7 @@ int main(int argc, char** argv) {
     write(out / "image", "baseline.jpg", jpeg(picture(16, 16, PF_RGB888), false));
     write(out / "image", "progressive.jpg", jpeg(picture(16, 16, PF_RGB888), true));
     write(out / "image", "grey.jpg", jpeg(picture(8, 8, PF_I8), false));
+    write(out / "image", "arithmetic.jpg", jpeg(picture(16, 16, PF_RGB888), true, true));
     write(out / "image", "rgb24.bmp", bmp(picture(5, 3, PF_RGB888), false));
     write(out / "image", "grey8.bmp", bmp(picture(4, 2, PF_RGB888), true));
     write(out / "image", "rle8.bmp", bmpRle(picture(7, 3, PF_RGB888)));
