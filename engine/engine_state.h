@@ -137,8 +137,6 @@ struct EngineState {
         bool pass_storage_busy = false;          // a camera pass holds pass_storage (render.cpp)
         bool debug_in_frame = false;             // DebugEntity is running (inspector.cpp)
         const TEntity* picking_camera = nullptr; // the camera of a pick under way (pick.cpp)
-        // The collision pass's last TEntity::TFormPoint, TFormVector or TFormNormal (entity.cpp).
-        float carried_x = 0.0f, carried_y = 0.0f, carried_z = 0.0f;
 
         bool operator==(const Counters&) const = default;
     };

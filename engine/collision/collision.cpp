@@ -45,10 +45,8 @@ float PadOver(float radius, float scale) {
 void SweepInTarget(const TCollisionPacket& packet, TVector& start, TVector& end) {
     const TVector old = OldPosition(*packet.source);
     const TVector now = GlobalPosition(*packet.source);
-    TEntity::TFormPoint(old.x, old.y, old.z, nullptr, packet.target);
-    start = TFormed();
-    TEntity::TFormPoint(now.x, now.y, now.z, nullptr, packet.target);
-    end = TFormed();
+    start = TEntity::TransformPoint(old, nullptr, packet.target);
+    end = TEntity::TransformPoint(now, nullptr, packet.target);
 }
 
 } // namespace

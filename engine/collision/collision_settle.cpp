@@ -97,29 +97,25 @@ AABB StepReach(const TVector& pos, const TVector& vel, const TVector& radii, flo
 TVector ToPacketPoint(const TCollisionPacket& packet, const TVector& p, const TVector& radii) {
     if (packet.method != LOCALMESHCOLLISION) return p;
     const TVector w = MultiplyAxes(p, radii);
-    TEntity::TFormPoint(w.x, w.y, w.z, nullptr, packet.target);
-    return DivideAxes(TFormed(), packet.radii);
+    return DivideAxes(TEntity::TransformPoint(w, nullptr, packet.target), packet.radii);
 }
 
 TVector ToPacketVector(const TCollisionPacket& packet, const TVector& v, const TVector& radii) {
     if (packet.method != LOCALMESHCOLLISION) return v;
     const TVector w = MultiplyAxes(v, radii);
-    TEntity::TFormVector(w.x, w.y, w.z, nullptr, packet.target);
-    return DivideAxes(TFormed(), packet.radii);
+    return DivideAxes(TEntity::TransformVector(w, nullptr, packet.target), packet.radii);
 }
 
 TVector FromPacketPoint(const TCollisionPacket& packet, const TVector& p, const TVector& radii) {
     if (packet.method != LOCALMESHCOLLISION) return p;
     const TVector w = MultiplyAxes(p, packet.radii);
-    TEntity::TFormPoint(w.x, w.y, w.z, packet.target, nullptr);
-    return DivideAxes(TFormed(), radii);
+    return DivideAxes(TEntity::TransformPoint(w, packet.target, nullptr), radii);
 }
 
 TVector FromPacketVector(const TCollisionPacket& packet, const TVector& v, const TVector& radii) {
     if (packet.method != LOCALMESHCOLLISION) return v;
     const TVector w = MultiplyAxes(v, packet.radii);
-    TEntity::TFormVector(w.x, w.y, w.z, packet.target, nullptr);
-    return DivideAxes(TFormed(), radii);
+    return DivideAxes(TEntity::TransformVector(w, packet.target, nullptr), radii);
 }
 
 // The settle's state for the target named t, made (its packet set up for the source ent with

@@ -212,8 +212,9 @@ AABB PassBox(const TCollisionPacket& packet) {
             const float x = (corner & 4) ? world.max[0] : world.min[0];
             const float y = (corner & 2) ? world.max[1] : world.min[1];
             const float z = (corner & 1) ? world.max[2] : world.min[2];
-            TEntity::TFormPoint(x, y, z, nullptr, packet.target);
-            const float t[3] = {TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
+            const TVector carried =
+                TEntity::TransformPoint(TVector{x, y, z}, nullptr, packet.target);
+            const float t[3] = {carried.x, carried.y, carried.z};
             for (int k = 0; k < 3; ++k) {
                 // The transform's own rounding: widen by the same few units of resolution.
                 const float slack = 8.0f * FLT_EPSILON * std::fabs(t[k]);
@@ -236,9 +237,8 @@ AABB PassBox(const TCollisionPacket& packet) {
 // method 4.
 TVector DownIn(const TCollisionPacket& packet) {
     if (packet.method != LOCALMESHCOLLISION || !packet.target) return TVector{0.0f, -1.0f, 0.0f};
-    TEntity::TFormVector(0.0f, -1.0f, 0.0f, nullptr, packet.target);
-    TVector d = DivideAxes(TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()},
-                           packet.radii);
+    TVector d = DivideAxes(
+        TEntity::TransformVector(TVector{0.0f, -1.0f, 0.0f}, nullptr, packet.target), packet.radii);
     d.Normalize();
     return d;
 }
@@ -257,16 +257,14 @@ int TCollision::RecordImpact(const TCollisionPacket& packet) {
     const TVector& ip = packet.intersection_point;
     TVector p{ip.x * r.x, ip.y * r.y, ip.z * r.z};
     if (packet.method != WORLDMESHCOLLISION) {
-        TEntity::TFormPoint(p.x, p.y, p.z, packet.target, nullptr);
-        p = TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
+        p = TEntity::TransformPoint(p, packet.target, nullptr);
     }
     TVector n;
     const TSurface* surf = packet.surf.get();
     const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
     if (mesh && surf && packet.tri >= 0 && packet.tri < surf->CountTriangles()) {
         const TVector face = mesh->DrawnTriangleNormal(*surf, packet.tri);
-        TEntity::TFormNormal(face.x, face.y, face.z, packet.target, nullptr);
-        n = TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
+        n = TEntity::TransformNormal(face, packet.target, nullptr);
         n.Normalize();
     }
     AddImpact(*packet.source, p, n, 0.0f, packet.target, packet.surf, packet.tri);

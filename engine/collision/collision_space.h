@@ -54,10 +54,6 @@ inline bool Moved(const TEntity& e) {
     return e.EntityX(1) != e.old_x || e.EntityY(1) != e.old_y || e.EntityZ(1) != e.old_z;
 }
 
-inline TVector TFormed() {
-    return TVector{TEntity::TFormedX(), TEntity::TFormedY(), TEntity::TFormedZ()};
-}
-
 inline AABB PaddedBox(const TVector& a, const TVector& b, const TVector& pad) {
     AABB box;
     const float lo[3] = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};

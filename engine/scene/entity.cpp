@@ -644,15 +644,6 @@ TVector tform(TVector p, const EntityPtr& source, const EntityPtr& dest, bool po
     return p;
 }
 
-// What the collision pass's TFormPoint, TFormVector and TFormNormal keep.
-int keepCarried(const TVector& v) {
-    EngineState::Counters& c = engineState.world.counters;
-    c.carried_x = v.x;
-    c.carried_y = v.y;
-    c.carried_z = v.z;
-    return 0;
-}
-
 } // namespace
 
 TVector TEntity::TransformPoint(const TVector& p, const EntityPtr& source, const EntityPtr& dest) {
@@ -679,32 +670,6 @@ TVector TEntity::TransformNormal(const TVector& normal, const EntityPtr& source,
     // No direction left (a zero normal, or one flattened away) or none to speak of: (0, 0, 0).
     if (!(len > 0.0 && std::isfinite(len))) return TVector{0.0f, 0.0f, 0.0f};
     return TVector{float(n[0] / len), float(n[1] / len), float(-n[2] / len)};
-}
-
-int TEntity::TFormPoint(float x, float y, float z, const EntityPtr& source, const EntityPtr& dest) {
-    return keepCarried(TransformPoint(TVector{x, y, z}, source, dest));
-}
-
-int TEntity::TFormVector(float x, float y, float z, const EntityPtr& source,
-                         const EntityPtr& dest) {
-    return keepCarried(TransformVector(TVector{x, y, z}, source, dest));
-}
-
-int TEntity::TFormNormal(float x, float y, float z, const EntityPtr& source,
-                         const EntityPtr& dest) {
-    return keepCarried(TransformNormal(TVector{x, y, z}, source, dest));
-}
-
-float TEntity::TFormedX() {
-    return engineState.world.counters.carried_x;
-}
-
-float TEntity::TFormedY() {
-    return engineState.world.counters.carried_y;
-}
-
-float TEntity::TFormedZ() {
-    return engineState.world.counters.carried_z;
 }
 
 // ---- Distances and headings ----

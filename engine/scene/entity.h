@@ -341,21 +341,9 @@ class TEntity : public std::enable_shared_from_this<TEntity>,
                                    const EntityPtr& dest);
     static TVector TransformNormal(const TVector& n, const EntityPtr& source,
                                    const EntityPtr& dest);
-    // The same, kept in the engine's own result (engineState.world.counters.carried) for
-    // TFormedX/Y/Z below to read: how the collision pass calls them until it takes the values
-    // above. Never what the program's TFormedX/Y/Z commands read. Return 0.
-    static int TFormPoint(float x, float y, float z, const EntityPtr& source,
-                          const EntityPtr& dest);
-    static int TFormVector(float x, float y, float z, const EntityPtr& source,
-                           const EntityPtr& dest);
-    static int TFormNormal(float x, float y, float z, const EntityPtr& source,
-                           const EntityPtr& dest);
     // The world angles (pitch, yaw, roll in degrees, command conventions) that the turn of the
     // stored matrix m stands for: what EntityPitch/Yaw/Roll(1) read from `mat`.
     static void AnglesOf(const TMatrix& m, float& pitch, float& yaw, float& roll);
-    static float TFormedX();
-    static float TFormedY();
-    static float TFormedZ();
 
     // Distance between the world positions; 0 for a null other.
     virtual float EntityDistance(const EntityPtr& other) const;

@@ -391,14 +391,11 @@ TEST_F(CollisionPropertyTest, EllipsoidsInWorldCoordinates) {
 }
 
 TEST_F(CollisionPropertyTest, EllipsoidsMoveNoFartherThanAsked) {
-    GTEST_SKIP() << "waits for the slide that keeps an ellipsoid's remaining move within what is "
-                    "left of the asked move (issue 54, item 5)";
     Expect(RunWorlds(3000, 160, Recipe{false, WORLDMESHCOLLISION, false}, true),
            "ellipsoids, method 2, distance");
 }
 
 TEST_F(CollisionPropertyTest, SpheresAndEllipsoidsThroughOctrees) {
-    GTEST_SKIP() << "waits for octrees that keep every face (issue 54, item 1)";
     Expect(RunWorlds(4000, 80, Recipe{false, WORLDMESHCOLLISION, true}, false), "spheres, octrees");
     Expect(RunWorlds(5000, 80, Recipe{false, WORLDMESHCOLLISION, true}, true),
            "ellipsoids, octrees", false);

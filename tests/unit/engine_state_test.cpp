@@ -77,7 +77,6 @@ class EngineStateTest : public ::testing::Test {
         counters.pass_storage_busy = true;
         counters.debug_in_frame = true;
         counters.picking_camera = cube.get();
-        counters.carried_y = 4;
         engineState.world.held.pass_storage.shown.reserve(32);
         engineState.world.held.pass_storage.by_key.emplace_back(1.0f, cube.get());
     }

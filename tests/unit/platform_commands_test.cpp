@@ -7,6 +7,7 @@
 
 #include "tests/unit/command_headers.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -171,6 +172,7 @@ PLATFORM_COMMAND(Rand, int, int);
 PLATFORM_COMMAND(OpenStream, StreamRef, std::string_view, bool, bool);
 PLATFORM_COMMAND(OpenFile, StreamRef, std::string_view, bool, bool);
 PLATFORM_COMMAND(WriteFile, StreamRef, std::string_view);
+PLATFORM_COMMAND(OpenMemoryStream, StreamRef, std::vector<std::uint8_t>);
 PLATFORM_COMMAND(CloseStream, void, const StreamRef&);
 PLATFORM_COMMAND(CloseFile, void, const StreamRef&);
 PLATFORM_COMMAND(ReadByte, int, const StreamRef&);
@@ -178,11 +180,13 @@ PLATFORM_COMMAND(ReadShort, int, const StreamRef&);
 PLATFORM_COMMAND(ReadInt, std::int32_t, const StreamRef&);
 PLATFORM_COMMAND(ReadLong, std::int64_t, const StreamRef&);
 PLATFORM_COMMAND(ReadFloat, float, const StreamRef&);
+PLATFORM_COMMAND(ReadBytes, std::size_t, const StreamRef&, void*, std::size_t);
 PLATFORM_COMMAND(WriteByte, void, const StreamRef&, int);
 PLATFORM_COMMAND(WriteShort, void, const StreamRef&, int);
 PLATFORM_COMMAND(WriteInt, void, const StreamRef&, std::int32_t);
 PLATFORM_COMMAND(WriteLong, void, const StreamRef&, std::int64_t);
 PLATFORM_COMMAND(WriteFloat, void, const StreamRef&, float);
+PLATFORM_COMMAND(WriteBytes, std::size_t, const StreamRef&, const void*, std::size_t);
 PLATFORM_COMMAND(StreamPos, std::int64_t, const StreamRef&);
 PLATFORM_COMMAND(StreamSize, std::int64_t, const StreamRef&);
 PLATFORM_COMMAND(SeekStream, std::int64_t, const StreamRef&, std::int64_t);
@@ -280,11 +284,13 @@ std::vector<NullCase> PlatformNullCases(Handles& h) {
         ANSWERS_NONE(ReadInt(stream)),
         ANSWERS_NONE(ReadLong(stream)),
         ANSWERS_NONE(ReadFloat(stream)),
+        ANSWERS_NONE(ReadBytes(stream, std::array<char, 4>{}.data(), 4)),
         ACTS(WriteByte(stream, 1)),
         ACTS(WriteShort(stream, 1)),
         ACTS(WriteInt(stream, 1)),
         ACTS(WriteLong(stream, 1)),
         ACTS(WriteFloat(stream, 1)),
+        ANSWERS_NONE(WriteBytes(stream, "abcd", 4)),
         ANSWERS_NONE(StreamPos(stream)),
         ANSWERS_NONE(StreamSize(stream)),
         ANSWERS_NONE(SeekStream(stream, 3)),
