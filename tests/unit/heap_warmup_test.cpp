@@ -1,4 +1,5 @@
 #include "demo/heap_warmup.h"
+#include "sanitized_build.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,6 @@
 #include <cstring>
 #include <string>
 #include <thread>
-
-// Whether the build carries AddressSanitizer, whose allocator stands in for the library's heap:
-// GCC says so by a macro, clang by a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define LAPIZ_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LAPIZ_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace {
 

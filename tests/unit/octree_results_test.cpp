@@ -5,6 +5,7 @@
 #include "engine/commands/commands.h"
 
 #include "entity_fixture.h"
+#include "sanitized_build.h"
 
 #include <algorithm>
 #include <array>
@@ -359,7 +360,13 @@ Outcome RunWorld(unsigned seed, int polys, int levels) {
 }
 
 TEST_F(OctreeResultsTest, RandomWorldsGiveTheSameResultsWithAndWithoutOctrees) {
+    // Under the sanitizers the octree builds take several times as long; fewer worlds there
+    // still walk every path the sanitizers look at.
+#if defined(LAPIZ_ADDRESS_SANITIZER)
+    constexpr unsigned kWorlds = 8;
+#else
     constexpr unsigned kWorlds = 30;
+#endif
     long long compared = 0, hits = 0;
     for (unsigned seed = 1; seed <= kWorlds; ++seed) {
         const Outcome plain = RunWorld(seed, -1, -1);
