@@ -8,6 +8,7 @@
 #include "engine/commands/commands_pick.h"
 
 #include "entity_fixture.h"
+#include "two_sided_quad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,19 +24,8 @@ void FreeEverything() {
     ResetEngine();
 }
 
-struct P {
-    float x, y, z;
-};
-
-// A quad a, b, c, d met from both sides.
-void Quad(const SurfaceRef& s, P a, P b, P c, P d) {
-    const int i[4] = {AddVertex(s, a.x, a.y, a.z, 0, 0, 0), AddVertex(s, b.x, b.y, b.z, 0, 0, 0),
-                      AddVertex(s, c.x, c.y, c.z, 0, 0, 0), AddVertex(s, d.x, d.y, d.z, 0, 0, 0)};
-    AddTriangle(s, i[0], i[1], i[2]);
-    AddTriangle(s, i[0], i[2], i[3]);
-    AddTriangle(s, i[2], i[1], i[0]);
-    AddTriangle(s, i[3], i[2], i[0]);
-}
+using quadtest::P;
+using quadtest::Quad;
 
 // The floor: y = 0 from -20 to 20 on x and z.
 MeshRef Floor(int type) {
