@@ -128,17 +128,10 @@ void CheckMeshTriangles(TCollisionPacket& packet) {
     const auto* mesh = dynamic_cast<const TMesh*>(packet.target.get());
     if (!mesh) return;
     const EllipsoidMap map(packet);
-    int order = 0;
-    for (int s = 1; s <= mesh->CountSurfaces(); ++s) {
-        const SurfaceRef surf = mesh->GetSurface(s);
-        if (!surf) continue;
-        const std::vector<float>& coords = mesh->DrawnCoords(*surf);
-        const TriangleReader reader(*surf, coords);
-        ForTrianglesNear(
-            surf, reader, coords, packet.box, packet.candidates,
-            [&](int t, const TVector(&c)[3]) { CheckCorners(packet, map, c, surf, t, order + t); });
-        order += reader.Count();
-    }
+    ForMeshTrianglesNear(*mesh, packet.box, packet.candidates,
+                         [&](const SurfaceRef& surf, int t, const TVector(&c)[3], int order) {
+                             CheckCorners(packet, map, c, surf, t, order);
+                         });
 }
 
 // Triangles tris of the octree's table (its copy of the triangles as the tree was built, in

@@ -321,16 +321,11 @@ EntityPtr TPick::Pick(float ax, float ay, float az, float bx, float by, float bz
                 continue;
             }
             const AABB reach = segmentBox(la, lb);
-            for (int s = 1; s <= mesh->CountSurfaces(); ++s) {
-                const SurfaceRef surf = mesh->GetSurface(s);
-                if (!surf) continue;
-                const std::vector<float>& coords = mesh->DrawnCoords(*surf);
-                const TriangleReader reader(*surf, coords);
-                ForTrianglesNear(
-                    surf, reader, coords, reach, sides, [&](int tri, const TVector(&c)[3]) {
-                        PickTriangle(la, lb, c[0], c[1], c[2], mesh, surf, tri, best, true);
-                    });
-            }
+            ForMeshTrianglesNear(*mesh, reach, sides,
+                                 [&](const SurfaceRef& surf, int tri, const TVector(&c)[3], int) {
+                                     PickTriangle(la, lb, c[0], c[1], c[2], mesh, surf, tri, best,
+                                                  true);
+                                 });
         } else if (ent->pick_mode == BOXPICK) {
             const TVector pos = worldPosition(*ent);
             const TVector min{ent->box_x + pos.x, ent->box_y + pos.y, ent->box_z + pos.z};

@@ -10,6 +10,7 @@
 #include "engine/collision/triangle_reader.h"
 #include "engine/handle_access.h"
 #include "engine/math/geometry.h"
+#include "engine/mesh/mesh.h"
 #include "engine/mesh/surface.h"
 
 #include <algorithm>
@@ -81,5 +82,22 @@ void ForTrianglesNear(const SurfaceRef& surf, const TriangleReader& reader,
             reader.Corners(t, c);
             if (MayMeetBox(box, c[0], c[1], c[2])) visit(t, c);
         }
+    }
+}
+
+// ForTrianglesNear over every surface of mesh, as drawn (posed when it is): visit(surf, t,
+// corners, order) with order the triangle's place in mesh order.
+template <class Visit>
+void ForMeshTrianglesNear(const TMesh& mesh, const AABB& box, std::vector<int>& sides,
+                          Visit visit) {
+    int order = 0;
+    for (int s = 1; s <= mesh.CountSurfaces(); ++s) {
+        const SurfaceRef surf = mesh.GetSurface(s);
+        if (!surf) continue;
+        const std::vector<float>& coords = mesh.DrawnCoords(*surf);
+        const TriangleReader reader(*surf, coords);
+        ForTrianglesNear(surf, reader, coords, box, sides,
+                         [&](int t, const TVector(&c)[3]) { visit(surf, t, c, order + t); });
+        order += reader.Count();
     }
 }
